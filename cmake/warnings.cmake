@@ -1,0 +1,17 @@
+# One place for the compile options every target shares.
+add_library(bg_options INTERFACE)
+target_compile_options(bg_options INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(BUSGAME_WERROR)
+  target_compile_options(bg_options INTERFACE -Werror)
+endif()
+if(BUSGAME_SANITIZE)
+  target_compile_options(bg_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(bg_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(BUSGAME_TSAN)
+  target_compile_options(bg_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(bg_options INTERFACE -fsanitize=thread)
+endif()
+
+# Game folders may include only platform headers and the standard library.
+# Each game target is checked by tools/check_layers.sh from CTest.

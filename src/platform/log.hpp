@@ -1,0 +1,61 @@
+#pragma once
+// The game log: exact texts, thread-safe, buffered; written to a file and optionally to stderr.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <cstdio>
+
+namespace bg {
+
+/// One entry of the game log: a whole message, which may hold line feeds.
+struct LogEntry {
+  std::uint64_t seq;
+  std::string text;
+};
+
+/// The process-wide game log. Any thread may write; the main thread flushes once per frame.
+class Log {
+public:
+  static Log& get();
+
+  /// Appends a message (the game's exact text).
+  void write(std::string text);
+  /// Writes buffered entries to the file and stderr sinks.
+  void flush();
+
+  /// Opens (appends to) the log file; empty path closes it.
+  bool openFile(const std::string& path);
+  void setStderr(bool on);
+  /// Keeps entries in memory so that tests and scenarios can read them.
+  void setKeepInMemory(bool on);
+
+  /// Entries with seq >= from, copied under the lock.
+  std::vector<LogEntry> entriesFrom(std::uint64_t from) const;
+  /// Drops kept entries with seq < before (the scenario runner no longer needs them).
+  void discardBefore(std::uint64_t before);
+  std::uint64_t nextSeq() const;
+  void clearMemory();
+
+private:
+  Log() = default;
+  mutable std::mutex mutex_;
+  std::vector<LogEntry> memory_;
+  std::vector<std::string> pending_;
+  std::uint64_t next_ = 0;
+  bool keep_ = false;
+  bool stderr_ = false;
+  std::FILE* file_ = nullptr;
+};
+
+/// The game's debug log call.
+inline void log(std::string text) { Log::get().write(std::move(text)); }
+
+/// Text forms that match what the game's log lines show.
+std::string toText(bool v);          // "True" / "False"
+std::string toText(int v);
+std::string toText(float v);         // shortest round-trip form: 0.6f -> "0.6"
+std::string toText(const std::string& v);
+inline std::string toText(const char* v) { return v; }
+
+}  // namespace bg

@@ -1,0 +1,32 @@
+#pragma once
+// The engine's vector types and the angle conventions the game relies on.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace bg {
+
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+
+/// RGBA colour with components in 0..1.
+using Color = glm::vec4;
+
+/// Rotation made by Euler angles in degrees, applied about z, then x, then y.
+Quat eulerToQuat(const Vec3& degrees);
+/// Euler angles in degrees (x, y, z each in [0, 360)) of a rotation, inverse of eulerToQuat.
+Vec3 quatToEuler(const Quat& q);
+/// Rotation whose forward axis (+z) points along dir, with up as the up direction.
+Quat lookRotation(const Vec3& dir, const Vec3& up = Vec3(0, 1, 0));
+/// Angle in degrees between two rotations.
+float angleBetween(const Quat& a, const Quat& b);
+/// Spherical interpolation with t clamped to [0, 1].
+Quat slerpClamped(const Quat& a, const Quat& b, float t);
+/// Moves current toward target by at most maxDelta, never past it.
+Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta);
+
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kRight{1, 0, 0};
+
+}  // namespace bg
