@@ -76,6 +76,7 @@ public:
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool registeredInLists_ = false;
   bool enabledNotified_ = false;  // onEnable has run without a matching onDisable
   void syncEnableState();
 

@@ -5,6 +5,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/math.hpp"
 
 namespace bg {
@@ -81,10 +83,18 @@ public:
 
   // --- Engine internals -------------------------------------------------------------------
   bool persistent = false;
+  /// Part of the running scene (false while a scene file is being built).
+  bool live() const { return live_; }
+  void setLiveInternal(bool on) { live_ = on; }
+  std::vector<std::unique_ptr<Component>>& componentsInternal() { return components_; }
   void setParentInternal(Object* p) { parent_ = p; }
   std::vector<std::shared_ptr<Object>>& childrenInternal() { return children_; }
   void refreshActivity();
   void markRemoved();
+  void markRemovedSilently() {
+    removed_ = true;
+    for (auto& c : children_) c->markRemovedSilently();
+  }
 
 private:
   Engine* engine_;
@@ -95,6 +105,7 @@ private:
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool removed_ = false;
+  bool live_ = false;
   std::uint64_t poseVersion_ = 0;
 };
 

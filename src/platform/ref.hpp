@@ -1,6 +1,8 @@
 #pragma once
 // Scene-assigned references: safe handles that name their field when used empty or after removal.
+#include <deque>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <vector>
@@ -72,7 +74,9 @@ using ObjRef = Ref<Object>;
 /// A scene-assigned list whose index errors name the field.
 template <class T> class List {
 public:
-  std::vector<T> items;
+  // std::vector<bool> hands out proxies, not references; a deque keeps bools addressable.
+  using Storage = std::conditional_t<std::is_same_v<T, bool>, std::deque<bool>, std::vector<T>>;
+  Storage items;
   const char* label = nullptr;
 
   std::size_t size() const { return items.size(); }

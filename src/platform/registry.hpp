@@ -34,7 +34,7 @@ public:
   /// apply may throw FieldError to reject the object (for example: no component of the wanted type).
   virtual void deferObject(const std::string& path, std::function<void(Object*)> apply) = 0;
   /// The JSON definition of a template by name, or nullptr.
-  virtual const Json* templateDef(const std::string& name) = 0;
+  virtual std::shared_ptr<const Json> templateDef(const std::string& name) = 0;
 };
 
 /// A named template (prefab) that can be copied into the running scene.

@@ -1,0 +1,134 @@
+#include "app/game.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "app/register.hpp"
+#include "app/scenario.hpp"
+#include "platform/data_dir.hpp"
+#include "platform/log.hpp"
+#include "platform/memory_prefs.hpp"
+#include "platform/scene_loader.hpp"
+
+namespace bg {
+
+namespace fs = std::filesystem;
+
+std::string contentDir() {
+  if (const char* env = std::getenv("BUSGAME_CONTENT"); env && *env) return env;
+#ifdef BUSGAME_CONTENT_DIR
+  return BUSGAME_CONTENT_DIR;
+#else
+  return "content";
+#endif
+}
+
+Game::Game(const Options& opts) : opts_(opts) {
+  registerAll(registry());
+  engine_ = std::make_unique<Engine>(registry());
+  engine_->scenes().loadBuildList(contentDir() + "/scenes");
+}
+
+Game::~Game() {
+  engine_.reset();
+  installPrefs(nullptr);
+  Log::get().flush();
+  Log::get().openFile("");
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(tempDir_, ec);
+  }
+}
+
+void Game::setUpServices(const std::string& dataDir) {
+  DataDirs dirs = resolveDataDirs(dataDir);
+  setPersistentDataPath(dirs.data);
+  if (!Log::get().openFile(dirs.state + "/busgame.log"))
+    std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
+  Log::get().setStderr(opts_.logStderr);
+  prefs_ = std::make_unique<MemoryPrefs>();
+  installPrefs(prefs_.get());
+}
+
+int Game::run() {
+  if (opts_.checkScenes) return checkScenes();
+  if (!opts_.scenario.empty()) return runScenario();
+  return runHeadless();
+}
+
+int Game::runHeadless() {
+  setUpServices(opts_.dataDir);
+  // Until the window exists the game plays headless and shows what happens through the log.
+  if (!opts_.headless) Log::get().setStderr(true);
+  if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
+  const double dt = 1.0 / 60.0;
+  long frame = 0;
+  std::uint64_t lastGeneration = engine_->sceneGeneration();
+  double sceneSince = 0;
+  while (true) {
+    if (opts_.frames && frame >= *opts_.frames) break;
+    engine_->frame(dt);
+    ++frame;
+    if (engine_->sceneGeneration() != lastGeneration) {
+      lastGeneration = engine_->sceneGeneration();
+      sceneSince = engine_->time().unscaledTime();
+    }
+    // Without a window nobody can press a control: stop once a scene has waited a while.
+    if (!opts_.frames && engine_->time().unscaledTime() - sceneSince > 10.0) {
+      Log::get().flush();
+      std::cerr << "busgame: scene " << engine_->activeSceneName()
+                << " is waiting for a player; stopping the headless run\n";
+      break;
+    }
+  }
+  Log::get().flush();
+  return 0;
+}
+
+int Game::runScenario() {
+  std::string dataDir = opts_.dataDir;
+  if (dataDir.empty()) {
+    std::string tmpl = (fs::temp_directory_path() / "busgame-scenario-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      std::cerr << "busgame: cannot make a temporary data folder\n";
+      return 2;
+    }
+    tempDir_ = dataDir = tmpl;
+  }
+  setUpServices(dataDir);
+  ScenarioRunner runner(*engine_, [this](const std::string& scene) {
+    std::string name = scene;
+    bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));
+    if (name.empty()) return false;
+    return engine_->loadSceneNow(name);
+  });
+  return runner.runFile(opts_.scenario);
+}
+
+int Game::checkScenes() {
+  int problems = 0;
+  const auto& lib = engine_->scenes();
+  for (int i = 0; i < lib.count(); ++i) {
+    const std::string name = lib.nameAt(i);
+    try {
+      Engine scratch(registry());
+      SceneLoader loader(scratch);
+      loader.loadFile(lib.fileOf(name));
+    } catch (const SceneLoadError& e) {
+      for (const auto& p : e.problems()) {
+        std::cout << p.str() << "\n";
+        ++problems;
+      }
+    }
+  }
+  if (problems) {
+    std::cout << problems << " problem" << (problems == 1 ? "" : "s") << " in the scenes\n";
+    return 1;
+  }
+  std::cout << "scenes: " << lib.count() << " checked, no problems\n";
+  return 0;
+}
+
+}  // namespace bg

@@ -1,0 +1,36 @@
+#pragma once
+// The composition root: chooses backends, wires services, registers components, runs the loop.
+#include <memory>
+#include <string>
+
+#include "app/options.hpp"
+#include "platform/engine.hpp"
+#include "platform/prefs.hpp"
+
+namespace bg {
+
+/// The content folder: BUSGAME_CONTENT, or the source tree's content folder.
+std::string contentDir();
+
+class Game {
+public:
+  explicit Game(const Options& opts);
+  ~Game();
+  /// Runs what the options ask for; returns the process exit code.
+  int run();
+
+  Engine& engine() { return *engine_; }
+
+private:
+  int runHeadless();
+  int runScenario();
+  int checkScenes();
+  void setUpServices(const std::string& dataDir);
+
+  Options opts_;
+  std::string tempDir_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<PreferenceStore> prefs_;
+};
+
+}  // namespace bg

@@ -1,0 +1,35 @@
+#include "diag/FPSDisplay.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace bg;
+
+void FPSDisplay::update() {
+  // Real time, so the overlay keeps measuring while the game is paused.
+  deltaTime += (engine().time().unscaledDeltaTime() - deltaTime) * 0.1f;
+}
+
+std::string FPSDisplay::format(float smoothed) {
+  if (!(smoothed > 0.0f)) return "-- ms (-- fps)";
+  const float ms = smoothed * 1000.0f;
+  float fps = 1.0f / smoothed;
+  if (fps < 32) fps = 35;
+  // Rounded half away from zero, as the overlay has always shown it.
+  const double msRounded = std::round(static_cast<double>(ms) * 10.0) / 10.0;
+  const double fpsRounded = std::round(static_cast<double>(fps));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)", msRounded, fpsRounded);
+  return buf;
+}
+
+void FPSDisplay::onGui() {
+  const int w = engine().screenWidth();
+  const int h = engine().screenHeight();
+  const Rect rect{0.0f, static_cast<float>(h / 2), static_cast<float>(w), static_cast<float>(2 * h / 10)};
+  GuiStyle style;
+  style.alignment = TextAnchor::UpperLeft;
+  style.fontSize = 2 * h / 50;
+  style.textColor = Color(0.9f, 0.0f, 0.0f, 1.0f);
+  engine().gui().label(rect, format(deltaTime), style);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Frame-rate overlay: a smoothed frame time and rate in red over the game.
+#include <string>
+
+#include "platform/engine.hpp"
+
+class FPSDisplay : public bg::Component {
+public:
+  float deltaTime = 0.0f;  // smoothed real frame duration, seconds
+
+  void update() override;
+  void onGui() override;
+  /// The overlay's text for a smoothed duration.
+  static std::string format(float smoothed);
+};

@@ -1,0 +1,599 @@
+#include "platform/engine.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <unordered_set>
+
+#include "platform/log.hpp"
+#include "platform/scene_loader.hpp"
+
+namespace bg {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;  // frame times are sums of binary fractions
+constexpr int kMaxFixedSteps = 20;
+const Json kEmptySettings = Json::object();
+
+int hookIndex(std::uint32_t hook) {
+  switch (hook) {
+    case kHookUpdate: return 0;
+    case kHookFixedUpdate: return 1;
+    case kHookLateUpdate: return 2;
+    default: return 3;
+  }
+}
+const char* hookName(std::uint32_t hook) {
+  switch (hook) {
+    case kHookUpdate: return "Update";
+    case kHookFixedUpdate: return "FixedUpdate";
+    case kHookLateUpdate: return "LateUpdate";
+    default: return "OnGUI";
+  }
+}
+}  // namespace
+
+// ----- SceneLibrary ---------------------------------------------------------------------------
+
+void SceneLibrary::loadBuildList(const std::string& dir) {
+  dir_ = dir;
+  const std::string file = dir + "/build.json";
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error(file + ": cannot open the build list");
+  Json j;
+  try {
+    j = Json::parse(in);
+  } catch (const Json::parse_error& e) {
+    throw std::runtime_error(file + ": " + e.what());
+  }
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+    throw std::runtime_error(file + ": /scenes: expected a list of scene names");
+  names_.clear();
+  files_.clear();
+  for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
+    const auto& n = j["scenes"][i];
+    if (!n.is_string()) throw std::runtime_error(file + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+    add(n.get<std::string>(), dir + "/" + n.get<std::string>() + ".json");
+  }
+}
+
+void SceneLibrary::add(const std::string& name, const std::string& file) {
+  names_.push_back(name);
+  files_.push_back(file);
+}
+
+int SceneLibrary::indexOf(const std::string& name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::string SceneLibrary::nameAt(int index) const {
+  if (index < 0 || index >= count()) return "";
+  return names_[static_cast<std::size_t>(index)];
+}
+
+std::string SceneLibrary::fileOf(const std::string& name) const {
+  const int i = indexOf(name);
+  return i < 0 ? "" : files_[static_cast<std::size_t>(i)];
+}
+
+// ----- Engine ---------------------------------------------------------------------------------
+
+Engine::Engine(Registry& reg) : reg_(reg), previous_(g_current) { g_current = this; }
+
+Engine::~Engine() {
+  clear();
+  g_current = previous_;
+}
+
+Engine& Engine::current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+void Engine::guarded(Component* c, const char* handler, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log((c ? c->className() : std::string("Engine")) + "." + handler + " failed: " + e.what());
+  } catch (...) {
+    log((c ? c->className() : std::string("Engine")) + "." + handler + " failed: unknown error");
+  }
+}
+
+void Engine::guarded(const std::string& what, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log(what + " failed: " + e.what());
+  }
+}
+
+void Engine::frame(double realDt) {
+  // 1. Input snapshot.
+  input_.beginFrame();
+  time_.advance(realDt);
+  for (auto* m : modules_) guarded("beginFrame", [&] { m->beginFrame(*this); });
+
+  // 2. Start calls.
+  runStarts();
+
+  // 3. Fixed steps.
+  if (time_.timeScale > 0) {
+    fixedAccumulator_ += time_.deltaTime();
+    int steps = 0;
+    while (fixedAccumulator_ + kTimeEpsilon >= time_.fixedDeltaTime && steps < kMaxFixedSteps) {
+      fixedAccumulator_ -= time_.fixedDeltaTime;
+      ++steps;
+      time_.setInFixed(true);
+      runHook(kHookFixedUpdate);
+      for (auto* m : modules_) guarded("physicsStep", [&] { m->physicsStep(*this, time_.fixedDeltaTime); });
+      for (auto* m : modules_) guarded("deliverContacts", [&] { m->deliverContacts(*this); });
+      time_.setInFixed(false);
+    }
+    if (steps == kMaxFixedSteps) fixedAccumulator_ = 0;
+  }
+
+  // 4. UI events.
+  for (auto* m : modules_) guarded("uiEvents", [&] { m->uiEvents(*this); });
+
+  // 5. Updates (components that became live during this frame start first).
+  runStarts();
+  runHook(kHookUpdate);
+
+  // 6. Scheduled calls and routines.
+  runDue();
+
+  // 7. Late updates.
+  runHook(kHookLateUpdate);
+
+  // 8. Drawing, then the immediate-mode GUI pass.
+  for (auto* m : modules_) guarded("render", [&] { m->render(*this); });
+  gui_.beginPass(&input_.presses());
+  runHook(kHookGui);
+  gui_.endPass();
+  for (auto* m : modules_) guarded("endFrame", [&] { m->endFrame(*this); });
+
+  // 9. End of frame.
+  endOfFrame();
+  Log::get().flush();
+}
+
+void Engine::runStarts() {
+  for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    guarded(c, "Start", [c] { c->start(); });
+  }
+  startQueue_.clear();
+}
+
+void Engine::runHook(std::uint32_t hook) {
+  auto& list = hookLists_[hookIndex(hook)];
+  const std::size_t n = list.size();  // components added during the pass start next frame
+  const char* name = hookName(hook);
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    try {
+      switch (hook) {
+        case kHookUpdate: c->update(); break;
+        case kHookFixedUpdate: c->fixedUpdate(); break;
+        case kHookLateUpdate: c->lateUpdate(); break;
+        default: c->onGui(); break;
+      }
+    } catch (const std::exception& e) {
+      log(c->className() + "." + name + " failed: " + e.what());
+    } catch (...) {
+      log(c->className() + "." + name + " failed: unknown error");
+    }
+  }
+}
+
+void Engine::runDue() {
+  const double now = time_.time() + kTimeEpsilon;
+  // Scheduled calls, in due order; calls scheduled while running wait for a later frame.
+  std::vector<Invoke> due;
+  for (auto it = invokes_.begin(); it != invokes_.end();) {
+    if (it->due <= now) {
+      due.push_back(std::move(*it));
+      it = invokes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::stable_sort(due.begin(), due.end(), [](const Invoke& a, const Invoke& b) {
+    return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+  });
+  for (auto& inv : due) {
+    auto owner = inv.owner.lock();
+    if (!owner || owner->markedForRemoval()) continue;
+    const std::string handler = inv.method;
+    guarded(inv.comp, handler.c_str(), [&] { Registry::callMethod(*inv.comp, inv.method); });
+  }
+
+  // Routine waits.
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& slot = routines_[i];
+    if (!slot.handle) continue;
+    auto owner = slot.owner.lock();
+    if (!owner || !owner->activeInHierarchy()) {
+      slot.handle.destroy();
+      slot.handle = {};
+      continue;
+    }
+    if (slot.due <= now) resumeRoutine(slot);
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineSlot& s) { return !s.handle; }),
+                  routines_.end());
+
+  // Delayed removals.
+  for (auto it = delayedDestroys_.begin(); it != delayedDestroys_.end();) {
+    if (it->due <= now) {
+      if (auto o = it->owner.lock()) destroy(*o);
+      it = delayedDestroys_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Engine::resumeRoutine(RoutineSlot& slot) {
+  slot.handle.resume();
+  auto& p = slot.handle.promise();
+  if (p.error) {
+    try {
+      std::rethrow_exception(p.error);
+    } catch (const std::exception& e) {
+      log(slot.comp->className() + ".routine failed: " + e.what());
+    } catch (...) {
+      log(slot.comp->className() + ".routine failed: unknown error");
+    }
+    p.error = nullptr;
+  }
+  if (slot.handle.done()) {
+    slot.handle.destroy();
+    slot.handle = {};
+    return;
+  }
+  slot.due = time_.time() + p.pendingWait;
+}
+
+void Engine::startRoutine(Component& c, Routine r) {
+  RoutineSlot slot{c.object().weak_from_this(), &c, r.release(), 0};
+  if (!slot.handle) return;
+  // Runs at once up to its first wait, as the caller expects.
+  resumeRoutine(slot);
+  if (slot.handle) routines_.push_back(slot);
+}
+
+void Engine::invoke(Component& c, const std::string& method, float delay) {
+  const ClassInfo* info = c.classInfo();
+  const MethodInfo* m = info ? info->method(method) : nullptr;
+  if (!m || m->arg != ArgKind::None)
+    throw std::invalid_argument(c.className() + " has no method " + method + " without arguments to schedule");
+  invokes_.push_back({c.object().weak_from_this(), &c, method, time_.time() + delay, invokeSeq_++});
+}
+
+int Engine::pendingInvokes(const Component& c, const std::string& method) const {
+  int n = 0;
+  for (const auto& i : invokes_)
+    if (i.comp == &c && i.method == method && !i.owner.expired()) ++n;
+  return n;
+}
+
+void Engine::cancelInvoke(Component& c, const std::string& method) {
+  std::erase_if(invokes_, [&](const Invoke& i) { return i.comp == &c && (method.empty() || i.method == method); });
+}
+
+void Engine::endOfFrame() {
+  if (!removeQueue_.empty()) {
+    auto queue = std::move(removeQueue_);
+    removeQueue_.clear();
+    std::vector<std::shared_ptr<Object>> keep;
+    for (auto& w : queue)
+      if (auto o = w.lock()) {
+        if (!o->live()) continue;  // already gone with a removed parent
+        destroyTree(*o);
+        detach(*o);
+        keep.push_back(std::move(o));
+      }
+    compactLists();
+  }
+  if (pendingLoad_) {
+    std::string name = *pendingLoad_;
+    pendingLoad_.reset();
+    applyLoad(name);
+  }
+}
+
+void Engine::loadScene(const std::string& name) { pendingLoad_ = name; }
+
+void Engine::loadScene(int buildIndex) {
+  const std::string name = scenes_.nameAt(buildIndex);
+  if (name.empty()) throw std::out_of_range("no scene with build index " + std::to_string(buildIndex));
+  pendingLoad_ = name;
+}
+
+bool Engine::loadSceneNow(const std::string& name) {
+  pendingLoad_.reset();
+  return applyLoadChecked(name);
+}
+
+bool Engine::applyLoadChecked(const std::string& name) {
+  const std::string file = scenes_.fileOf(name);
+  if (file.empty()) {
+    log("Scene load failed: no scene named " + name + " in the build list");
+    return false;
+  }
+  try {
+    SceneLoader loader(*this);
+    LoadedScene scene = loader.loadFile(file);
+    scene.name = name;
+    commitScene(std::move(scene));
+    return true;
+  } catch (const SceneLoadError& e) {
+    log(std::string("Scene load failed: ") + e.what());
+  } catch (const std::exception& e) {
+    log(std::string("Scene load failed: ") + file + ": " + e.what());
+  }
+  return false;
+}
+
+void Engine::applyLoad(const std::string& name) { applyLoadChecked(name); }
+
+void Engine::loadSceneFile(const std::string& path) {
+  SceneLoader loader(*this);
+  LoadedScene scene = loader.loadFile(path);
+  if (scene.name.empty()) scene.name = path;
+  commitScene(std::move(scene));
+}
+
+void Engine::commitScene(LoadedScene&& scene) {
+  for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
+  // The old scene goes first, whole: its objects get their destroy calls before the new awake.
+  auto old = std::move(roots_);
+  roots_.clear();
+  for (auto& r : old) r->markRemovedSilently();
+  for (auto& r : old) destroyTree(*r);
+  compactLists();
+  old.clear();
+  std::erase_if(invokes_, [](const Invoke& i) { return i.owner.expired(); });
+
+  sceneName_ = scene.name;
+  sceneSettings_ = scene.sceneData;
+  templates_ = std::move(scene.templates);
+  ++sceneGeneration_;
+  roots_ = std::move(scene.roots);
+  for (auto& r : roots_) makeLive(*r);
+  auto snapshot = roots_;
+  for (auto& r : snapshot) r->refreshActivity();
+  for (auto* m : modules_) guarded("sceneLoaded", [&] { m->sceneLoaded(*this); });
+}
+
+void Engine::makeLive(Object& o) {
+  o.setLiveInternal(true);
+  for (auto& c : o.componentsInternal()) componentBecameLive(*c);
+  for (auto& ch : o.childrenInternal()) makeLive(*ch);
+}
+
+const Json& Engine::sceneSettings() const { return sceneSettings_ ? *sceneSettings_ : kEmptySettings; }
+
+void Engine::componentBecameLive(Component& c) {
+  if (!c.registeredInLists_) {
+    c.registeredInLists_ = true;
+    for (std::uint32_t h : {kHookUpdate, kHookFixedUpdate, kHookLateUpdate, kHookGui})
+      if (c.hooks() & h) hookLists_[hookIndex(h)].push_back(&c);
+  }
+  if (!c.started_ && !c.startQueued_ && c.isActiveAndEnabled()) {
+    c.startQueued_ = true;
+    startQueue_.push_back(&c);
+  }
+}
+
+void Engine::objectActivityChanged(Object& o, bool nowActive) {
+  // Index loop: awake may add components to this object.
+  for (std::size_t i = 0; i < o.componentsInternal().size(); ++i) {
+    Component* c = o.componentsInternal()[i].get();
+    if (nowActive && !c->awoken_) {
+      c->awoken_ = true;
+      guarded(c, "Awake", [c] { c->awake(); });
+      if (!o.activeInHierarchy()) return;  // awake switched its own object off
+    }
+    c->syncEnableState();
+  }
+}
+
+Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info) {
+  Component* raw = c.get();
+  raw->attachInternal(&o, info, info ? info->hooks : 0);
+  if (info)
+    for (const auto& f : info->fields) f.label(*raw);
+  o.componentsInternal().push_back(std::move(c));
+  if (o.live()) {
+    componentBecameLive(*raw);
+    if (o.activeInHierarchy()) {
+      raw->awoken_ = true;
+      guarded(raw, "Awake", [raw] { raw->awake(); });
+      raw->syncEnableState();
+    }
+  }
+  return *raw;
+}
+
+Object& Engine::createObject(const std::string& name) {
+  auto o = std::make_shared<Object>(*this, name);
+  roots_.push_back(o);
+  o->setLiveInternal(true);
+  o->refreshActivity();
+  return *o;
+}
+
+Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation) {
+  if (!prefab.valid()) throw ReferenceError("template " + prefab.name + " is not set");
+  SceneLoader loader(*this);
+  std::shared_ptr<Object> o = loader.instantiate(prefab, templates_);
+  o->localPosition = position;
+  o->localRotation = rotation;
+  roots_.push_back(o);
+  makeLive(*o);
+  o->refreshActivity();
+  return *o;
+}
+
+void Engine::destroy(Object& o, float delay) {
+  if (delay > 0) {
+    delayedDestroys_.push_back({o.weak_from_this(), time_.time() + delay});
+    return;
+  }
+  if (o.markedForRemoval()) return;
+  o.markRemoved();
+  // Pending scheduled calls of the object and its children end with it.
+  std::unordered_set<const Object*> gone;
+  std::function<void(Object&)> collect = [&](Object& x) {
+    gone.insert(&x);
+    for (auto& c : x.children()) collect(*c);
+  };
+  collect(o);
+  std::erase_if(invokes_, [&](const Invoke& i) {
+    auto p = i.owner.lock();
+    return !p || gone.count(p.get());
+  });
+  removeQueue_.push_back(o.weak_from_this());
+}
+
+void Engine::destroyTree(Object& o) {
+  for (auto& c : o.componentsInternal()) {
+    Component* raw = c.get();
+    if (raw->awoken_) guarded(raw, "OnDestroy", [raw] { raw->onDestroy(); });
+    dying_.insert(raw);
+  }
+  for (auto& ch : o.childrenInternal()) destroyTree(*ch);
+  o.setLiveInternal(false);
+}
+
+void Engine::compactLists() {
+  if (dying_.empty()) return;
+  for (auto& list : hookLists_)
+    std::erase_if(list, [&](Component* c) { return !c || dying_.count(c); });
+  std::erase_if(startQueue_, [&](Component* c) { return !c || dying_.count(c); });
+  std::erase_if(invokes_, [&](const Invoke& i) { return dying_.count(i.comp) > 0; });
+  for (auto& r : routines_)
+    if (r.handle && dying_.count(r.comp)) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+  std::erase_if(routines_, [](const RoutineSlot& s) { return !s.handle; });
+  dying_.clear();
+}
+
+void Engine::detach(Object& o) {
+  auto remove = [&](std::vector<std::shared_ptr<Object>>& v) {
+    auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == &o; });
+    if (it == v.end()) return false;
+    v.erase(it);
+    return true;
+  };
+  if (Object* p = o.parent()) {
+    remove(p->childrenInternal());
+    o.setParentInternal(nullptr);
+  } else if (!remove(roots_)) {
+    remove(persistent_);
+  }
+}
+
+void Engine::adoptRoot(std::shared_ptr<Object> o) {
+  if (o->persistent) persistent_.push_back(std::move(o));
+  else roots_.push_back(std::move(o));
+}
+
+void Engine::dontDestroyOnLoad(Object& o) {
+  Object* root = &o;
+  while (root->parent()) root = root->parent();
+  if (root->persistent) return;
+  std::shared_ptr<Object> keep = root->shared_from_this();
+  detach(*root);
+  root->persistent = true;
+  persistent_.push_back(keep);
+}
+
+void Engine::forEachObject(const std::function<void(Object&)>& fn, bool includeInactive) const {
+  std::function<void(Object&)> walk = [&](Object& o) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    fn(o);
+    for (std::size_t i = 0; i < o.children().size(); ++i) walk(*o.children()[i]);
+  };
+  for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+  for (std::size_t i = 0; i < persistent_.size(); ++i) walk(*persistent_[i]);
+}
+
+Object* Engine::findWithTag(const std::string& tag) const {
+  Object* found = nullptr;
+  std::function<bool(Object&)> walk = [&](Object& o) {
+    if (!o.activeInHierarchy()) return false;
+    if (o.tag == tag) {
+      found = &o;
+      return true;
+    }
+    for (auto& c : o.children())
+      if (walk(*c)) return true;
+    return false;
+  };
+  for (auto& r : roots_)
+    if (walk(*r)) return found;
+  for (auto& r : persistent_)
+    if (walk(*r)) return found;
+  return nullptr;
+}
+
+Object* Engine::findPath(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return nullptr;
+  std::vector<std::string> parts;
+  std::size_t i = 1;
+  while (i <= path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    parts.push_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  Object* cur = nullptr;
+  for (auto* list : {&roots_, &persistent_}) {
+    for (auto& r : *list)
+      if (r->name == parts[0]) {
+        cur = r.get();
+        break;
+      }
+    if (cur) break;
+  }
+  for (std::size_t k = 1; cur && k < parts.size(); ++k) cur = cur->findChild(parts[k]);
+  return cur;
+}
+
+void Engine::clear() {
+  for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
+  auto old = std::move(roots_);
+  auto oldP = std::move(persistent_);
+  roots_.clear();
+  persistent_.clear();
+  for (auto* v : {&old, &oldP})
+    for (auto& r : *v) r->markRemovedSilently();
+  for (auto* v : {&old, &oldP})
+    for (auto& r : *v) destroyTree(*r);
+  dying_.clear();
+  for (auto& l : hookLists_) l.clear();
+  startQueue_.clear();
+  invokes_.clear();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  delayedDestroys_.clear();
+  removeQueue_.clear();
+  pendingLoad_.reset();
+}
+
+}  // namespace bg

@@ -1,0 +1,230 @@
+#pragma once
+// The engine: the running scene, the frame loop, time, scheduled calls, scene loading and lookups.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gui.hpp"
+#include "platform/input.hpp"
+#include "platform/module.hpp"
+#include "platform/object.hpp"
+#include "platform/registry.hpp"
+#include "platform/routine.hpp"
+#include "platform/time.hpp"
+
+namespace bg {
+
+/// The game's scenes by name and build index, and where their files are.
+class SceneLibrary {
+public:
+  /// Reads build.json ({"scenes": ["Splash", ...]}) in the scenes folder.
+  void loadBuildList(const std::string& scenesDir);
+  void add(const std::string& name, const std::string& file);
+  int indexOf(const std::string& name) const;  // -1 when not in the build list
+  std::string nameAt(int index) const;          // "" when out of range
+  std::string fileOf(const std::string& name) const;
+  int count() const { return static_cast<int>(names_.size()); }
+  const std::vector<std::string>& names() const { return names_; }
+  const std::string& dir() const { return dir_; }
+
+private:
+  std::string dir_;
+  std::vector<std::string> names_;
+  std::vector<std::string> files_;
+};
+
+/// A scene loaded from its file but not yet live.
+struct LoadedScene {
+  std::string name;
+  std::vector<std::shared_ptr<Object>> roots;
+  std::shared_ptr<const Json> sceneData;  // the file's "settings" object (sky, fog, ...)
+  std::map<std::string, std::shared_ptr<const Json>> templates;
+};
+
+class Engine {
+public:
+  explicit Engine(Registry& reg = registry());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine of the running game (the last one constructed that is still alive).
+  static Engine& current();
+
+  /// Runs one frame with realDt seconds of real time, in this order:
+  ///  1. Input snapshot: keys that went down this frame, pointer presses; modules' beginFrame.
+  ///  2. Awake has already run when objects became active; start runs now for every component
+  ///     that is active and enabled and has not started.
+  ///  3. Fixed steps of fixedDeltaTime game seconds while the accumulated game time allows
+  ///     (none while the time scale is 0): fixed updates, then the physics step, then the
+  ///     contacts buffered during that step, once per pair and kind.
+  ///  4. UI events: taps on buttons, slider changes.
+  ///  5. Update calls.
+  ///  6. Scheduled calls and routine waits that have come due in game time.
+  ///  7. Late-update calls.
+  ///  8. Drawing: the 3D scene and the UI controls (modules), then the immediate-mode GUI pass.
+  ///  9. End of frame: objects marked for removal are destroyed, then a pending scene load is
+  ///     applied (the last request wins; persistent objects survive it); the log is flushed.
+  /// A handler that throws is logged with its class and handler name; the frame goes on.
+  void frame(double realDt);
+
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  Gui& gui() { return gui_; }
+  Registry& reg() { return reg_; }
+
+  int screenWidth() const { return screenW_; }
+  int screenHeight() const { return screenH_; }
+  void setScreenSize(int w, int h) {
+    screenW_ = w;
+    screenH_ = h;
+  }
+
+  /// Master volume that every sound follows (0..1).
+  float masterVolume = 1.0f;
+
+  // --- Scenes -----------------------------------------------------------------------------
+  SceneLibrary& scenes() { return scenes_; }
+  /// Requests a single-scene load at the end of the frame; the last request wins.
+  void loadScene(const std::string& name);
+  void loadScene(int buildIndex);
+  /// Loads at once (outside a frame): for the runner's first scene and for tests.
+  /// Returns false and logs the error when the scene cannot load; the previous scene stays.
+  bool loadSceneNow(const std::string& name);
+  /// Loads a scene from a file path at once (tests); throws SceneLoadError.
+  void loadSceneFile(const std::string& path);
+  bool hasPendingLoad() const { return pendingLoad_.has_value(); }
+  const std::string& activeSceneName() const { return sceneName_; }
+  int activeSceneIndex() const { return scenes_.indexOf(sceneName_); }
+  const Json& sceneSettings() const;
+  std::uint64_t sceneGeneration() const { return sceneGeneration_; }
+
+  // --- Objects ----------------------------------------------------------------------------
+  const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
+  const std::vector<std::shared_ptr<Object>>& persistentRoots() const { return persistent_; }
+  /// Visits every object (scene roots in order, then persistent ones), depth first.
+  void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive = true) const;
+  /// New empty root object in the running scene.
+  Object& createObject(const std::string& name);
+  /// Adds a component of a registered class; awake runs at once if the object is active.
+  template <class T> T& addComponent(Object& o) {
+    const ClassInfo* info = reg_.find(typeid(T));
+    auto c = info ? reg_.create(*info) : std::unique_ptr<Component>(new T());
+    return static_cast<T&>(attach(o, std::move(c), info));
+  }
+  Component& attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info);
+  /// Copies a template at a world pose into the running scene.
+  Object& instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation);
+  /// Marks the object for removal at the end of this frame (or after delay seconds of game time).
+  void destroy(Object& o, float delaySeconds = 0.0f);
+  /// The object survives scene loads.
+  void dontDestroyOnLoad(Object& o);
+
+  /// First active object with that tag, in hierarchy order; nullptr when none.
+  Object* findWithTag(const std::string& tag) const;
+  /// Active object by path "/A/B"; nullptr when none.
+  Object* findPath(const std::string& path) const;
+  template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    forEachObject(
+        [&](Object& o) {
+          if (!includeInactive && !o.activeInHierarchy()) return;
+          for (auto* c : o.getComponents<T>()) out.push_back(c);
+        },
+        includeInactive);
+    return out;
+  }
+  template <class T> T* findObjectOfType() const {
+    auto v = findObjectsOfType<T>();
+    return v.empty() ? nullptr : v.front();
+  }
+
+  // --- Scheduled calls and routines -------------------------------------------------------
+  void invoke(Component& c, const std::string& method, float delay);
+  int pendingInvokes(const Component& c, const std::string& method) const;
+  void cancelInvoke(Component& c, const std::string& method);
+  void startRoutine(Component& c, Routine r);
+
+  // --- Modules ----------------------------------------------------------------------------
+  void addModule(EngineModule* m) { modules_.push_back(m); }
+  const std::vector<EngineModule*>& modules() const { return modules_; }
+
+  /// Runs fn as handler `handler` of component c: a throw is logged and swallowed.
+  void guarded(Component* c, const char* handler, const std::function<void()>& fn);
+  /// Same for engine work with no component ("Scene load").
+  void guarded(const std::string& what, const std::function<void()>& fn);
+
+  // --- Internals used by Object and Component ---------------------------------------------
+  void componentBecameLive(Component& c);
+  void objectActivityChanged(Object& o, bool nowActive);
+  /// Takes an object out of its parent's children or the roots (it stays alive while held).
+  void detach(Object& o);
+  void adoptRoot(std::shared_ptr<Object> o);
+  /// Destroys everything now (end of a test or of the program).
+  void clear();
+
+private:
+  struct Invoke {
+    std::weak_ptr<Object> owner;
+    Component* comp;
+    std::string method;
+    double due;
+    std::uint64_t seq;
+  };
+  struct RoutineSlot {
+    std::weak_ptr<Object> owner;
+    Component* comp;
+    Routine::Handle handle;
+    double due;
+  };
+  struct DelayedDestroy {
+    std::weak_ptr<Object> owner;
+    double due;
+  };
+
+  void runStarts();
+  void runHook(std::uint32_t hook);
+  void runDue();
+  void endOfFrame();
+  void applyLoad(const std::string& name);
+  bool applyLoadChecked(const std::string& name);
+  void commitScene(LoadedScene&& scene);
+  void makeLive(Object& o);
+  void destroyTree(Object& o);
+  void compactLists();
+  void resumeRoutine(RoutineSlot& slot);
+
+  Registry& reg_;
+  Engine* previous_;
+  Time time_;
+  Input input_;
+  Gui gui_;
+  SceneLibrary scenes_;
+  int screenW_ = 1280, screenH_ = 720;
+  std::string sceneName_;
+  std::shared_ptr<const Json> sceneSettings_;
+  std::map<std::string, std::shared_ptr<const Json>> templates_;
+  std::uint64_t sceneGeneration_ = 0;
+  std::vector<std::shared_ptr<Object>> roots_;
+  std::vector<std::shared_ptr<Object>> persistent_;
+  std::vector<Component*> hookLists_[4];
+  std::vector<Component*> startQueue_;
+  std::vector<Invoke> invokes_;
+  std::vector<RoutineSlot> routines_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<std::weak_ptr<Object>> removeQueue_;
+  std::optional<std::string> pendingLoad_;
+  std::uint64_t invokeSeq_ = 0;
+  double fixedAccumulator_ = 0;
+  std::vector<EngineModule*> modules_;
+  std::unordered_set<Component*> dying_;
+};
+
+/// The running engine (Engine::current()).
+inline Engine& engine() { return Engine::current(); }
+
+}  // namespace bg

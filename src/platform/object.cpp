@@ -1,0 +1,134 @@
+#include "platform/object.hpp"
+
+#include <atomic>
+
+#include "platform/engine.hpp"
+#include "platform/errors.hpp"
+
+namespace bg {
+
+namespace {
+std::atomic<std::uint64_t> g_nextId{1};
+}
+
+Object::Object(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), id_(g_nextId++) {}
+
+Object::~Object() = default;
+
+void Object::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  refreshActivity();
+}
+
+void Object::refreshActivity() {
+  const bool now = live_ && !removed_ && activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    engine_->objectActivityChanged(*this, now);
+  }
+  // Copy: a handler run by the activity change may reparent children.
+  auto kids = children_;
+  for (auto& c : kids)
+    if (c->parent_ == this) c->refreshActivity();
+}
+
+void Object::markRemoved() {
+  if (removed_) return;
+  removed_ = true;
+  for (auto& c : children_) c->markRemovedSilently();
+  refreshActivity();
+}
+
+Object& Object::child(std::size_t k) const {
+  if (k >= children_.size())
+    throw IndexError("object " + path() + " has no child " + std::to_string(k) + " (" +
+                     std::to_string(children_.size()) + " children)");
+  return *children_[k];
+}
+
+Object* Object::findChild(const std::string& n) const {
+  for (const auto& c : children_)
+    if (c->name == n) return c.get();
+  return nullptr;
+}
+
+std::string Object::path() const {
+  if (!parent_) return "/" + name;
+  return parent_->path() + "/" + name;
+}
+
+void Object::setParent(Object* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  for (Object* p = newParent; p; p = p->parent_)
+    if (p == this) throw std::invalid_argument("cannot parent " + path() + " under its own descendant");
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  std::shared_ptr<Object> self = shared_from_this();
+  engine_->detach(*this);
+  if (newParent) {
+    newParent->children_.push_back(self);
+    parent_ = newParent;
+  } else {
+    engine_->adoptRoot(self);
+    parent_ = nullptr;
+  }
+  if (keepWorldPose) {
+    setPosition(wp);
+    setRotation(wr);
+  }
+  refreshActivity();
+}
+
+Vec3 Object::position() const {
+  if (!parent_) return localPosition;
+  return Vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.0f));
+}
+
+Quat Object::rotation() const {
+  if (!parent_) return localRotation;
+  return glm::normalize(parent_->rotation() * localRotation);
+}
+
+void Object::setPosition(const Vec3& world) {
+  if (!parent_) localPosition = world;
+  else localPosition = Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.0f));
+  ++poseVersion_;
+}
+
+void Object::setRotation(const Quat& world) {
+  if (!parent_) localRotation = glm::normalize(world);
+  else localRotation = glm::normalize(glm::inverse(parent_->rotation()) * world);
+  ++poseVersion_;
+}
+
+Vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
+void Object::setEulerAngles(const Vec3& d) { setRotation(eulerToQuat(d)); }
+Vec3 Object::forward() const { return rotation() * kForward; }
+Vec3 Object::up() const { return rotation() * kUp; }
+Vec3 Object::right() const { return rotation() * kRight; }
+
+void Object::lookAt(const Vec3& target, const Vec3& worldUp) {
+  const Vec3 d = target - position();
+  if (glm::length(d) < 1e-6f) return;
+  setRotation(lookRotation(d, worldUp));
+}
+
+void Object::rotateSelf(const Vec3& degrees) {
+  localRotation = glm::normalize(localRotation * eulerToQuat(degrees));
+  ++poseVersion_;
+}
+
+glm::mat4 Object::localToWorld() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                glm::scale(glm::mat4(1.0f), localScale);
+  if (parent_) return parent_->localToWorld() * m;
+  return m;
+}
+
+Component& Object::addComponent(std::unique_ptr<Component> c) {
+  const ClassInfo* info = engine_->reg().find(typeid(*c));
+  return engine_->attach(*this, std::move(c), info);
+}
+
+}  // namespace bg

@@ -1,0 +1,204 @@
+#include "platform/registry.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/object.hpp"
+
+namespace bg {
+
+const FieldInfo* ClassInfo::field(const std::string& n) const {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const MethodInfo* ClassInfo::method(const std::string& n) const {
+  auto it = methods.find(n);
+  return it == methods.end() ? nullptr : &it->second;
+}
+const StaticInfo* ClassInfo::staticField(const std::string& n) const {
+  auto it = statics.find(n);
+  return it == statics.end() ? nullptr : &it->second;
+}
+
+ClassInfo& Registry::add(ClassInfo info) {
+  const std::string name = info.name;
+  if (classes_.count(name)) throw std::logic_error("component class registered twice: " + name);
+  byType_[info.type] = name;
+  return classes_[name] = std::move(info);
+}
+
+const ClassInfo* Registry::find(const std::string& name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : &it->second;
+}
+
+const ClassInfo* Registry::find(std::type_index t) const {
+  auto it = byType_.find(t);
+  return it == byType_.end() ? nullptr : find(it->second);
+}
+
+std::string Registry::nameOf(std::type_index t) const {
+  auto it = byType_.find(t);
+  return it == byType_.end() ? std::string(t.name()) : it->second;
+}
+
+std::unique_ptr<Component> Registry::create(const ClassInfo& info) const { return info.create(); }
+
+void Registry::callMethod(Component& c, const std::string& method, const Value& arg) {
+  const ClassInfo* info = c.classInfo();
+  const MethodInfo* m = info ? info->method(method) : nullptr;
+  if (!m) throw std::invalid_argument(c.className() + " has no method " + method);
+  auto kindOf = [](const Value& v) {
+    switch (v.index()) {
+      case 0: return ArgKind::None;
+      case 1: return ArgKind::Int;
+      case 2: return ArgKind::Float;
+      case 3: return ArgKind::Bool;
+      case 4: return ArgKind::String;
+      default: return ArgKind::None;
+    }
+  };
+  ArgKind given = kindOf(arg);
+  Value a = arg;
+  // An integer literal serves a float parameter, as in the scene editor.
+  if (m->arg == ArgKind::Float && given == ArgKind::Int) {
+    a = static_cast<float>(std::get<int>(arg));
+    given = ArgKind::Float;
+  }
+  if (given != m->arg)
+    throw std::invalid_argument(c.className() + "." + method + " takes " +
+                                (m->arg == ArgKind::None    ? std::string("no argument")
+                                 : m->arg == ArgKind::Int   ? std::string("an integer")
+                                 : m->arg == ArgKind::Float ? std::string("a number")
+                                 : m->arg == ArgKind::Bool  ? std::string("true or false")
+                                                            : std::string("a text")));
+  m->call(c, a);
+}
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::string componentTypeName(std::type_index t) { return registry().nameOf(t); }
+
+// ----- Codecs ---------------------------------------------------------------------------------
+
+void Codec<int>::load(int& v, const Json& j, FieldLoad&) {
+  if (!j.is_number_integer()) throw FieldError("expected an integer");
+  const auto x = j.get<long long>();
+  if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+    throw FieldError("integer out of range");
+  v = static_cast<int>(x);
+}
+void Codec<int>::set(int& v, const Value& x) {
+  if (auto* i = std::get_if<int>(&x)) v = *i;
+  else throw FieldError("expected an integer");
+}
+
+void Codec<float>::load(float& v, const Json& j, FieldLoad&) {
+  if (!j.is_number()) throw FieldError("expected a number");
+  v = j.get<float>();
+}
+void Codec<float>::set(float& v, const Value& x) {
+  if (auto* f = std::get_if<float>(&x)) v = *f;
+  else if (auto* i = std::get_if<int>(&x)) v = static_cast<float>(*i);
+  else throw FieldError("expected a number");
+}
+
+void Codec<bool>::load(bool& v, const Json& j, FieldLoad&) {
+  if (!j.is_boolean()) throw FieldError("expected true or false");
+  v = j.get<bool>();
+}
+void Codec<bool>::set(bool& v, const Value& x) {
+  if (auto* b = std::get_if<bool>(&x)) v = *b;
+  else throw FieldError("expected true or false");
+}
+
+void Codec<std::string>::load(std::string& v, const Json& j, FieldLoad&) {
+  if (!j.is_string()) throw FieldError("expected a text");
+  v = j.get<std::string>();
+}
+void Codec<std::string>::set(std::string& v, const Value& x) {
+  if (auto* s = std::get_if<std::string>(&x)) v = *s;
+  else throw FieldError("expected a text");
+}
+
+static float number(const Json& j, const char* what) {
+  if (!j.is_number()) throw FieldError(std::string("expected ") + what);
+  const float f = j.get<float>();
+  if (!std::isfinite(f)) throw FieldError("expected a finite number");
+  return f;
+}
+
+void Codec<Vec3>::load(Vec3& v, const Json& j, FieldLoad&) {
+  if (!j.is_array() || j.size() != 3) throw FieldError("expected an array of 3 numbers");
+  for (int i = 0; i < 3; ++i) v[i] = number(j[static_cast<std::size_t>(i)], "an array of 3 numbers");
+}
+
+void Codec<Vec4>::load(Vec4& v, const Json& j, FieldLoad&) {
+  if (!j.is_array() || (j.size() != 4 && j.size() != 3)) throw FieldError("expected an array of 3 or 4 numbers (colour)");
+  v = Vec4(0, 0, 0, 1);
+  for (std::size_t i = 0; i < j.size(); ++i) v[static_cast<int>(i)] = number(j[i], "a colour of numbers");
+}
+
+void Codec<Prefab>::load(Prefab& v, const Json& j, FieldLoad& ctx) {
+  if (j.is_null()) {
+    v = {};
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a template name");
+  auto def = ctx.templateDef(j.get<std::string>());
+  if (!def) throw FieldError("unknown template " + j.get<std::string>());
+  v.name = j.get<std::string>();
+  v.def = std::move(def);
+}
+
+void Codec<Binding>::load(Binding& v, const Json& j, FieldLoad& ctx) {
+  if (!j.is_object()) throw FieldError("expected a binding {\"target\", \"class\", \"method\", \"argument\"}");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "target" && it.key() != "class" && it.key() != "method" && it.key() != "argument")
+      throw FieldError("unknown key " + it.key() + " in a binding");
+  if (!j.contains("target") || !j["target"].is_string()) throw FieldError("binding needs a \"target\" object path");
+  if (!j.contains("class") || !j["class"].is_string()) throw FieldError("binding needs a \"class\"");
+  if (!j.contains("method") || !j["method"].is_string()) throw FieldError("binding needs a \"method\"");
+  v.className = j["class"].get<std::string>();
+  v.method = j["method"].get<std::string>();
+  const ClassInfo* info = registry().find(v.className);
+  if (!info) throw FieldError("binding names unknown class " + v.className);
+  const MethodInfo* m = info->method(v.method);
+  if (!m) throw FieldError("binding names unknown method " + v.className + "." + v.method);
+  v.argument = std::monostate{};
+  if (j.contains("argument") && !j["argument"].is_null()) {
+    const Json& a = j["argument"];
+    if (a.is_boolean()) v.argument = a.get<bool>();
+    else if (a.is_number_integer()) v.argument = static_cast<int>(a.get<long long>());
+    else if (a.is_number()) v.argument = a.get<float>();
+    else if (a.is_string()) v.argument = a.get<std::string>();
+    else throw FieldError("binding argument must be an integer, number, text or boolean");
+  }
+  ArgKind given = v.argument.index() == 0   ? ArgKind::None
+                  : v.argument.index() == 1 ? ArgKind::Int
+                  : v.argument.index() == 2 ? ArgKind::Float
+                  : v.argument.index() == 3 ? ArgKind::Bool
+                                            : ArgKind::String;
+  if (m->arg == ArgKind::Float && given == ArgKind::Int) {
+    v.argument = static_cast<float>(std::get<int>(v.argument));
+    given = ArgKind::Float;
+  }
+  if (given != m->arg) throw FieldError("binding argument does not fit " + v.className + "." + v.method);
+  Binding* target = &v;
+  const std::string cls = v.className;
+  ctx.deferObject(j["target"].get<std::string>(), [target, cls](Object* o) {
+    if (!o) throw FieldError("binding target is empty");
+    const ClassInfo* info = registry().find(cls);
+    bool has = false;
+    for (const auto& c : o->components())
+      if (c->classInfo() == info) has = true;
+    if (!has) throw FieldError("binding target " + o->path() + " has no " + cls + " component");
+    target->target.reset(o);
+  });
+}
+
+}  // namespace bg

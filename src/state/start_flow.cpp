@@ -1,0 +1,37 @@
+#include "menu/MenuManager.hpp"
+#include "platform/log.hpp"
+#include "platform/prefs.hpp"
+#include "state/LevelZero.hpp"
+#include "state/Loadingscreen.hpp"
+#include "state/Splash.hpp"
+#include "state/pref_keys.hpp"
+
+using namespace bg;
+
+void Splash::start() { invoke("LoadMainLevel", 3.0f); }
+void Splash::LoadMainLevel() { engine().loadScene(1); }
+
+void Loadingscreen::start() { invoke("Nextlevel", 2.0f); }
+void Loadingscreen::Nextlevel() { engine().loadScene(engine().activeSceneIndex() + 1); }
+
+void LevelZero::start() {
+  // Both volume settings go back to full whenever this scene starts.
+  prefs().setFloat(keys::music, 1.0f);
+  prefs().setFloat(keys::sound, 1.0f);
+  const int done = prefs().getInt(keys::levelZero);
+  log("LevelZero" + toText(done));
+  if (done == 1) {
+    MainGame->setActive(true);
+    levelZero->setActive(false);
+  } else {
+    MainGame->setActive(false);
+    levelZero->setActive(true);
+  }
+}
+
+void LevelZero::_LevelZeroClick() {
+  prefs().setInt(keys::levelZero, 1);
+  MenuManager::_index = 3;
+  MenuManager::currentLevelIndex = 15;
+  engine().loadScene("GamePlayScene01");
+}
