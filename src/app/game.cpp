@@ -32,6 +32,7 @@ Game::Game(const Options& opts) : opts_(opts) {
 
 Game::~Game() {
   engine_.reset();
+  backends_.owned.clear();
   installPrefs(nullptr);
   Log::get().flush();
   Log::get().openFile("");
@@ -49,6 +50,11 @@ void Game::setUpServices(const std::string& dataDir) {
   Log::get().setStderr(opts_.logStderr);
   prefs_ = std::make_unique<MemoryPrefs>();
   installPrefs(prefs_.get());
+  backends_.headless = opts_.headless || !opts_.scenario.empty() || !opts_.autoplay.empty();
+  backends_.dataDir = dirs.data;
+  installPhysicsBackend(*engine_, backends_);
+  installUiBackend(*engine_, backends_);
+  installAdsBackend(*engine_, backends_);
 }
 
 int Game::run() {
@@ -104,6 +110,9 @@ int Game::runScenario() {
     if (name.empty()) return false;
     return engine_->loadSceneNow(name);
   });
+  addPhysicsCommands(runner);
+  addUiCommands(runner);
+  addAdsCommands(runner);
   return runner.runFile(opts_.scenario);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backends.hpp"
 #include "app/options.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
@@ -29,6 +30,7 @@ private:
 
   Options opts_;
   std::string tempDir_;
+  BackendSet backends_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<PreferenceStore> prefs_;
 };

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/log.hpp"
+#include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
 
 namespace bg {
@@ -354,6 +355,13 @@ void Engine::loadSceneFile(const std::string& path) {
   commitScene(std::move(scene));
 }
 
+void Engine::loadSceneJson(const Json& doc, const std::string& name) {
+  SceneLoader loader(*this);
+  LoadedScene scene = loader.loadJson(doc, name);
+  scene.name = name;
+  commitScene(std::move(scene));
+}
+
 void Engine::commitScene(LoadedScene&& scene) {
   for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
   // The old scene goes first, whole: its objects get their destroy calls before the new awake.
@@ -368,6 +376,8 @@ void Engine::commitScene(LoadedScene&& scene) {
   sceneName_ = scene.name;
   sceneSettings_ = scene.sceneData;
   templates_ = std::move(scene.templates);
+  materials_ = std::move(scene.materials);
+  applyRenderSettings();
   ++sceneGeneration_;
   roots_ = std::move(scene.roots);
   for (auto& r : roots_) makeLive(*r);
@@ -380,6 +390,28 @@ void Engine::makeLive(Object& o) {
   o.setLiveInternal(true);
   for (auto& c : o.componentsInternal()) componentBecameLive(*c);
   for (auto& ch : o.childrenInternal()) makeLive(*ch);
+}
+
+std::shared_ptr<Material> Engine::material(const std::string& name) const {
+  auto it = materials_.find(name);
+  return it == materials_.end() ? nullptr : it->second;
+}
+
+void Engine::applyRenderSettings() {
+  RenderSettings& rs = renderSettings();
+  rs = RenderSettings{};
+  const Json& s = sceneSettings();
+  auto color = [](const Json& j, Color& out) {
+    if (!j.is_array() || j.size() < 3) return;
+    out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f);
+  };
+  if (s.contains("sky") && s["sky"].is_string()) rs.skybox = material(s["sky"].get<std::string>());
+  if (s.contains("ambient")) color(s["ambient"], rs.ambient);
+  if (s.contains("fog") && s["fog"].is_object()) {
+    rs.fog = true;
+    if (s["fog"].contains("color")) color(s["fog"]["color"], rs.fogColor);
+    if (s["fog"].contains("density") && s["fog"]["density"].is_number()) rs.fogDensity = s["fog"]["density"].get<float>();
+  }
 }
 
 const Json& Engine::sceneSettings() const { return sceneSettings_ ? *sceneSettings_ : kEmptySettings; }

@@ -43,7 +43,10 @@ struct LoadedScene {
   std::vector<std::shared_ptr<Object>> roots;
   std::shared_ptr<const Json> sceneData;  // the file's "settings" object (sky, fog, ...)
   std::map<std::string, std::shared_ptr<const Json>> templates;
+  std::map<std::string, std::shared_ptr<class Material>> materials;
 };
+
+class Material;
 
 class Engine {
 public:
@@ -97,11 +100,15 @@ public:
   bool loadSceneNow(const std::string& name);
   /// Loads a scene from a file path at once (tests); throws SceneLoadError.
   void loadSceneFile(const std::string& path);
+  /// Loads a scene from parsed JSON at once (tests); throws SceneLoadError.
+  void loadSceneJson(const Json& doc, const std::string& name);
   bool hasPendingLoad() const { return pendingLoad_.has_value(); }
   const std::string& activeSceneName() const { return sceneName_; }
   int activeSceneIndex() const { return scenes_.indexOf(sceneName_); }
   const Json& sceneSettings() const;
   std::uint64_t sceneGeneration() const { return sceneGeneration_; }
+  /// A material of the running scene by name, or nullptr.
+  std::shared_ptr<Material> material(const std::string& name) const;
 
   // --- Objects ----------------------------------------------------------------------------
   const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
@@ -151,6 +158,7 @@ public:
 
   // --- Modules ----------------------------------------------------------------------------
   void addModule(EngineModule* m) { modules_.push_back(m); }
+  void removeModule(EngineModule* m) { std::erase(modules_, m); }
   const std::vector<EngineModule*>& modules() const { return modules_; }
 
   /// Runs fn as handler `handler` of component c: a throw is logged and swallowed.
@@ -194,6 +202,7 @@ private:
   bool applyLoadChecked(const std::string& name);
   void commitScene(LoadedScene&& scene);
   void makeLive(Object& o);
+  void applyRenderSettings();
   void destroyTree(Object& o);
   void compactLists();
   void resumeRoutine(RoutineSlot& slot);
@@ -208,6 +217,7 @@ private:
   std::string sceneName_;
   std::shared_ptr<const Json> sceneSettings_;
   std::map<std::string, std::shared_ptr<const Json>> templates_;
+  std::map<std::string, std::shared_ptr<Material>> materials_;
   std::uint64_t sceneGeneration_ = 0;
   std::vector<std::shared_ptr<Object>> roots_;
   std::vector<std::shared_ptr<Object>> persistent_;

@@ -33,6 +33,8 @@ public:
   /// Resolves a hierarchy path later and hands the object to apply (nullptr for a null path).
   /// apply may throw FieldError to reject the object (for example: no component of the wanted type).
   virtual void deferObject(const std::string& path, std::function<void(Object*)> apply) = 0;
+  /// A material of the scene being loaded (settings.materials), or nullptr.
+  virtual std::shared_ptr<class Material> material(const std::string& name) = 0;
   /// The JSON definition of a template by name, or nullptr.
   virtual std::shared_ptr<const Json> templateDef(const std::string& name) = 0;
 };
@@ -245,7 +247,8 @@ public:
   }
   ~ClassBuilder() { reg_.add(std::move(info_)); }
 
-  template <class F> ClassBuilder& field(const std::string& name, F T::*member) {
+  template <class F, class C> ClassBuilder& field(const std::string& name, F C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the field must belong to the class or a base");
     FieldInfo f;
     f.name = name;
     std::string label = info_.name + "." + name;
@@ -303,34 +306,34 @@ public:
     return *this;
   }
 
-  ClassBuilder& method(const std::string& name, void (T::*fn)()) {
-    info_.methods[name] = {name, ArgKind::None, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); }};
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)()) {
+    info_.methods[name] = {name, ArgKind::None, [fn](Component& c, const Value&) { (static_cast<C&>(static_cast<T&>(c)).*fn)(); }};
     return *this;
   }
-  ClassBuilder& method(const std::string& name, void (T::*fn)(int)) {
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(int)) {
     info_.methods[name] = {name, ArgKind::Int,
-                           [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<int>(v)); }};
+                           [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<int>(v)); }};
     return *this;
   }
-  ClassBuilder& method(const std::string& name, void (T::*fn)(float)) {
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(float)) {
     info_.methods[name] = {name, ArgKind::Float,
-                           [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<float>(v)); }};
+                           [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<float>(v)); }};
     return *this;
   }
-  ClassBuilder& method(const std::string& name, void (T::*fn)(bool)) {
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(bool)) {
     info_.methods[name] = {name, ArgKind::Bool,
-                           [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<bool>(v)); }};
+                           [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<bool>(v)); }};
     return *this;
   }
-  ClassBuilder& method(const std::string& name, void (T::*fn)(std::string)) {
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(std::string)) {
     info_.methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
-                             (static_cast<T&>(c).*fn)(std::get<std::string>(v));
+                             (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
     return *this;
   }
-  ClassBuilder& method(const std::string& name, void (T::*fn)(const std::string&)) {
+  template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(const std::string&)) {
     info_.methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
-                             (static_cast<T&>(c).*fn)(std::get<std::string>(v));
+                             (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
     return *this;
   }

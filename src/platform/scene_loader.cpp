@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/render.hpp"
+
 namespace bg {
 
 namespace {
@@ -56,6 +58,11 @@ public:
   LoaderFieldContext(SceneLoader& l, Object* from, std::string ptr) : l_(l), from_(from), ptr_(std::move(ptr)) {}
   void deferObject(const std::string& path, std::function<void(Object*)> apply) override {
     l_.refs_.push_back({from_, path, ptr_, std::move(apply)});
+  }
+  std::shared_ptr<Material> material(const std::string& name) override {
+    auto it = l_.materials_.find(name);
+    if (it != l_.materials_.end()) return it->second;
+    return l_.live_ ? l_.engine_.material(name) : nullptr;
   }
   std::shared_ptr<const Json> templateDef(const std::string& name) override {
     auto it = l_.templates_.find(name);
@@ -142,6 +149,48 @@ void SceneLoader::loadTemplateFiles(const Json& doc) {
   if (doc.contains("templates")) addTemplates(doc["templates"], file_, "/templates");
 }
 
+void SceneLoader::loadMaterials(const Json& doc) {
+  if (!doc.contains("settings") || !doc["settings"].is_object()) return;
+  const Json& s = doc["settings"];
+  if (s.contains("materials")) {
+    const Json& ms = s["materials"];
+    if (!ms.is_object()) {
+      problem("/settings/materials", "expected an object of materials by name");
+      return;
+    }
+    for (auto it = ms.begin(); it != ms.end(); ++it) {
+      const std::string ptr = "/settings/materials/" + escapePointer(it.key());
+      auto m = std::make_shared<Material>();
+      m->name = it.key();
+      const Json& d = it.value();
+      if (!d.is_object()) {
+        problem(ptr, "expected a material {\"color\": [r, g, b, a], ...}");
+        continue;
+      }
+      for (auto p = d.begin(); p != d.end(); ++p) {
+        if (p.key() == "unlit") {
+          if (p.value().is_boolean()) m->unlit = p.value().get<bool>();
+          else problem(ptr + "/unlit", "expected true or false");
+          continue;
+        }
+        const Json& c = p.value();
+        bool ok = c.is_array() && (c.size() == 3 || c.size() == 4);
+        for (std::size_t i = 0; ok && i < c.size(); ++i) ok = c[i].is_number();
+        if (!ok) {
+          problem(ptr + "/" + escapePointer(p.key()), "expected a colour [r, g, b] or [r, g, b, a]");
+          continue;
+        }
+        Color col(c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c.size() == 4 ? c[3].get<float>() : 1.0f);
+        if (p.key() == "color") m->color = col;
+        else m->setColor(p.key(), col);
+      }
+      materials_[it.key()] = m;
+    }
+  }
+  if (s.contains("sky") && !(s["sky"].is_string() && materials_.count(s["sky"].get<std::string>())))
+    problem("/settings/sky", "expected the name of a material in settings.materials");
+}
+
 LoadedScene SceneLoader::loadJson(const Json& doc, const std::string& file) {
   file_ = file;
   LoadedScene scene;
@@ -157,6 +206,7 @@ LoadedScene SceneLoader::loadJson(const Json& doc, const std::string& file) {
     else problem("/settings", "expected an object");
   }
   loadTemplateFiles(doc);
+  loadMaterials(doc);
   if (!doc.contains("objects") || !doc["objects"].is_array()) {
     problem("/objects", "expected a list of objects");
   } else {
@@ -187,6 +237,7 @@ LoadedScene SceneLoader::loadJson(const Json& doc, const std::string& file) {
   if (!problems_.empty()) throw SceneLoadError(problems_);
   scene.roots = std::move(roots_);
   scene.templates = templates_;
+  scene.materials = materials_;
   return scene;
 }
 

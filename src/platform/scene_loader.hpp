@@ -55,6 +55,7 @@ private:
   Object* resolvePath(Object* from, const std::string& path, std::string& error);
   void resolveRefs();
   void loadTemplateFiles(const Json& doc);
+  void loadMaterials(const Json& doc);
 
   Engine& engine_;
   std::string file_;
@@ -62,7 +63,8 @@ private:
   std::vector<PendingRef> refs_;
   std::vector<std::shared_ptr<Object>> roots_;
   std::map<std::string, std::shared_ptr<const Json>> templates_;
-  std::map<std::string, std::string> templateOrigin_;  // template name -> file:pointer, for messages
+  std::map<std::string, std::string> templateOrigin_;
+  std::map<std::string, std::shared_ptr<class Material>> materials_;  // template name -> file:pointer, for messages
   bool live_ = false;  // instantiating into the running scene: absolute paths see live objects
 };
 

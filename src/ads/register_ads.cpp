@@ -1,0 +1,3 @@
+#include "ads/register_ads.hpp"
+
+void registerAds(bg::Registry& reg) { (void)reg; }

@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/registry.hpp"
+
+/// Level manager, sequences, fade and outcome components.
+void registerLevel(bg::Registry& reg);
+/// Checkpoints, stops, drop points, passengers and route followers.
+void registerMechanics(bg::Registry& reg);
+/// Bus livery and scene dressing components.
+void registerDressing(bg::Registry& reg);

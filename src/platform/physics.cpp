@@ -1,0 +1,58 @@
+#include "platform/physics.hpp"
+
+#include <stdexcept>
+
+namespace bg {
+
+void Rigidbody::awake() {
+  kinematic_ = sceneKinematic;
+  constraints_ = static_cast<std::uint32_t>(sceneConstraints) & FreezeAll;
+}
+
+void Rigidbody::setKinematic(bool on) {
+  if (kinematic_ == on) return;
+  kinematic_ = on;
+  if (on) {
+    velocity_ = Vec3(0);
+    angularVelocity_ = Vec3(0);
+  }
+  ++version_;
+}
+
+void Rigidbody::setConstraints(std::uint32_t c) {
+  constraints_ = c & FreezeAll;
+  ++version_;
+}
+
+void Rigidbody::setVelocity(const Vec3& v) {
+  velocity_ = v;
+  ++version_;
+}
+
+void Rigidbody::setAngularVelocity(const Vec3& v) {
+  angularVelocity_ = v;
+  ++version_;
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (Object* o = &object(); o; o = o->parent())
+    if (auto* rb = o->getComponent<Rigidbody>()) return rb;
+  return nullptr;
+}
+
+namespace Physics {
+namespace {
+PhysicsWorld* g_world = nullptr;
+}
+void install(PhysicsWorld* w) { g_world = w; }
+PhysicsWorld* world() { return g_world; }
+bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
+  if (!g_world) throw std::logic_error("ray cast without a physics world");
+  return g_world->raycast(origin, direction, maxDistance, hit);
+}
+void drawLine(const Vec3& from, const Vec3& to, const Color& color) {
+  if (g_world) g_world->drawLine(from, to, color);
+}
+}  // namespace Physics
+
+}  // namespace bg

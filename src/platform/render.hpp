@@ -1,0 +1,83 @@
+#pragma once
+// What the renderer draws: meshes with materials, cameras, a directional light, the sky and fog.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/engine.hpp"
+
+namespace bg {
+
+/// A material shared by the renderers that use it: a main colour and named colour properties
+/// ("_TintColor" is the glow tint). Materials are declared per scene under settings.materials.
+class Material {
+public:
+  std::string name;
+  Color color{1, 1, 1, 1};
+  /// Draws without lighting (sky, glow, UI-like props).
+  bool unlit = false;
+  void setColor(const std::string& property, const Color& c) { props_[property] = c; }
+  /// The property's colour; the main colour for "_Color" or an unknown property.
+  Color getColor(const std::string& property) const;
+  bool hasColor(const std::string& property) const { return props_.count(property) > 0; }
+  const std::map<std::string, Color>& colors() const { return props_; }
+
+private:
+  std::map<std::string, Color> props_;
+};
+using MaterialRef = std::shared_ptr<Material>;
+
+/// Draws a primitive mesh ("box", "plane", "cylinder", "sphere", "capsule") with a material.
+/// An invisible renderer draws nothing while its object stays switched on.
+class MeshRenderer : public Component {
+public:
+  std::string mesh = "box";
+  MaterialRef material;
+  bool visible() const { return visible_; }
+  void setVisible(bool on) { visible_ = on; }
+  bool sceneVisible = true;
+  void awake() override { visible_ = sceneVisible; }
+
+private:
+  bool visible_ = true;
+};
+
+/// A camera; the renderer draws from the active, enabled camera of highest depth.
+class Camera : public Component {
+public:
+  float depth = 0.0f;
+  float fieldOfView = 60.0f;
+  float nearClip = 0.3f;
+  float farClip = 3000.0f;
+  Color background{0.5f, 0.7f, 0.9f, 1.0f};
+  /// The first active, enabled camera tagged "MainCamera", or nullptr.
+  static Camera* main();
+};
+
+class Light : public Component {
+public:
+  Color color{1, 0.97f, 0.9f, 1};
+  float intensity = 1.0f;
+};
+
+/// The scene's look: sky material, ambient light and fog, set from the scene's settings.
+struct RenderSettings {
+  MaterialRef skybox;
+  Color ambient{0.45f, 0.45f, 0.5f, 1};
+  bool fog = false;
+  Color fogColor{0.7f, 0.8f, 0.9f, 1};
+  float fogDensity = 0.002f;
+};
+RenderSettings& renderSettings();
+
+/// Materials of the running scene, by name (declared in the scene file's settings.materials).
+MaterialRef findMaterial(const std::string& name);
+
+template <> struct Codec<MaterialRef> {
+  static const char* type() { return "material name"; }
+  static void load(MaterialRef& v, const Json& j, FieldLoad& ctx);
+  static Value get(const MaterialRef& v) { return v ? Value(v->name) : Value(); }
+  static void set(MaterialRef& v, const Value& x);
+};
+
+}  // namespace bg

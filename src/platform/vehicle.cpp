@@ -1,0 +1,17 @@
+#include "platform/vehicle.hpp"
+
+namespace bg {
+
+void VehicleAnimation::update() {
+  // Wheels and fan are the object's children; they turn with the vehicle's speed.
+  auto* vc = object().getComponentInChildren<VehicleController>();
+  Object* p = &object();
+  while (!vc && p->parent()) {
+    p = p->parent();
+    vc = p->getComponent<VehicleController>();
+  }
+  const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
+  object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * engine().time().deltaTime(), 0, 0));
+}
+
+}  // namespace bg

@@ -1,0 +1,48 @@
+#pragma once
+// The vehicle package: a controller that drives the bus from named input axes, its animation
+// components (wheels, engine fan), and the joystick-drive component that gates the drive.
+#include <string>
+
+#include "platform/engine.hpp"
+
+namespace bg {
+
+/// Drives the rigid body on its object as a road vehicle.
+class VehicleController : public Component {
+public:
+  std::string driveAxis = "Vertical";   // forward drive, brake, reverse
+  std::string steerAxis = "Horizontal";
+  float maxSpeedKmh = 60.0f;
+  float maxSteerDegrees = 35.0f;
+  /// Speed along the vehicle's forward axis, km/h (negative when reversing).
+  float speedKmh() const { return speedKmh_; }
+  /// Drive and steering that the controller applies this step (after the joystick-drive gate).
+  float appliedDrive() const { return drive_; }
+  float appliedSteer() const { return steer_; }
+
+  // Physics module side.
+  void setReadings(float speedKmh, float drive, float steer) {
+    speedKmh_ = speedKmh;
+    drive_ = drive;
+    steer_ = steer;
+  }
+
+private:
+  float speedKmh_ = 0, drive_ = 0, steer_ = 0;
+};
+
+/// Spins wheels and the engine fan; the level manager enables them when driving starts.
+class VehicleAnimation : public Component {
+public:
+  float spinDegreesPerSecond = 720.0f;
+  void update() override;
+};
+
+/// The on-screen joystick package's drive: while enabled it hands the drive axes to the
+/// vehicle controller (or moves a character); while disabled the vehicle gets no drive.
+class JoystickDrive : public Component {
+public:
+  float characterSpeed = 4.0f;  // units per second, when moving a character without a vehicle
+};
+
+}  // namespace bg

@@ -1,0 +1,3 @@
+#include "theme/register_theme.hpp"
+
+void registerTheme(bg::Registry& reg) { (void)reg; }

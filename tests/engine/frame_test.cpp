@@ -1,0 +1,221 @@
+// The frame order, scheduled calls and routines in game time, deferred scene loads, survival across
+// loads, and failure isolation.
+#include <gtest/gtest.h>
+
+#include "platform/errors.hpp"
+#include "platform/log.hpp"
+#include "platform/registry.hpp"
+#include "platform/routine.hpp"
+#include "support/game_fixture.hpp"
+
+using namespace bg;
+
+namespace {
+
+std::vector<std::string>& trace() {
+  static std::vector<std::string> t;
+  return t;
+}
+
+/// Records every hook in a shared trace.
+class Tracer : public Component {
+public:
+  std::string id = "t";
+  void awake() override { trace().push_back(id + ":awake"); }
+  void start() override { trace().push_back(id + ":start"); }
+  void fixedUpdate() override { trace().push_back(id + ":fixed"); }
+  void update() override { trace().push_back(id + ":update"); }
+  void lateUpdate() override { trace().push_back(id + ":late"); }
+  void onGui() override { trace().push_back(id + ":gui"); }
+  void onDestroy() override { trace().push_back(id + ":destroy"); }
+  void Ping() { trace().push_back(id + ":ping@" + std::to_string(engine().time().frameCount())); }
+  void Boom() { throw std::runtime_error("boom"); }
+  void UseRef() {
+    target->setActive(false);
+    trace().push_back(id + ":after-ref");
+  }
+  void LoadOther() {
+    engine().loadScene("Other");
+    trace().push_back(id + ":after-load-request in " + engine().activeSceneName());
+  }
+  void MakePersistent() { engine().dontDestroyOnLoad(object()); }
+  ObjRef target;
+};
+
+/// Records the frame steps that modules see.
+class StepModule : public EngineModule {
+public:
+  void physicsStep(Engine&, float) override { trace().push_back("physics"); }
+  void deliverContacts(Engine&) override { trace().push_back("contacts"); }
+  void uiEvents(Engine&) override { trace().push_back("ui"); }
+  void render(Engine&) override { trace().push_back("render"); }
+};
+
+class Typer : public Component {
+public:
+  std::string shown;
+  void start() override { startRoutine(Run()); }
+  Routine Run() {
+    for (int i = 0; i < 3; ++i) {
+      shown = std::to_string(i);
+      co_await WaitSeconds{0.1f};
+    }
+    shown = "done";
+  }
+};
+
+class EngineTest : public bgtest::GameFixture {
+protected:
+  static void SetUpTestSuite() {
+    if (!registry().find("Tracer")) {
+      ClassBuilder<Tracer>(registry(), "Tracer")
+          .field("id", &Tracer::id)
+          .field("target", &Tracer::target)
+          .method("Ping", &Tracer::Ping)
+          .method("Boom", &Tracer::Boom)
+          .method("UseRef", &Tracer::UseRef)
+          .method("LoadOther", &Tracer::LoadOther)
+          .method("MakePersistent", &Tracer::MakePersistent);
+      ClassBuilder<Typer>(registry(), "Typer");
+    }
+  }
+  void SetUp() override { trace().clear(); }
+  Tracer& tracer(const std::string& path) { return *at(path).getComponent<Tracer>(); }
+};
+
+const char* kTwoTracers = R"({"objects": [
+  {"name": "A", "components": [{"class": "Tracer", "fields": {"id": "a"}}]},
+  {"name": "B", "active": false, "components": [{"class": "Tracer", "fields": {"id": "b"}}]}
+]})";
+
+TEST_F(EngineTest, FrameRunsItsStepsInOrder) {
+  StepModule steps;
+  engine().addModule(&steps);
+  loadScene(kTwoTracers, "S", false);
+  // Awake runs at once on load for active objects only.
+  EXPECT_EQ(trace(), (std::vector<std::string>{"a:awake"}));
+  trace().clear();
+  engine().frame(0.02);  // exactly one fixed step
+  EXPECT_EQ(trace(), (std::vector<std::string>{"a:start", "a:fixed", "physics", "contacts", "ui", "a:update", "a:late",
+                                               "render", "a:gui"}));
+  trace().clear();
+  at("/B").setActive(true);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"b:awake"}));
+  trace().clear();
+  engine().frame(0.01);  // no fixed step yet: 0.01 s accumulated
+  EXPECT_EQ(trace(), (std::vector<std::string>{"b:start", "ui", "a:update", "b:update", "a:late", "b:late", "render",
+                                               "a:gui", "b:gui"}));
+  engine().removeModule(&steps);
+}
+
+TEST_F(EngineTest, ScheduledCallsWaitWhileTimeScaleIsZero) {
+  loadScene(kTwoTracers);
+  Tracer& a = tracer("/A");
+  a.invoke("Ping", 0.5f);
+  EXPECT_EQ(a.pendingInvokes("Ping"), 1);
+  engine().time().timeScale = 0;
+  wait(2.0);
+  EXPECT_EQ(a.pendingInvokes("Ping"), 1) << "paused game time must not advance scheduled calls";
+  engine().time().timeScale = 1;
+  wait(0.49);
+  EXPECT_EQ(a.pendingInvokes("Ping"), 1);
+  wait(0.02);
+  EXPECT_EQ(a.pendingInvokes("Ping"), 0);
+  EXPECT_EQ(std::count_if(trace().begin(), trace().end(), [](const std::string& t) { return t.rfind("a:ping@", 0) == 0; }),
+            1);
+}
+
+TEST_F(EngineTest, RoutineWaitsInGameTimeAndHaltsWhenPaused) {
+  loadScene(R"({"objects": [{"name": "T", "components": [{"class": "Typer"}]}]})");
+  Typer& t = *at("/T").getComponent<Typer>();
+  EXPECT_EQ(t.shown, "0");
+  engine().time().timeScale = 0;
+  wait(1.0);
+  EXPECT_EQ(t.shown, "0");
+  engine().time().timeScale = 1;
+  wait(0.1);
+  EXPECT_EQ(t.shown, "1");
+  wait(0.3);
+  EXPECT_EQ(t.shown, "done");
+}
+
+TEST_F(EngineTest, RemovedObjectStopsAtOnceAndLosesItsScheduledCalls) {
+  loadScene(kTwoTracers);
+  Tracer& a = tracer("/A");
+  a.invoke("Ping", 0.1f);
+  engine().destroy(at("/A"));
+  trace().clear();
+  engine().frame(1.0 / 60);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"a:destroy"}));
+  EXPECT_EQ(engine().findPath("/A"), nullptr);
+}
+
+TEST_F(EngineTest, SceneLoadTakesEffectAtTheEndOfTheFrameAndPersistentObjectsSurvive) {
+  engine().scenes().add("Other", "");
+  // The loader needs a file for Other: write one next to the test's temp folder.
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "/Other.json";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs(R"({"objects": [{"name": "C", "components": [{"class": "Tracer", "fields": {"id": "c"}}]}]})", f);
+    std::fclose(f);
+  }
+  SceneLibrary lib;
+  engine().scenes() = lib;
+  engine().scenes().add("S", file);
+  engine().scenes().add("Other", file);
+  loadScene(kTwoTracers, "S");
+  Registry::callMethod(tracer("/A"), "MakePersistent");
+  Registry::callMethod(tracer("/A"), "LoadOther");
+  EXPECT_EQ(trace().back(), "a:after-load-request in S") << "steps after the request still run in the old scene";
+  EXPECT_TRUE(engine().hasPendingLoad());
+  engine().frame(1.0 / 60);
+  EXPECT_EQ(engine().activeSceneName(), "Other");
+  ASSERT_NE(engine().findPath("/A"), nullptr) << "a persistent object survives the load";
+  EXPECT_NE(engine().findPath("/C"), nullptr);
+  EXPECT_EQ(engine().findPath("/B"), nullptr);
+}
+
+TEST_F(EngineTest, ThrowingHandlerIsLoggedAndTheGameGoesOn) {
+  loadScene(kTwoTracers);
+  at("/B").setActive(true);
+  Tracer& a = tracer("/A");
+  a.invoke("Boom", 0.0f);
+  trace().clear();
+  frames(1);
+  EXPECT_TRUE(logged("Tracer.Boom failed: boom"));
+  EXPECT_NE(std::find(trace().begin(), trace().end(), "b:update"), trace().end());
+}
+
+TEST_F(EngineTest, UnsetReferenceNamesItsFieldAndStopsOnlyThatHandler) {
+  loadScene(kTwoTracers);
+  Tracer& a = tracer("/A");
+  engine().guarded(&a, "UseRef", [&] { Registry::callMethod(a, "UseRef"); });
+  EXPECT_TRUE(logged("Tracer.UseRef failed: Tracer.target is not set"));
+  EXPECT_EQ(std::find(trace().begin(), trace().end(), "a:after-ref"), trace().end());
+  // A reference to a removed object fails the same way instead of crashing.
+  a.target = &at("/B");
+  engine().destroy(at("/B"));
+  frames(1);
+  EXPECT_THROW(a.target.need(), ReferenceError);
+}
+
+TEST_F(EngineTest, FindWithTagTakesTheFirstActiveObjectInHierarchyOrder) {
+  loadScene(R"({"objects": [
+    {"name": "P", "children": [{"name": "X", "tag": "Player", "active": false}, {"name": "Y", "tag": "Player"}]},
+    {"name": "Z", "tag": "Player"}
+  ]})");
+  EXPECT_EQ(engine().findWithTag("Player"), &at("/P/Y"));
+  EXPECT_EQ(engine().findWithTag("player"), nullptr) << "tags compare exactly";
+}
+
+TEST_F(EngineTest, EulerAnglesApplyZThenXThenY) {
+  loadScene(R"({"objects": [{"name": "O", "rotation": [90, 90, 0]}]})");
+  // Pitch down 90 about x, then yaw 90 about y: forward ends pointing down.
+  const Vec3 f = at("/O").forward();
+  EXPECT_NEAR(f.y, -1.0f, 1e-5f);
+  at("/O").setEulerAngles(Vec3(0, 90, 0));
+  EXPECT_NEAR(at("/O").forward().x, 1.0f, 1e-5f);
+}
+
+}  // namespace
