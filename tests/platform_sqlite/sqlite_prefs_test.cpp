@@ -234,3 +234,20 @@ TEST_F(SqlitePrefsTest, WorksBehindTheGlobalAccessor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SqlitePrefsPathTest, RelativeNameThatLooksLikeAUriIsAPlainFile) {
+  bgtest::TempDir dir;
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    auto p = bg::SqlitePrefs::open("file:prefs.sqlite3?mode=memory");
+    p->setInt("k", 1);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "file:prefs.sqlite3?mode=memory"));
+  EXPECT_EQ(bg::SqlitePrefs::open("file:prefs.sqlite3?mode=memory")->getInt("k"), 1);
+  std::filesystem::current_path(old);
+}
+
+}  // namespace

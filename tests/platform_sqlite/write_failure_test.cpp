@@ -22,6 +22,7 @@ namespace fault {
 
 std::atomic<bool> failWrite{false};
 std::atomic<bool> failSync{false};
+std::atomic<int> syncs{0};  // successful syncs, to show that a write waits for one
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs vfs;
 constexpr const char* kName = "busgame-fault";
@@ -41,7 +42,9 @@ int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return R(f)->pMethods->xTruncate(R(f), size); }
 int xSync(sqlite3_file* f, int flags) {
   if (failSync) return SQLITE_IOERR_FSYNC;
-  return R(f)->pMethods->xSync(R(f), flags);
+  int rc = R(f)->pMethods->xSync(R(f), flags);
+  if (rc == SQLITE_OK) ++syncs;
+  return rc;
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* out) { return R(f)->pMethods->xFileSize(R(f), out); }
 int xLock(sqlite3_file* f, int l) { return R(f)->pMethods->xLock(R(f), l); }
@@ -112,6 +115,15 @@ protected:
   bgtest::TempDir dir;
   std::string dbPath = (dir.path() / bg::kPrefsFileName).string();
 };
+
+TEST_F(WriteFailureTest, EveryWriteIsSyncedBeforeItReturns) {
+  auto p = open();
+  for (int i = 0; i < 10; ++i) {
+    int before = fault::syncs;
+    p->setInt(keys::ScoreAmount, i);
+    EXPECT_GE(fault::syncs - before, 1) << "write " << i << " returned without a sync";
+  }
+}
 
 TEST_F(WriteFailureTest, FullFileRaisesKeepsOldValuesAndRecovers) {
   auto p = open();

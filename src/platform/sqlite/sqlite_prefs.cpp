@@ -15,6 +15,19 @@
 
 #include "platform/log.hpp"
 
+// Durability. The file uses the WAL journal with synchronous=FULL: a commit appends its pages and a
+// commit frame to the -wal file and fsyncs it before sqlite3_step returns, so a write that returned is
+// on the disk. Killing the process loses nothing acknowledged (WAL alone gives that: the committed
+// frames are in the OS page cache, and the next open replays them). A power cut loses nothing
+// acknowledged either, as long as the storage honours fsync (flushes its write cache); it can lose
+// the write in flight, which is then wholly absent, never half there. It can lose acknowledged writes
+// only on storage that acknowledges a flush it has not done. Checkpoints copy pages into the main file
+// only after the WAL is synced and sync the main file before the WAL is reused, so they add no risk.
+// synchronous=NORMAL would skip that per-commit fsync and could drop the last writes on a power cut;
+// the rollback journal with FULL needs more fsyncs per write than WAL's one.
+// An fsync that fails is reported as a failed write (the old value stays), though its bytes may
+// still reach the disk: after a crash that follows a failed sync, that write may reappear.
+
 namespace bg {
 
 namespace {
@@ -97,7 +110,12 @@ long long queryInt(sqlite3* db, const char* sql) {
 sqlite3* openConnection(const std::string& path, const SqlitePrefs::Options& options) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
+  // Absolute, so that a relative name starting with "file:" is never read as an SQLite URI (Debian's
+  // SQLite is built with SQLITE_USE_URI).
+  std::error_code ec;
+  std::string name = std::filesystem::absolute(path, ec).string();
+  if (ec) name = path;
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, options.vfs.empty() ? nullptr : options.vfs.c_str());
   try {
     if (rc != SQLITE_OK) fail(db, rc, "open");
     // The file is data, never code: no schema tricks, no writable_schema, no untrusted functions.
