@@ -10,6 +10,8 @@
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/sqlite/data_folder_lock.hpp"
+#include "platform/sqlite/sqlite_prefs.hpp"
 
 namespace bg {
 
@@ -34,6 +36,8 @@ Game::~Game() {
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
+  prefs_.reset();
+  lock_.reset();
   Log::get().flush();
   Log::get().openFile("");
   if (!tempDir_.empty()) {
@@ -48,7 +52,9 @@ void Game::setUpServices(const std::string& dataDir) {
   if (!Log::get().openFile(dirs.state + "/busgame.log"))
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
   Log::get().setStderr(opts_.logStderr);
-  prefs_ = std::make_unique<MemoryPrefs>();
+  // One game per data folder: a second one would share the store behind the first one's back.
+  lock_ = std::make_unique<DataFolderLock>(dirs.data);
+  prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
   installPrefs(prefs_.get());
   backends_.headless = opts_.headless || !opts_.scenario.empty() || !opts_.autoplay.empty();
   backends_.dataDir = dirs.data;

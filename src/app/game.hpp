@@ -7,6 +7,7 @@
 #include "app/options.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
+#include "platform/sqlite/data_folder_lock.hpp"
 
 namespace bg {
 
@@ -17,6 +18,8 @@ class Game {
 public:
   explicit Game(const Options& opts);
   ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
   /// Runs what the options ask for; returns the process exit code.
   int run();
 
@@ -32,6 +35,7 @@ private:
   std::string tempDir_;
   BackendSet backends_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<DataFolderLock> lock_;
   std::unique_ptr<PreferenceStore> prefs_;
 };
 

@@ -369,11 +369,11 @@ Object& ScenarioRunner::resolveRef(const Word& w) {
   return *cur;
 }
 
-Value ScenarioRunner::fieldValue(const std::string& spec, const ScenarioLine& l) {
-  FieldSpec f = splitField(spec);
+Value ScenarioRunner::fieldValue(const std::string& what, const ScenarioLine& l) {
+  FieldSpec f = splitField(what);
   const ClassInfo& info = classNamed(f.cls);
   if (const StaticInfo* st = info.staticField(f.field)) {
-    if (f.index >= 0) throw ScenarioError("static field " + spec + " is not a list");
+    if (f.index >= 0) throw ScenarioError("static field " + what + " is not a list");
     return st->get();
   }
   const FieldInfo* fi = info.field(f.field);
@@ -382,9 +382,9 @@ Value ScenarioRunner::fieldValue(const std::string& spec, const ScenarioLine& l)
   Component& c = componentOf(f.cls);
   const int size = fi->size(c);
   if ((size >= 0) != (f.index >= 0))
-    throw ScenarioError(f.index >= 0 ? spec + " is not a list field" : spec + " is a list: add [index]");
+    throw ScenarioError(f.index >= 0 ? what + " is not a list field" : what + " is a list: add [index]");
   if (f.index >= 0 && f.index >= size)
-    throw ScenarioFailure(spec + " to exist", "a list of " + std::to_string(size) + " entries");
+    throw ScenarioFailure(what + " to exist", "a list of " + std::to_string(size) + " entries");
   return fi->get(c, f.index);
 }
 
@@ -493,10 +493,10 @@ void ScenarioRunner::registerCore() {
       [](ScenarioRunner& r, const ScenarioLine& l) {
         argCount(l, 1, 2);
         r.requireStarted(l);
-        const std::string& spec = l.words[1].text;
-        const auto dot = spec.find('.');
-        if (dot == std::string::npos) throw ScenarioError("expected Class.method, got " + spec);
-        const std::string cls = spec.substr(0, dot), method = spec.substr(dot + 1);
+        const std::string& what = l.words[1].text;
+        const auto dot = what.find('.');
+        if (dot == std::string::npos) throw ScenarioError("expected Class.method, got " + what);
+        const std::string cls = what.substr(0, dot), method = what.substr(dot + 1);
         const ClassInfo& info = r.classNamed(cls);
         const MethodInfo* m = info.method(method);
         if (!m) throw ScenarioError("unknown method " + method + " of class " + cls);
@@ -512,7 +512,7 @@ void ScenarioRunner::registerCore() {
                                 : arg.index() == 2 ? ArgKind::Float
                                 : arg.index() == 3 ? ArgKind::Bool
                                                    : ArgKind::String;
-          if (given != m->arg) throw ScenarioError("wrong argument for " + spec);
+          if (given != m->arg) throw ScenarioError("wrong argument for " + what);
         } catch (const ScenarioError&) {
           throw;
         }
@@ -761,14 +761,14 @@ void ScenarioRunner::registerCore() {
       "expect-scheduled",
       [](ScenarioRunner& r, const ScenarioLine& l) {
         argCount(l, 2, 2);
-        const std::string& spec = l.words[1].text;
-        const auto dot = spec.find('.');
-        if (dot == std::string::npos) throw ScenarioError("expected Class.method, got " + spec);
-        const std::string cls = spec.substr(0, dot), method = spec.substr(dot + 1);
+        const std::string& what = l.words[1].text;
+        const auto dot = what.find('.');
+        if (dot == std::string::npos) throw ScenarioError("expected Class.method, got " + what);
+        const std::string cls = what.substr(0, dot), method = what.substr(dot + 1);
         if (!r.classNamed(cls).method(method)) throw ScenarioError("unknown method " + method + " of class " + cls);
         const int want = parseInt(l.words[2]);
         const int got = r.componentOf(cls).pendingInvokes(method);
-        if (got != want) throw ScenarioFailure(std::to_string(want) + " pending " + spec, std::to_string(got));
+        if (got != want) throw ScenarioFailure(std::to_string(want) + " pending " + what, std::to_string(got));
       },
       true);
 

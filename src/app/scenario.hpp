@@ -70,7 +70,7 @@ public:
 private:
   void registerCore();
   void dispatch(const ScenarioLine& l);
-  Value fieldValue(const std::string& spec, const ScenarioLine& l);
+  Value fieldValue(const std::string& what, const ScenarioLine& l);
 
   Engine& engine_;
   std::function<bool(const std::string&)> start_;

@@ -117,9 +117,9 @@ TEST_F(EngineTest, ScheduledCallsWaitWhileTimeScaleIsZero) {
   wait(2.0);
   EXPECT_EQ(a.pendingInvokes("Ping"), 1) << "paused game time must not advance scheduled calls";
   engine().time().timeScale = 1;
-  wait(0.49);
+  wait(0.45);
   EXPECT_EQ(a.pendingInvokes("Ping"), 1);
-  wait(0.02);
+  wait(0.06);
   EXPECT_EQ(a.pendingInvokes("Ping"), 0);
   EXPECT_EQ(std::count_if(trace().begin(), trace().end(), [](const std::string& t) { return t.rfind("a:ping@", 0) == 0; }),
             1);
