@@ -1,0 +1,19 @@
+#include "gameplay/GameManager.hpp"
+#include "gameplay/Gamecontroller.hpp"
+
+bg::Ref<GameManager> GameManager::gm;
+bool GameManager::ms = false;
+bool GameManager::isNexttrain = false;
+bool GameManager::isNextschool = false;
+bool GameManager::isNextambu = false;
+bool GameManager::isNextPass = false;
+
+bg::Ref<GameManager1> GameManager1::gm;
+bool GameManager1::ms = false;
+bool GameManager1::isNexttrain = false;
+bool GameManager1::isNextschool = false;
+bool GameManager1::isNextambu = false;
+bool GameManager1::isNextPass = false;
+
+bg::Ref<Gamecontroller> Gamecontroller::instance;
+bool Gamecontroller::ms = false;
