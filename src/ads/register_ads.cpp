@@ -1,3 +1,9 @@
 #include "ads/register_ads.hpp"
 
-void registerAds(bg::Registry& reg) { (void)reg; }
+#include "ads/AdsManager.hpp"
+
+void registerAds(bg::Registry& reg) {
+  bg::ClassBuilder<AdsManager>(reg, "AdsManager")
+      .staticField("instance", &AdsManager::instance)
+      .staticField("isInitialized", &AdsManager::isInitialized);
+}
