@@ -15,3 +15,7 @@ endif()
 
 # Game folders may include only platform headers and the standard library.
 # Each game target is checked by tools/check_layers.sh from CTest.
+if(BUSGAME_FUZZ)
+  target_compile_options(bg_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(bg_options INTERFACE -fsanitize=address)
+endif()

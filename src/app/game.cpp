@@ -110,6 +110,18 @@ int Game::runScenario() {
   }
   setUpServices(dataDir);
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
+    // Test scenes outside the build list: `start path/to/scene.json`, relative to the scenario.
+    if (scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0) {
+      fs::path p(scene);
+      if (p.is_relative()) p = fs::path(opts_.scenario).parent_path() / p;
+      try {
+        engine_->loadSceneFile(p.string());
+        return true;
+      } catch (const std::exception& e) {
+        log(std::string("Scene load failed: ") + e.what());
+        return false;
+      }
+    }
     std::string name = scene;
     bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
     if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));

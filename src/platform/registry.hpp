@@ -1,6 +1,7 @@
 #pragma once
 // One description per component type: name, factory, scene fields, methods callable by name and
 // static fields. Scene files, button bindings, scheduled calls and scenarios all go through it.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,8 +109,14 @@ public:
   std::unique_ptr<Component> create(const ClassInfo& info) const;
   /// Calls a method by name; throws std::invalid_argument when unknown or the argument kind differs.
   static void callMethod(Component& c, const std::string& method, const Value& arg = {});
+  /// A stable copy of a text that lives as long as the registry (field labels for messages).
+  const char* intern(const std::string& text) {
+    labels_.push_back(text);
+    return labels_.back().c_str();
+  }
 
 private:
+  std::deque<std::string> labels_;
   std::map<std::string, ClassInfo> classes_;
   std::map<std::type_index, std::string> byType_;
 };
@@ -252,8 +259,7 @@ public:
     FieldInfo f;
     f.name = name;
     std::string label = info_.name + "." + name;
-    auto* stored = new std::string(label);  // labels live as long as the registry (the process)
-    const char* cl = stored->c_str();
+    const char* cl = reg_.intern(label);
     if constexpr (ListTraits<F>::value) {
       using E = typename ListTraits<F>::Elem;
       f.type = std::string("list of ") + Codec<E>::type();
