@@ -1,0 +1,68 @@
+"""Bus models: a body of primitives with each mode's livery."""
+from common import obj, mesh
+
+# Materials every scene with buses declares.
+BUS_MATERIALS = {
+    "TrainingWhite": {"color": [0.93, 0.93, 0.9, 1]},
+    "TrainingRed": {"color": [0.85, 0.15, 0.12, 1]},
+    "TrainingBlue": {"color": [0.15, 0.35, 0.8, 1]},
+    "SchoolYellow": {"color": [0.98, 0.78, 0.05, 1]},
+    "SchoolBlack": {"color": [0.08, 0.08, 0.08, 1]},
+    "AmbulanceWhite": {"color": [0.97, 0.97, 0.97, 1]},
+    "AmbulanceRed": {"color": [0.9, 0.08, 0.1, 1]},
+    "CityGreen": {"color": [0.1, 0.6, 0.3, 1]},
+    "CityBlue": {"color": [0.1, 0.3, 0.7, 1]},
+    "CityGrey": {"color": [0.75, 0.78, 0.8, 1]},
+    "Glass": {"color": [0.25, 0.4, 0.55, 1]},
+    "Tyre": {"color": [0.05, 0.05, 0.05, 1]},
+    "StopSign": {"color": [0.85, 0.05, 0.05, 1]},
+}
+
+# Per bus index: (body, stripe, roof) materials.
+LIVERY = [
+    ("TrainingWhite", "TrainingRed", "TrainingWhite"),
+    ("TrainingWhite", "TrainingBlue", "TrainingBlue"),
+    ("SchoolYellow", "SchoolBlack", "SchoolYellow"),
+    ("SchoolYellow", "SchoolBlack", "SchoolBlack"),
+    ("AmbulanceWhite", "AmbulanceRed", "AmbulanceWhite"),
+    ("AmbulanceWhite", "AmbulanceRed", "AmbulanceRed"),
+    ("CityGreen", "CityGrey", "CityGrey"),
+    ("CityBlue", "CityGrey", "CityGrey"),
+]
+
+
+def body_parts(index, wheel_components=None):
+    """The visible parts of bus `index`, centred on its origin at road level (length along +z)."""
+    body, stripe, roof = LIVERY[index]
+    parts = [
+        mesh("Body", "box", body, pos=(0, 1.75, 0), scale=(2.5, 2.5, 11.0)),
+        mesh("Stripe", "box", stripe, pos=(0, 1.3, 0), scale=(2.52, 0.35, 11.02)),
+        mesh("Roof", "box", roof, pos=(0, 3.05, 0), scale=(2.3, 0.12, 10.6)),
+        mesh("Windscreen", "box", "Glass", pos=(0, 2.3, 5.51), scale=(2.2, 1.1, 0.02)),
+        mesh("WindowsLeft", "box", "Glass", pos=(-1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
+        mesh("WindowsRight", "box", "Glass", pos=(1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
+    ]
+    wheels = []
+    for i, (x, z) in enumerate([(-1.15, 3.6), (1.15, 3.6), (-1.15, -3.6), (1.15, -3.6)]):
+        wheels.append(obj("Wheel%d" % i, pos=(x, 0.55, z), rot=(0, 0, 90),
+                          comps=[{"class": "MeshRenderer", "fields": {"mesh": "cylinder", "material": "Tyre"}}]
+                          + (wheel_components or []),
+                          scale=(1.1, 0.4, 1.1)))
+    parts += wheels
+    if index == 4 or index == 5:
+        parts.append(mesh("Cross", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(0.4, 0.05, 1.6)))
+        parts.append(mesh("CrossBar", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(1.6, 0.05, 0.4)))
+    return parts
+
+
+def wing_parts():
+    """The stop-sign arms of school bus 3 (hidden when it goes to level selection from the shared garage)."""
+    return [mesh("WingLeft", "box", "StopSign", pos=(-1.6, 2.0, 3.5), scale=(0.7, 0.7, 0.05)),
+            mesh("WingRight", "box", "StopSign", pos=(1.6, 2.0, 3.5), scale=(0.7, 0.7, 0.05))]
+
+
+def garage_bus(index, active):
+    children = body_parts(index)
+    if index == 3:
+        children += wing_parts()
+    return obj("Bus%d" % index, active=active, children=children)

@@ -1,0 +1,108 @@
+"""Small builders for busgame scene files (JSON). The scene files under content/scenes are generated
+from these scripts and committed; run `python3 tools/scenegen/build_all.py` after changing them."""
+import json
+import os
+
+SCENES = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+
+
+def obj(name, *, tag=None, active=True, pos=None, rot=None, scale=None, comps=None, children=None, template=None, setv=None):
+    o = {"name": name}
+    if template:
+        o = {"template": template, "name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if pos is not None:
+        o["position"] = [round(float(v), 3) for v in pos]
+    if rot is not None:
+        o["rotation"] = [round(float(v), 3) for v in rot]
+    if scale is not None:
+        o["scale"] = [round(float(v), 3) for v in scale]
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    if setv:
+        o["set"] = setv
+    return o
+
+
+def comp(cls, enabled=True, **fields):
+    c = {"class": cls}
+    if not enabled:
+        c["enabled"] = False
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def mesh(name, shape, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, **kw):
+    return obj(name, pos=pos, scale=scale, rot=rot, comps=[comp("MeshRenderer", mesh=shape, material=material)], **kw)
+
+
+# ----- UI ---------------------------------------------------------------------------------------
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(200, 60), pivot=(0.5, 0.5)):
+    anchor_max = anchor_max or anchor_min
+    return {
+        "anchorMin": [anchor_min[0], anchor_min[1], 0],
+        "anchorMax": [anchor_max[0], anchor_max[1], 0],
+        "anchoredPosition": [pos[0], pos[1], 0],
+        "sizeDelta": [size[0], size[1], 0],
+        "pivot": [pivot[0], pivot[1], 0],
+    }
+
+
+def call(target, cls, method, argument=None):
+    b = {"target": target, "class": cls, "method": method}
+    if argument is not None:
+        b["argument"] = argument
+    return b
+
+
+def label(name, text, *, r=None, size=28, color=(1, 1, 1, 1), align=4, active=True):
+    f = dict(rect(**(r or {})))
+    f.update(text=text, fontSize=size, color=list(color), alignment=align)
+    return obj(name, active=active, comps=[comp("Text", **f)])
+
+
+def image(name, color, *, r=None, active=True, children=None):
+    f = dict(rect(**(r or {})))
+    f.update(color=list(color))
+    return obj(name, active=active, comps=[comp("Image", **f)], children=children)
+
+
+def button(name, text, calls, *, r=None, active=True, size=26, text_color=(1, 1, 1, 1)):
+    f = dict(rect(**(r or {})))
+    f["onClick"] = calls
+    return obj(name, active=active, comps=[comp("Button", **f)],
+               children=[label("Label", text, r=dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)), size=size,
+                                color=text_color)])
+
+
+def slider(name, calls, *, r=None, value=1.0):
+    f = dict(rect(**(r or {})))
+    f.update(minValue=0.0, maxValue=1.0, value=value, onValueChanged=calls)
+    return obj(name, comps=[comp("Slider", **f)])
+
+
+def panel(name, color, children, *, r=None, active=True):
+    f = dict(rect(**(r or dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0)))))
+    f["color"] = list(color)
+    f["raycastTarget"] = False
+    return obj(name, active=active, comps=[comp("Image", **f)], children=children)
+
+
+def canvas(name, children, active=True):
+    return obj(name, active=active, comps=[comp("Canvas", referenceWidth=1280.0, referenceHeight=720.0,
+                                                  matchWidthOrHeight=0.5)], children=children)
+
+
+def write(name, scene):
+    path = os.path.join(SCENES, name + ".json")
+    with open(path, "w") as f:
+        json.dump(scene, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.normpath(path))
