@@ -15,6 +15,7 @@ void registerAll(Registry& reg) {
   registerPhysicsComponents(reg);
   registerUiComponents(reg);
   registerRenderComponents(reg);
+  registerCoreComponents(reg);
   registerState(reg);
   registerMenu(reg);
   registerAds(reg);

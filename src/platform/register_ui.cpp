@@ -1,6 +1,5 @@
 #include "platform/audio.hpp"
 #include "platform/register_platform.hpp"
-#include "platform/switch.hpp"
 #include "platform/ui.hpp"
 
 namespace bg {
@@ -66,11 +65,6 @@ void registerUiComponents(Registry& reg) {
     ClassBuilder<Scrollbar> b(reg, "Scrollbar", true);
     rectFields(b).field("value", &Scrollbar::value);
   }
-  ClassBuilder<ObjectSwitch>(reg, "ObjectSwitch", true)
-      .field("target", &ObjectSwitch::target)
-      .method("SetActive", &ObjectSwitch::SetActive)
-      .method("On", &ObjectSwitch::On)
-      .method("Off", &ObjectSwitch::Off);
   ClassBuilder<AudioSource>(reg, "AudioSource", true)
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)

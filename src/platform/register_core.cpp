@@ -1,0 +1,16 @@
+#include "platform/register_platform.hpp"
+#include "platform/switch.hpp"
+#include "platform/timeline.hpp"
+
+namespace bg {
+
+void registerCoreComponents(Registry& reg) {
+  ClassBuilder<Timeline>(reg, "Timeline", true).field("times", &Timeline::times).field("calls", &Timeline::calls);
+  ClassBuilder<ObjectSwitch>(reg, "ObjectSwitch", true)
+      .field("target", &ObjectSwitch::target)
+      .method("SetActive", &ObjectSwitch::SetActive)
+      .method("On", &ObjectSwitch::On)
+      .method("Off", &ObjectSwitch::Off);
+}
+
+}  // namespace bg
