@@ -1,0 +1,11 @@
+#pragma once
+// Spins its object about its own z axis by a fixed angle each frame, whatever the frame's length.
+#include "platform/engine.hpp"
+
+class Rotation : public bg::Component {
+public:
+  /// The object turns 5 x speed degrees per frame.
+  int speed = 10;
+
+  void update() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Hides listed bus models and mesh parts in "GamePlayScene" when bus 3 is the selected bus.
+#include "platform/engine.hpp"
+#include "platform/render.hpp"
+
+class gameplaybustweak : public bg::Component {
+public:
+  bg::List<bg::Ref<bg::MeshRenderer>> MeshRenderer;
+  bg::List<bg::ObjRef> buses;
+
+  void start() override;
+};
