@@ -329,7 +329,7 @@ Object& ScenarioRunner::resolveRef(const Word& w) {
         Component& c = componentOf(f.cls);
         if ((fi->size(c) >= 0) != (f.index >= 0))
           throw ScenarioError(f.index >= 0 ? head + " is not a list field" : head + " is a list: add [index]");
-        if (f.index >= fi->size(c))
+        if (f.index >= 0 && f.index >= fi->size(c))
           throw ScenarioError("reference " + s + ": index " + std::to_string(f.index) + " is out of range (" +
                               std::to_string(fi->size(c)) + " entries)");
         v = fi->get(c, f.index);

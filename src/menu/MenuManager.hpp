@@ -1,12 +1,15 @@
 #pragma once
-// The main menu controller: panels, garages, coins, level launch and the back key.
-#include "platform/engine.hpp"
+// The main menu controller of the normal look: panels, garages, coins, level launch and the back key.
+#include "menu/MenuController.hpp"
 
-class MenuManager : public bg::Component {
+class MenuManager : public MenuController {
 public:
   /// The bus shown in a garage; it carries the chosen bus into the gameplay scene.
   static int _index;
   /// The level launched last.
   static int currentLevelIndex;
   static bg::Ref<MenuManager> instance;
+
+protected:
+  void becomeInstance() override { instance = this; }
 };

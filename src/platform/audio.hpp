@@ -13,6 +13,24 @@ struct AudioClip {
   bool operator==(const AudioClip&) const = default;
 };
 
+/// Scene form of a clip: its file name (game components hold clip lists too).
+template <> struct Codec<AudioClip> {
+  static const char* type() { return "audio clip file name"; }
+  static void load(AudioClip& v, const Json& j, FieldLoad&) {
+    if (j.is_null()) {
+      v = {};
+      return;
+    }
+    if (!j.is_string()) throw FieldError("expected an audio clip file name");
+    v.name = j.get<std::string>();
+  }
+  static Value get(const AudioClip& v) { return v.name; }
+  static void set(AudioClip& v, const Value& x) {
+    if (auto* s = std::get_if<std::string>(&x)) v.name = *s;
+    else throw FieldError("expected an audio clip file name");
+  }
+};
+
 class AudioSource : public Component {
 public:
   AudioClip clip;

@@ -1,0 +1,12 @@
+#include "menu/GameMusic.hpp"
+
+#include "menu/MenuManager.hpp"
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+void GameMusic::start() {
+  const bool ambulance = MenuManager::_index == 4 || MenuManager::_index == 5;
+  music->clip = clipstoPlay.at(ambulance ? 0 : 1);
+  music->play();
+  music->volume = bg::prefs().getFloat(keys::music);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The driving music of a level: the ambulance buses get their own track, every other bus the other.
+#include "platform/audio.hpp"
+#include "platform/engine.hpp"
+
+class GameMusic : public bg::Component {
+public:
+  bg::Ref<bg::AudioSource> music;
+  bg::List<bg::AudioClip> clipstoPlay;
+
+  void start() override;
+};

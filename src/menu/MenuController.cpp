@@ -1,0 +1,396 @@
+#include "menu/MenuController.hpp"
+
+#include "ads/AdsManager.hpp"
+#include "gameplay/GameManager.hpp"
+#include "gameplay/Gamecontroller.hpp"
+#include "menu/MenuManager.hpp"
+#include "platform/analytics.hpp"
+#include "platform/app_services.hpp"
+#include "platform/log.hpp"
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+namespace {
+AdsManager& ads() { return *AdsManager::Instance(); }
+}  // namespace
+
+/// One mode garage: its controls, its two buses, the price slot and the ownership key.
+struct MenuController::Garage {
+  bg::ObjRef MenuController::*panel;
+  bg::ObjRef MenuController::*prevButton;
+  bg::ObjRef MenuController::*nextButton;
+  bg::ObjRef MenuController::*buyButton;
+  bg::ObjRef MenuController::*pricePanel;
+  bg::ObjRef MenuController::*noAmount;
+  bg::Ref<bg::Text> MenuController::*priceText;
+  bg::ObjRef MenuController::*levels;
+  int first, second;
+  const char* ownershipKey;
+  const char* browseText;
+  const char* buyText;
+  // The ambulance entry is spelled "Am" while its other commands begin with "am".
+  const char* entryCommand;
+  const char* prefix;
+};
+
+const MenuController::Garage MenuController::kGarages[4] = {
+    {&MenuController::tmGaragePanel, &MenuController::tmPbutton, &MenuController::tmNbutton,
+     &MenuController::tmBuyButton, &MenuController::tmPricePanel, &MenuController::tmNoAmount,
+     &MenuController::tmpriceText, &MenuController::Levelselectionpanel, 0, 1, keys::tm_bus, "tm bus ",
+     " training mode ScoreAmount ", "tm", "tm"},
+    {&MenuController::bmGaragePanel, &MenuController::bmPbutton, &MenuController::bmNbutton,
+     &MenuController::bmBuyButton, &MenuController::bmPricePanel, &MenuController::bmNoAmount,
+     &MenuController::bmpriceText, &MenuController::Levelselectionpanelschoolbus, 2, 3, keys::bm_bus, "bm bus ",
+     "school mode ScoreAmount ", "bm", "bm"},
+    {&MenuController::amGaragePanel, &MenuController::amPbutton, &MenuController::amNbutton,
+     &MenuController::amBuyButton, &MenuController::amPricePanel, &MenuController::amNoAmount,
+     &MenuController::ampriceText, &MenuController::ambuLevels, 4, 5, keys::am_bus, "am bus ",
+     "ambulance mode ScoreAmount ", "Am", "am"},
+    {&MenuController::pmGaragePanel, &MenuController::pmPbutton, &MenuController::pmNbutton,
+     &MenuController::pmBuyButton, &MenuController::pmPricePanel, &MenuController::pmNoAmount,
+     &MenuController::pmpriceText, &MenuController::LevelSelectionPanelPassengerMode, 6, 7, keys::pm_bus,
+     "pm bus ", "passenger mode ScoreAmount ", "pm", "pm"},
+};
+
+// ----- Start-up and frame ---------------------------------------------------------------------
+
+void MenuController::start() {
+  becomeInstance();
+  moneyamount = bg::prefs().getInt(keys::ScoreAmount);
+  bg::log("ScoreAmount " + std::to_string(moneyamount));
+  bg::prefs().setInt(keys::bust2, 1);
+  Scorepoint->text = std::to_string(moneyamount);
+  MenuManager::_index = 7;
+  // The last bus keeps the state the scene gives it.
+  for (int i = 0; i < 7; ++i) buses.at(i)->setActive(false);
+
+  // A level manager asks for the garage of the mode just played; only the first flag is served.
+  struct Return {
+    bool* flag;
+    bg::ObjRef MenuController::*panel;
+    int bus;
+  };
+  const Return returns[] = {{&GameManager::isNexttrain, &MenuController::tmGaragePanel, 0},
+                            {&GameManager::isNextschool, &MenuController::bmGaragePanel, 2},
+                            {&GameManager::isNextambu, &MenuController::amGaragePanel, 4},
+                            {&GameManager::isNextPass, &MenuController::pmGaragePanel, 6}};
+  const Return* served = nullptr;
+  for (const auto& r : returns)
+    if (*r.flag) {
+      served = &r;
+      break;
+    }
+  if (served) {
+    (this->*served->panel)->setActive(true);
+    MenuManager::_index = served->bus;
+    Pbutton->setActive(false);
+    Nbutton->setActive(true);
+    buses.at(MenuManager::_index)->setActive(true);
+    ModePanel->setActive(false);
+    mainCAm->setActive(false);
+    Mainmenupanel->setActive(false);
+    Bgimage->setActive(false);
+    *served->flag = false;
+  } else {
+    Mainmenupanel->setActive(true);
+    Bgimage->setActive(true);
+    ModePanel->setActive(false);
+    ads().HideOrvexBannerRectangle();
+    ads().HideOrvexBannerTop();
+    ads().ShowBannerTop();
+  }
+
+  NoOfLevelUnlocked = bg::prefs().getInt(keys::levelsUnlocked);
+  bg::log("levelsUnlocked" + std::to_string(NoOfLevelUnlocked));
+  if (Gamecontroller::ms) {
+    if (NoOfLevelUnlocked >= 0 && NoOfLevelUnlocked <= 4) tm();
+    else if (NoOfLevelUnlocked >= 5 && NoOfLevelUnlocked <= 9) Bm();
+  }
+  if (isBusSelectionActive) playerBus = engine().findWithTag("Player");
+  ads().ShowBannerTop();
+}
+
+void MenuController::update() {
+  const std::string coins = std::to_string(moneyamount);
+  Scorepoint->text = coins;
+  amScorePoint->text = coins;
+  bmScorePoint->text = coins;
+  pmScorePoint->text = coins;
+  tmScorePoint->text = coins;
+  if (isBusSelectionActive) playerBus->rotateSelf(bg::Vec3(0, engine().time().deltaTime(), 0));
+  if (engine().input().keyDown("Escape")) engine().loadScene("MainMenu");
+}
+
+// ----- Command table --------------------------------------------------------------------------
+
+void MenuController::Buttons(std::string name) {
+  bg::log("Value of Buttons String " + name);
+  if (name == "Play") {
+    ModePanel->setActive(true);
+    Mainmenupanel->setActive(false);
+    Bgimage->setActive(false);
+    ads().HideOrvexBannerTop();
+    ads().ShowBannerTop();
+  } else if (name == "Back") {
+    back();
+  } else if (name == "Setting") {
+    setting_panel->setActive(true);
+    Mainmenupanel->setActive(false);
+    ads().HideOrvexBannerTop();
+    ads().ShowInterstitial();
+    ads().ShowBannerTop();
+    ads().ShowBannerRectangle();
+  } else if (name == "okSetting") {
+    Mainmenupanel->setActive(true);
+    setting_panel->setActive(false);
+    ads().HideOrvexBannerRectangle();
+    ads().HideOrvexBannerTop();
+  } else if (name == "Quit") {
+    quit_panel->setActive(true);
+    Mainmenupanel->setActive(false);
+    ads().ShowBannerRectangle();
+    ads().HideOrvexBannerTop();
+    ads().ShowInterstitial();
+    ads().ShowBannerTop();
+  } else if (name == "No") {
+    Mainmenupanel->setActive(true);
+    quit_panel->setActive(false);
+    ads().HideOrvexBannerRectangle();
+    ads().HideOrvexBannerTop();
+  } else if (name == "Yes") {
+    bg::app().quit();
+  } else if (name == "Privacy") {
+    openUrl(privacyPolicyUrl);
+  } else if (name == "RateUs") {
+    openUrl(rateUsUrl);
+  } else if (name == "MoreGames") {
+    openUrl(moreGamesUrl);
+  } else if (name == "Next") {
+    sharedNext();
+  } else if (name == "Prev") {
+    sharedPrev();
+  } else if (name == "NextMode") {
+    sharedNextMode();
+  } else if (name == "gBack") {
+    backFromGarage(geragePanel);
+  } else {
+    for (const Garage& g : kGarages) {
+      const std::string p = g.prefix;
+      if (name == g.entryCommand) enterGarage(g);
+      else if (name == p + "Next") nextInGarage(g);
+      else if (name == p + "Prev") prevInGarage(g);
+      else if (name == p + "Buy") buyInGarage(g);
+      else if (name == p + "NextMode") nextModeFromGarage(g);
+      else if (name == p + "Back") backFromGarage(this->*g.panel);
+      else continue;
+      return;
+    }
+  }
+}
+
+void MenuController::openUrl(const std::string& address) { bg::app().openUrl(address); }
+
+void MenuController::allBusesOff() {
+  for (auto& bus : buses) bus->setActive(false);
+}
+
+// ----- Mode garages ---------------------------------------------------------------------------
+
+void MenuController::enterGarage(const Garage& g) {
+  (this->*g.panel)->setActive(true);
+  (this->*g.priceText)->text = "Just in $" + std::to_string(busesPrice.at(g.second));
+  MenuManager::_index = g.first;
+  buses.at(g.first)->setActive(true);
+  ModePanel->setActive(false);
+  mainCAm->setActive(false);
+  ads().HideOrvexBannerTop();
+  ads().HideOrvexBannerRectangle();
+  ads().ShowBannerTop();
+}
+
+void MenuController::nextInGarage(const Garage& g) {
+  int& index = MenuManager::_index;
+  index += 1;
+  if (index > g.first) index = g.second;
+  buses.at(g.first)->setActive(false);
+  buses.at(g.second)->setActive(true);
+  (this->*g.prevButton)->setActive(true);
+  (this->*g.nextButton)->setActive(false);
+  const int owned = bg::prefs().getInt(g.ownershipKey);
+  bg::log(g.browseText + std::to_string(index));
+  if (owned != 1) {
+    (this->*g.buyButton)->setActive(true);
+    (this->*g.pricePanel)->setActive(true);
+  }
+}
+
+void MenuController::prevInGarage(const Garage& g) {
+  int& index = MenuManager::_index;
+  index -= 1;
+  if (index < g.second) index = g.first;
+  bg::log(g.browseText + std::to_string(index));
+  buses.at(g.second)->setActive(false);
+  buses.at(g.first)->setActive(true);
+  (this->*g.prevButton)->setActive(false);
+  (this->*g.nextButton)->setActive(true);
+  (this->*g.buyButton)->setActive(false);
+  (this->*g.pricePanel)->setActive(false);
+}
+
+void MenuController::buyInGarage(const Garage& g) {
+  bg::log(g.buyText + std::to_string(moneyamount));
+  const int price = busesPrice.at(g.second);
+  // A player who holds exactly the price can buy the bus.
+  if (moneyamount >= price) {
+    moneyamount -= price;
+    bg::prefs().setInt(keys::ScoreAmount, moneyamount);
+    (this->*g.buyButton)->setActive(false);
+    bg::prefs().setInt(g.ownershipKey, 1);
+  } else {
+    (this->*g.noAmount)->setActive(true);
+  }
+}
+
+void MenuController::nextModeFromGarage(const Garage& g) {
+  (this->*g.panel)->setActive(false);
+  (this->*g.levels)->setActive(true);
+}
+
+void MenuController::backFromGarage(bg::ObjRef& panel) {
+  allBusesOff();
+  panel->setActive(false);
+  mainCAm->setActive(true);
+  Mainmenupanel->setActive(true);
+  Bgimage->setActive(true);
+  if (setting_panel->activeSelf()) setting_panel->setActive(false);
+  else if (ModePanel->activeSelf()) ModePanel->setActive(false);
+}
+
+// ----- Shared garage --------------------------------------------------------------------------
+
+void MenuController::sharedNext() {
+  int& index = MenuManager::_index;
+  buses.at(index)->setActive(false);
+  index += 1;
+  if (index > static_cast<int>(buses.size()) - 1) index = 0;
+  buses.at(index)->setActive(true);
+  if (index == 1 || index == 3 || index == 5 || index == 7) {
+    Pbutton->setActive(true);
+    Nbutton->setActive(false);
+  }
+}
+
+void MenuController::sharedPrev() {
+  int& index = MenuManager::_index;
+  buses.at(index)->setActive(false);
+  index -= 1;
+  if (index < 0) index = static_cast<int>(buses.size()) - 1;
+  buses.at(index)->setActive(true);
+  if (index == 0 || index == 2 || index == 4 || index == 6) {
+    Pbutton->setActive(false);
+    Nbutton->setActive(true);
+  }
+}
+
+void MenuController::sharedNextMode() {
+  int shown = -1;
+  for (int i = 0; i < static_cast<int>(buses.size()) && i < 8; ++i)
+    if (buses.at(i)->activeSelf()) {
+      shown = i;
+      break;
+    }
+  if (shown == 0 || shown == 1) {
+    Levelselectionpanel->setActive(true);
+  } else if (shown == 2 || shown == 3) {
+    Levelselectionpanelschoolbus->setActive(true);
+    if (buses.at(3)->activeSelf())
+      for (auto& wing : wings) wing->setVisible(false);
+  } else if (shown == 4 || shown == 5) {
+    ambuLevels->setActive(true);
+  } else if (shown == 6 || shown == 7) {
+    LevelSelectionPanelPassengerMode->setActive(true);
+  }
+  geragePanel->setActive(false);
+  ads().HideOrvexBannerTop();
+  ads().HideOrvexBannerRectangle();
+  ads().ShowBannerTop();
+  ads().ShowBannerRectangle();
+}
+
+// ----- Back -----------------------------------------------------------------------------------
+
+void MenuController::back() {
+  allBusesOff();
+  bool closed = true;
+  if (setting_panel->activeSelf()) {
+    setting_panel->setActive(false);
+    Mainmenupanel->setActive(true);
+    Bgimage->setActive(true);
+  } else if (ModePanel->activeSelf()) {
+    ModePanel->setActive(false);
+    Mainmenupanel->setActive(true);
+    Bgimage->setActive(true);
+  } else {
+    bg::ObjRef* levelPanels[] = {&Levelselectionpanel, &Levelselectionpanelschoolbus, &ambuLevels,
+                                 &LevelSelectionPanelPassengerMode};
+    bg::ObjRef* open = nullptr;
+    for (auto* p : levelPanels)
+      if ((*p)->activeSelf()) {
+        open = p;
+        break;
+      }
+    if (open) {
+      (*open)->setActive(false);
+      ModePanel->setActive(true);
+      mainCAm->setActive(true);
+      if (MenuManager::_index >= 0 && MenuManager::_index <= 7) {
+        Pbutton->setActive(false);
+        Nbutton->setActive(true);
+      }
+    } else {
+      closed = false;
+    }
+  }
+  if (!closed) return;
+  ads().HideOrvexBannerTop();
+  ads().HideOrvexBannerRectangle();
+  ads().ShowBannerTop();
+}
+
+// ----- Level selection and launch -------------------------------------------------------------
+
+void MenuController::LoadLevel(int index) {
+  bg::prefs().setInt(keys::SelectedLevel, index);
+  MenuManager::currentLevelIndex = index;
+  engine().loadScene("GamePlayScene");
+  ads().ShowBannerTop();
+  ads().HideOrvexBannerRectangle();
+  ads().ShowInterstitial();
+  bg::analytics().send("level_start", {{"level_index", index}});
+  bg::log("Selected Level \t" + std::to_string(index) + "\n\tCurrent Level" +
+          std::to_string(MenuManager::currentLevelIndex));
+}
+
+void MenuController::tm() {
+  Levelselectionpanel->setActive(true);
+  Mainmenupanel->setActive(false);
+  Gamecontroller::ms = false;
+  ads().HideOrvexBannerTop();
+  ads().ShowBannerTop();
+  ads().ShowBannerRectangle();
+}
+
+void MenuController::Bm() {
+  Levelselectionpanelschoolbus->setActive(true);
+  Mainmenupanel->setActive(false);
+  Gamecontroller::ms = false;
+  ads().HideOrvexBannerTop();
+  ads().ShowBannerTop();
+  ads().ShowBannerRectangle();
+}
+
+void MenuController::buy1() {
+  // Nothing is bought here, so no coins are taken.
+  isbus2sold = bg::prefs().getInt(keys::bust2);
+  if (isbus2sold == 1) buyy2->setActive(false);
+}
