@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_services.hpp"
 #include "platform/log.hpp"
 #include "platform/registry.hpp"
 #include "platform/ui.hpp"
@@ -17,6 +18,8 @@ public:
   void Level(float v) { calls.push_back("Level " + bg::toText(v)); }
   void Say(std::string v) { calls.push_back("Say " + v); }
   void Flag(bool v) { calls.push_back(std::string("Flag ") + bg::toText(v)); }
+  void Open(std::string address) { bg::app().openUrl(address); }
+  void Quit() { bg::app().quit(); }
   void HideSelf() {
     calls.push_back("HideSelf");
     object().setActive(false);
@@ -31,6 +34,8 @@ inline void registerProbe() {
       .method("Level", &Probe::Level)
       .method("Say", &Probe::Say)
       .method("Flag", &Probe::Flag)
+      .method("Open", &Probe::Open)
+      .method("Quit", &Probe::Quit)
       .method("HideSelf", &Probe::HideSelf);
 }
 
