@@ -1,36 +1,129 @@
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
 #include "app/backends.hpp"
+#include "app/game.hpp"
 #include "platform/app_services.hpp"
+#include "platform/audio.hpp"
+#include "platform/audio/sdl_audio.hpp"
 #include "platform/log.hpp"
 #include "platform/ui.hpp"
 
 namespace bg {
 
 namespace {
-/// Headless application services: record what the game asks, open nothing.
-class RecordingApp : public AppServices {
-public:
-  void openUrl(const std::string& a) override {
-    if (!isSafeWebAddress(a)) {
-      log("Refused to open an address that is not a plain web address");
-      return;
-    }
-    last_ = a;
+std::string inQuotes(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
   }
-  void quit() override { quit_ = true; }
-  bool quitRequested() const override { return quit_; }
-  std::string lastUrl() const override { return last_; }
-
-private:
-  std::string last_;
-  bool quit_ = false;
-};
+  return out + "\"";
+}
+std::string num(float v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+  return b;
+}
+const Word& quotedWord(const ScenarioLine& l, std::size_t i) {
+  if (!l.words[i].quoted) throw ScenarioError(l.words[0].text + " takes a quoted text");
+  return l.words[i];
+}
 }  // namespace
 
 void installUiBackend(Engine& engine, BackendSet& set) {
   engine.addModule(&set.make<UiModule>());
-  installApp(&set.make<RecordingApp>());
+
+  const std::string audioDir = contentDir() + "/audio";
+  AudioDevice* device = nullptr;
+  if (!set.headless) {
+    std::string whyNot;
+    if (auto sdl = openSdlAudio(audioDir, whyNot)) {
+      std::shared_ptr<AudioDevice> owned(std::move(sdl));
+      set.owned.push_back(owned);
+      device = owned.get();
+    } else {
+      // A machine without sound still plays the game.
+      log("No sound device (" + whyNot + "); the game plays silently");
+    }
+  }
+  if (!device) device = &set.make<AudioDevice>(audioDir);
+  engine.addModule(device);
+
+  if (set.headless) installApp(&set.make<RecordingAppServices>());
+  else installApp(&set.make<DesktopAppServices>());
 }
 
-void addUiCommands(ScenarioRunner& runner) { (void)runner; }
+void addUiCommands(ScenarioRunner& runner) {
+  runner.addCommand(
+      "tap",
+      [](ScenarioRunner& r, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 1, 1);
+        r.requireStarted(l);
+        Object& o = r.resolveRef(l.words[1]);
+        if (!o.getComponent<Button>()) throw ScenarioError(o.path() + " has no Button to tap");
+        queueTap(r.engine(), o);
+      },
+      false);
+  runner.addCommand(
+      "slide",
+      [](ScenarioRunner& r, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 2, 2);
+        r.requireStarted(l);
+        Object& o = r.resolveRef(l.words[1]);
+        if (!o.getComponent<Slider>()) throw ScenarioError(o.path() + " has no Slider to move");
+        const float v = ScenarioRunner::parseFloat(l.words[2]);
+        if (!std::isfinite(v)) throw ScenarioError("slide takes a finite value");
+        queueSlide(r.engine(), o, v);
+      },
+      false);
+  runner.addCommand(
+      "expect-text",
+      [](ScenarioRunner& r, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 2, 2);
+        Object& o = r.resolveRef(l.words[1]);
+        const std::string& want = quotedWord(l, 2).text;
+        auto* t = o.getComponent<Text>();
+        if (!t) throw ScenarioFailure(o.path() + " to have a Text label", "none");
+        if (t->text != want) throw ScenarioFailure(o.path() + " showing " + inQuotes(want), inQuotes(t->text));
+      },
+      true);
+  runner.addCommand(
+      "expect-alpha",
+      [](ScenarioRunner& r, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 2, 3);
+        Object& o = r.resolveRef(l.words[1]);
+        const float want = ScenarioRunner::parseFloat(l.words[2]);
+        const float tol = l.words.size() > 3 ? ScenarioRunner::parseFloat(l.words[3]) : 0.01f;
+        if (!(tol >= 0)) throw ScenarioError("expect-alpha takes a tolerance of 0 or more");
+        auto* img = o.getComponent<Image>();
+        if (!img) throw ScenarioFailure(o.path() + " to have an Image", "none");
+        if (!(std::fabs(img->alpha() - want) <= tol))
+          throw ScenarioFailure(o.path() + " alpha " + num(want), num(img->alpha()));
+      },
+      true);
+  runner.addCommand(
+      "expect-url",
+      [](ScenarioRunner&, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 1, 1);
+        const std::string& want = quotedWord(l, 1).text;
+        const std::string got = app().lastUrl();
+        if (got != want) throw ScenarioFailure("the address " + inQuotes(want) + " opened", got.empty() ? "none" : inQuotes(got));
+      },
+      true);
+  runner.addCommand(
+      "expect-quit",
+      [](ScenarioRunner&, const ScenarioLine& l) {
+        ScenarioRunner::argCount(l, 1, 1);
+        const bool want = ScenarioRunner::parseBool(l.words[1]);
+        const bool got = app().quitRequested();
+        if (got != want) throw ScenarioFailure(std::string("quit requested ") + (want ? "true" : "false"), got ? "true" : "false");
+      },
+      true);
+}
 
 }  // namespace bg

@@ -1,5 +1,10 @@
 #pragma once
 // Audio clips from content/audio, audio sources, and the device behind them.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/engine.hpp"
@@ -31,14 +36,17 @@ template <> struct Codec<AudioClip> {
   }
 };
 
+/// A sound emitter on an object: plays its clip at its volume (times the master volume).
 class AudioSource : public Component {
 public:
   AudioClip clip;
   float volume = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
+  /// Starts the clip from its beginning (again, if it plays already).
   void play();
   void stop();
+  /// True from play() until stop(), a switch-off, or the end of a clip that does not loop.
   bool isPlaying() const { return playing_; }
   void awake() override;
   void onDisable() override;
@@ -47,19 +55,75 @@ public:
   std::uint64_t playVersion() const { return playVersion_; }
 
 private:
+  friend class AudioDevice;
   bool playing_ = false;
   std::uint64_t playVersion_ = 0;
 };
 
-/// The sound device: plays what the sources ask at sourceVolume x master volume.
+/// The format of a PCM WAV file, read from its header.
+struct WavInfo {
+  int channels = 0;
+  int sampleRate = 0;
+  int bitsPerSample = 0;
+  std::uint64_t frames = 0;
+  double seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
+};
+/// Reads a PCM WAV header; nullopt when the file is missing or not PCM WAV.
+std::optional<WavInfo> readWavInfo(const std::string& path);
+
+/// What is heard from one source: its clip, the volume heard (source volume x master volume,
+/// each clamped to 0..1) and whether it loops.
+struct Voice {
+  std::string clip;
+  float volume = 0.0f;
+  bool loop = false;
+};
+
+/// The sound device: plays what the sources ask at sourceVolume x master volume. This base is
+/// the silent device: it keeps every voice (what plays, how loud) without making a sound, and
+/// ends a clip that does not loop after its length in real time. Backends make the sound.
 class AudioDevice : public EngineModule {
 public:
+  /// audioDir: where clip files are; "" = clips are not checked and never end on their own.
+  explicit AudioDevice(std::string audioDir = "") : audioDir_(std::move(audioDir)) {}
   /// Pauses the game's own sound (window lost focus) without touching the sources.
   virtual void setPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
+  /// "silent" or the backend's name.
+  virtual std::string name() const { return "silent"; }
+
+  /// Brings the voices in line with the sources, after the frame's updates.
+  void endFrame(Engine& engine) override;
+  /// The voice of a source, or nullptr when the source is not heard.
+  const Voice* voiceOf(const AudioSource& source) const;
+  /// Every voice heard now.
+  std::vector<Voice> voices() const;
+  const std::string& audioDir() const { return audioDir_; }
+
+protected:
+  using Key = const AudioSource*;
+  /// Starts a sound; false when it cannot play (the source then stops).
+  virtual bool startSound(Key, const Voice&, const std::string& /*path*/) { return true; }
+  virtual void setSoundVolume(Key, float) {}
+  virtual void stopSound(Key) {}
+  /// Whether a started sound has ended on its own. The silent device times it.
+  virtual bool soundEnded(Key key, double now) const;
 
 private:
+  struct Playing {
+    Voice voice;
+    std::weak_ptr<Object> owner;
+    std::uint64_t version = 0;
+    double startedAt = 0;
+    double length = 0;  // 0: unknown, plays until stopped
+  };
+  std::optional<double> clipLength(const std::string& clip);
+
+  std::string audioDir_;
   bool paused_ = false;
+  std::map<Key, Playing> playing_;
+  std::map<std::string, std::optional<double>> lengths_;
+  std::set<std::string> reportedMissing_;
 };
 
 }  // namespace bg

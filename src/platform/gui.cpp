@@ -4,12 +4,27 @@
 
 namespace bg {
 
+namespace {
+// Items asked for outside a pass pile up until someone clears them; a component that asks every
+// frame must not grow them without bound, so the oldest half goes once the cap is reached.
+constexpr std::size_t kMaxCallItems = 1024;
+}  // namespace
+
+void Gui::record(GuiItem item) {
+  if (inPass_) {
+    current_.push_back(std::move(item));
+    return;
+  }
+  if (calls_.size() >= kMaxCallItems) calls_.erase(calls_.begin(), calls_.begin() + kMaxCallItems / 2);
+  calls_.push_back(std::move(item));
+}
+
 void Gui::label(const Rect& r, const std::string& text, const GuiStyle& style) {
-  (inPass_ ? current_ : calls_).push_back({GuiItem::Label, r, text, style});
+  record({GuiItem::Label, r, text, style});
 }
 
 bool Gui::button(const Rect& r, const std::string& text) {
-  (inPass_ ? current_ : calls_).push_back({GuiItem::Button, r, text, {}});
+  record({GuiItem::Button, r, text, GuiStyle{TextAnchor::MiddleCenter, 14, Color{1, 1, 1, 1}}});
   if (!inPass_ || !presses_) return false;
   for (const auto& p : *presses_)
     if (r.contains(p.x, p.y)) return true;

@@ -47,6 +47,7 @@ public:
   void endPass();
 
 private:
+  void record(GuiItem item);
   bool inPass_ = false;
   const std::vector<struct PointerPress>* presses_ = nullptr;
   std::vector<GuiItem> current_, last_, calls_;

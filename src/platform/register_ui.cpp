@@ -42,6 +42,7 @@ void registerUiComponents(Registry& reg) {
         .field("minValue", &Slider::minValue)
         .field("maxValue", &Slider::maxValue)
         .field("value", &Slider::sceneValue)
+        .field("interactable", &Slider::interactable)
         .field("onValueChanged", &Slider::onValueChanged);
   }
   {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/log.hpp"
 
 namespace bg {
 
 float Canvas::scaleFactor(int w, int h) const {
+  if (w <= 0 || h <= 0 || !(referenceWidth > 0) || !(referenceHeight > 0)) return 1.0f;
   const float sw = static_cast<float>(w) / referenceWidth;
   const float sh = static_cast<float>(h) / referenceHeight;
   const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -28,14 +30,19 @@ Rect UIElement::screenRect() const {
   const float W = static_cast<float>(e.screenWidth()), H = static_cast<float>(e.screenHeight());
   Canvas* canvas = canvasOf(object());
   const float scale = canvas ? canvas->scaleFactor(e.screenWidth(), e.screenHeight()) : 1.0f;
-  // Parent rectangle: the nearest parent control, or the whole screen.
+  // Parent rectangle: the nearest parent control, or the whole screen. A canvas always spans
+  // the screen, whatever control shares its object.
   Rect parent{0, 0, W, H};
-  for (Object* p = object().parent(); p; p = p->parent()) {
-    if (auto* pe = p->getComponent<UIElement>()) {
-      parent = pe->screenRect();
-      break;
+  if (!object().getComponent<Canvas>()) {
+    for (Object* p = object().parent(); p; p = p->parent()) {
+      if (p->getComponent<Canvas>()) break;
+      if (auto* pe = p->getComponent<UIElement>()) {
+        parent = pe->screenRect();
+        break;
+      }
     }
-    if (p->getComponent<Canvas>()) break;
+  } else {
+    return parent;
   }
   const float ax0 = parent.x + anchorMin.x * parent.w, ax1 = parent.x + anchorMax.x * parent.w;
   const float ay0 = parent.y + anchorMin.y * parent.h, ay1 = parent.y + anchorMax.y * parent.h;
@@ -49,7 +56,7 @@ Rect UIElement::screenRect() const {
 void Text::awake() { alignment = static_cast<TextAnchor>(std::clamp(alignmentIndex, 0, 8)); }
 
 void Image::crossFadeAlpha(float target, float duration, bool ignoreTimeScale) {
-  if (duration <= 0) {
+  if (!(duration > 0)) {
     color.a = target;
     fading_ = false;
     return;
@@ -64,81 +71,161 @@ void Image::crossFadeAlpha(float target, float duration, bool ignoreTimeScale) {
 
 void Image::update() {
   if (!fading_) return;
-  fadeElapsed_ += fadeUnscaled_ ? engine().time().unscaledDeltaTime() : engine().time().deltaTime();
-  const float t = std::min(1.0f, fadeElapsed_ / fadeDuration_);
-  color.a = fadeFrom_ + (fadeTo_ - fadeFrom_) * t;
-  if (t >= 1.0f) fading_ = false;
+  const Time& t = engine().time();
+  fadeElapsed_ += fadeUnscaled_ ? t.unscaledDeltaTime() : t.deltaTime();
+  // Frame times summed in floats fall a hair short of the duration; that must still finish.
+  const double k = fadeElapsed_ + 1e-6 >= fadeDuration_ ? 1.0 : fadeElapsed_ / fadeDuration_;
+  color.a = static_cast<float>(fadeFrom_ + (fadeTo_ - fadeFrom_) * k);
+  if (k >= 1.0) fading_ = false;
 }
 
-static void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
+namespace {
+ArgKind kindOf(const Value& v) {
+  if (std::holds_alternative<int>(v)) return ArgKind::Int;
+  if (std::holds_alternative<float>(v)) return ArgKind::Float;
+  if (std::holds_alternative<bool>(v)) return ArgKind::Bool;
+  if (std::holds_alternative<std::string>(v)) return ArgKind::String;
+  return ArgKind::None;
+}
+
+void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
+  const std::string what = "UI binding " + b.className + "." + b.method;
   Object* target = b.target.get();
   if (!target) {
-    log("UI binding " + b.className + "." + b.method + " failed: its target object is gone");
+    log(what + " failed: its target object is gone");
     return;
   }
   Component* comp = nullptr;
   for (const auto& c : target->components())
-    if (c->className() == b.className) comp = c.get();
-  if (!comp) return;
-  const Value arg = std::holds_alternative<std::monostate>(b.argument) ? eventArg : b.argument;
-  e.guarded(comp, b.method.c_str(), [&] {
-    const MethodInfo* m = comp->classInfo()->method(b.method);
-    if (m->arg == ArgKind::None) m->call(*comp, Value{});
-    else m->call(*comp, arg);
-  });
-}
-
-void Button::click() {
-  pressedFrames = 6;
-  for (const auto& b : onClick) runBinding(engine(), b, Value{});
-  for (auto& l : listeners) engine().guarded(this, "onClick", l);
-}
-
-void Slider::awake() { value_ = std::clamp(sceneValue, std::min(minValue, maxValue), std::max(minValue, maxValue)); }
-
-void Slider::setValueWithoutNotify(float v) {
-  value_ = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
-}
-
-void Slider::setValue(float v) {
-  const float old = value_;
-  setValueWithoutNotify(v);
-  if (value_ == old) return;
-  for (const auto& b : onValueChanged) runBinding(engine(), b, Value{value_});
-  auto ls = listeners_;  // a listener may add another
-  for (auto& l : ls) engine().guarded(this, "onValueChanged", [&] { l(value_); });
-}
-
-namespace {
-std::vector<std::weak_ptr<Object>>& tapQueue() {
-  static std::vector<std::weak_ptr<Object>> q;
-  return q;
+    if (c->className() == b.className) {
+      comp = c.get();
+      break;
+    }
+  const MethodInfo* m = comp ? comp->classInfo()->method(b.method) : nullptr;
+  if (!comp || !m) {
+    log(what + " failed: " + target->path() + " has no such component or method");
+    return;
+  }
+  // A fixed argument wins; otherwise the event's own value, when the method takes that kind.
+  Value arg = std::holds_alternative<std::monostate>(b.argument) ? eventArg : b.argument;
+  if (kindOf(arg) != m->arg) arg = Value{};
+  if (kindOf(arg) != m->arg) {
+    log(what + " failed: the call has no argument of the kind the method takes");
+    return;
+  }
+  e.guarded(comp, b.method.c_str(), [&] { m->call(*comp, arg); });
 }
 }  // namespace
 
-void queueTap(Engine&, Object& o) { tapQueue().push_back(o.weak_from_this()); }
+void Button::click() {
+  pressedFrames = 6;
+  // Copies: a call may change the bindings or listeners, or switch this button's scene away.
+  const auto bindings = onClick.items;
+  for (const auto& b : bindings) runBinding(engine(), b, Value{});
+  const auto ls = listeners;
+  for (const auto& l : ls) engine().guarded(this, "onClick", l);
+}
+
+namespace {
+float clampToRange(float v, float a, float b) { return std::clamp(v, std::min(a, b), std::max(a, b)); }
+}  // namespace
+
+void Slider::awake() { sceneValue = clampToRange(sceneValue, minValue, maxValue); }
+
+void Slider::setValueWithoutNotify(float v) {
+  if (std::isnan(v)) return;
+  sceneValue = clampToRange(v, minValue, maxValue);
+}
+
+void Slider::setValue(float v) {
+  const float old = sceneValue;
+  setValueWithoutNotify(v);
+  if (sceneValue == old) return;
+  const float now = sceneValue;
+  const auto bindings = onValueChanged.items;
+  for (const auto& b : bindings) runBinding(engine(), b, Value{now});
+  const auto ls = listeners_;  // a listener may add another
+  for (const auto& l : ls) engine().guarded(this, "onValueChanged", [&] { l(now); });
+}
+
+float Slider::valueAtScreenX(float x) const {
+  const Rect r = screenRect();
+  const float t = r.w > 0 ? std::clamp((x - r.x) / r.w, 0.0f, 1.0f) : 0.0f;
+  return minValue + (maxValue - minValue) * t;
+}
+
+namespace {
+UiModule& uiModuleOf(Engine& e) {
+  for (auto* m : e.modules())
+    if (auto* ui = dynamic_cast<UiModule*>(m)) return *ui;
+  throw std::logic_error("no UI module installed: taps cannot reach the controls");
+}
+
+bool takesInput(const Component& c) { return c.isActiveAndEnabled(); }
+
+// A press on an object reaches the nearest button or slider on it or a parent.
+void deliverPress(Object& hit, float x) {
+  for (Object* o = &hit; o; o = o->parent()) {
+    if (auto* b = o->getComponent<Button>(); b && takesInput(*b)) {
+      if (b->interactable) b->click();
+      return;
+    }
+    if (auto* s = o->getComponent<Slider>(); s && takesInput(*s)) {
+      if (s->interactable) s->setValue(s->valueAtScreenX(x));
+      return;
+    }
+  }
+}
+}  // namespace
+
+void queueTap(Engine& e, Object& o) { uiModuleOf(e).queueTap(o); }
+void queueSlide(Engine& e, Object& o, float v) { uiModuleOf(e).queueSlide(o, v); }
+
+std::vector<UIElement*> uiDrawOrder(const Engine& engine) {
+  struct Entry {
+    int order;
+    UIElement* el;
+  };
+  std::vector<Entry> entries;
+  engine.forEachObject(
+      [&](Object& o) {
+        if (!o.activeInHierarchy()) return;
+        Canvas* c = canvasOf(o);
+        if (c && !c->isActiveAndEnabled()) return;  // a switched-off canvas shows nothing
+        const int order = c ? c->sortOrder : 0;
+        for (auto* el : o.getComponents<UIElement>())
+          if (el->isActiveAndEnabled()) entries.push_back({order, el});
+      },
+      false);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::vector<UIElement*> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.push_back(e.el);
+  return out;
+}
+
+UIElement* uiHitTest(const Engine& engine, float x, float y) {
+  UIElement* hit = nullptr;
+  for (auto* el : uiDrawOrder(engine))
+    if (el->raycastTarget && el->screenRect().contains(x, y)) hit = el;
+  return hit;
+}
 
 void UiModule::uiEvents(Engine& engine) {
-  auto taps = std::move(tapQueue());
-  tapQueue().clear();
-  for (auto& w : taps) {
-    auto o = w.lock();
+  auto queued = std::move(taps_);
+  taps_.clear();
+  for (auto& q : queued) {
+    auto o = q.object.lock();
+    // A player cannot reach a control that is hidden or switched off.
     if (!o || !o->activeInHierarchy()) continue;
-    if (auto* b = o->getComponent<Button>())
-      if (b->isActiveAndEnabled() && b->interactable) b->click();
+    if (q.slide) {
+      if (auto* s = o->getComponent<Slider>(); s && takesInput(*s) && s->interactable) s->setValue(q.value);
+    } else if (auto* b = o->getComponent<Button>(); b && takesInput(*b) && b->interactable) {
+      b->click();
+    }
   }
-  // Pointer presses: the last-drawn (topmost) button under the pointer takes the tap.
-  for (const auto& p : engine.input().presses()) {
-    Button* hit = nullptr;
-    engine.forEachObject(
-        [&](Object& o) {
-          for (auto* b : o.getComponents<Button>())
-            if (b->isActiveAndEnabled() && b->interactable && b->raycastTarget && b->screenRect().contains(p.x, p.y))
-              hit = b;
-        },
-        false);
-    if (hit) hit->click();
-  }
+  for (const auto& p : engine.input().presses())
+    if (UIElement* hit = uiHitTest(engine, p.x, p.y)) deliverPress(hit->object(), p.x);
 }
 
 }  // namespace bg

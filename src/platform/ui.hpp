@@ -18,6 +18,7 @@ public:
   /// 0 = match width, 1 = match height, in between = blend (logarithmic), as phones expect.
   float matchWidthOrHeight = 0.5f;
   int sortOrder = 0;
+  /// Reference pixels to screen pixels; 1 for an empty screen or reference size.
   float scaleFactor(int screenW, int screenH) const;
 };
 
@@ -53,12 +54,15 @@ public:
   Color color{1, 1, 1, 1};
   float alpha() const { return color.a; }
   void setAlpha(float a) { color.a = a; }
-  /// Fades alpha to target over duration seconds (game time unless ignoreTimeScale).
+  /// Fades alpha to target over duration seconds (game time unless ignoreTimeScale); a new
+  /// fade replaces a running one and starts from the alpha shown now.
   void crossFadeAlpha(float target, float duration, bool ignoreTimeScale = false);
+  bool fading() const { return fading_; }
   void update() override;
 
 private:
-  float fadeFrom_ = 1, fadeTo_ = 1, fadeDuration_ = 0, fadeElapsed_ = 0;
+  float fadeFrom_ = 1, fadeTo_ = 1;
+  double fadeDuration_ = 0, fadeElapsed_ = 0;
   bool fading_ = false, fadeUnscaled_ = false;
 };
 
@@ -75,24 +79,28 @@ public:
   int pressedFrames = 0;
 };
 
-/// A slider between minValue and maxValue; value changes run its listeners.
+/// A horizontal slider between minValue and maxValue; value changes run its listeners.
 class Slider : public UIElement {
 public:
   float minValue = 0.0f;
   float maxValue = 1.0f;
+  bool interactable = true;
   List<Binding> onValueChanged;  // bound calls; a float argument-less binding receives nothing
-  float value() const { return value_; }
-  /// Clamps to the range; runs the listeners only when the value changes.
+  float value() const { return sceneValue; }
+  /// Clamps to the range; runs the bound calls, then the listeners, only when the value changes.
+  /// NaN is ignored.
   void setValue(float v);
   /// Sets without running listeners.
   void setValueWithoutNotify(float v);
   void addListener(std::function<void(float)> fn) { listeners_.push_back(std::move(fn)); }
-  /// The scene form of the start value.
+  void removeAllListeners() { listeners_.clear(); }
+  /// The value itself, as scene files and scenarios read and write it (writes do not notify).
   float sceneValue = 0.0f;
   void awake() override;
+  /// The value a press or drag at screen x stands for (left edge = minValue).
+  float valueAtScreenX(float x) const;
 
 private:
-  float value_ = 0.0f;
   std::vector<std::function<void(float)>> listeners_;
 };
 
@@ -103,11 +111,35 @@ public:
 };
 
 /// Queues a player's tap on the button on an object; it runs in the next frame's UI step.
+/// Throws std::logic_error when the engine has no UiModule.
 void queueTap(Engine& engine, Object& buttonObject);
-/// The UI step of the frame: pointer presses and queued taps reach buttons.
+/// Queues a player's move of the slider on an object to value, for the next frame's UI step.
+void queueSlide(Engine& engine, Object& sliderObject, float value);
+
+/// Controls in drawing order: canvases by sort order (stable in hierarchy order), each canvas's
+/// controls depth first; later ones are drawn on top. Controls outside any canvas count as order 0.
+std::vector<UIElement*> uiDrawOrder(const Engine& engine);
+/// The topmost active, enabled raycast target under a screen point, or nullptr.
+UIElement* uiHitTest(const Engine& engine, float x, float y);
+
+/// The UI step of the frame: queued taps and slides, then pointer presses, reach the controls.
+/// A press goes to the topmost raycast target under it and from there to the nearest button or
+/// slider on its object or a parent, so a label on a button does not swallow the tap.
 class UiModule : public EngineModule {
 public:
   void uiEvents(Engine& engine) override;
+
+  // Used by queueTap / queueSlide.
+  void queueTap(Object& o) { taps_.push_back({o.weak_from_this(), false, 0}); }
+  void queueSlide(Object& o, float v) { taps_.push_back({o.weak_from_this(), true, v}); }
+
+private:
+  struct Queued {
+    std::weak_ptr<Object> object;
+    bool slide;
+    float value;
+  };
+  std::vector<Queued> taps_;
 };
 
 }  // namespace bg
