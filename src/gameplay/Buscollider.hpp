@@ -4,6 +4,6 @@
 #include "platform/physics.hpp"
 
 class Buscollider : public bg::Component {
-public:
+ public:
   void onTriggerEnter(bg::Collider& other) override;
 };

@@ -30,7 +30,8 @@ bool between(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-template <class Self> void LevelManager<Self>::start() {
+template <class Self>
+void LevelManager<Self>::start() {
   Self::gm = &self();
   bg::engine().masterVolume = 1.0f;
   SelectedLevelNO = bg::prefs().getInt(keys::SelectedLevel, 0);
@@ -52,7 +53,8 @@ template <class Self> void LevelManager<Self>::start() {
   ad->ShowBannerTop();
 }
 
-template <class Self> void LevelManager<Self>::setUpRow() {
+template <class Self>
+void LevelManager<Self>::setUpRow() {
   const int L = currentLevel, B = currentbus;
   if ((B == 0 && L == 0) || between(L, 1, 4)) {
     if constexpr (Self::kIsCopy) {
@@ -121,39 +123,49 @@ template <class Self> void LevelManager<Self>::setUpRow() {
   }
 }
 
-template <class Self> void LevelManager<Self>::placeBusAtStart() {
-  if (currentLevel < 0)
-    throw bg::IndexError("object " + busPos->path() + " has no child " + bg::toText(currentLevel));
+template <class Self>
+void LevelManager<Self>::placeBusAtStart() {
+  if (currentLevel < 0) throw bg::IndexError("object " + busPos->path() + " has no child " + bg::toText(currentLevel));
   const bg::Object& pose = busPos->child(static_cast<std::size_t>(currentLevel));
   bg::Object& p = player();
   p.setPosition(pose.position());
   p.setRotation(pose.rotation());
 }
 
-template <class Self> void LevelManager<Self>::update() {
+template <class Self>
+void LevelManager<Self>::update() {
   // One call per frame with both pressed, as the controls expect; each call shows the same object.
   if (isStartPressed && isThrottlePressed) invoke("TapToPlayActive", 3.0f);
   if (bg::engine().input().keyDown("Escape")) bg::engine().loadScene(Self::kMenuScene);
 }
 
-template <class Self> void LevelManager<Self>::TapToPlayActive() { tapToPlay.objectRef().setActive(true); }
+template <class Self>
+void LevelManager<Self>::TapToPlayActive() {
+  tapToPlay.objectRef().setActive(true);
+}
 
-template <class Self> void LevelManager<Self>::StartBtn() {
+template <class Self>
+void LevelManager<Self>::StartBtn() {
   playerBody().setKinematic(false);
   bg::engine().input().setAxis(axis, speed - 1.0f);
   for (auto& a : aPA) a->setEnabled(true);
 }
 
-template <class Self> void LevelManager<Self>::Tap() { bg::prefs().setInt(keys::Level, 1); }
+template <class Self>
+void LevelManager<Self>::Tap() {
+  bg::prefs().setInt(keys::Level, 1);
+}
 
-template <class Self> void LevelManager<Self>::closepanel() {
+template <class Self>
+void LevelManager<Self>::closepanel() {
   off(panel1);
   off(panel2);
   on(jetcontoller);
   if constexpr (!Self::kIsCopy) on(self().controlgui);
 }
 
-template <class Self> void LevelManager<Self>::Buttons(std::string name) {
+template <class Self>
+void LevelManager<Self>::Buttons(std::string name) {
   AdsManager* ad = nullptr;
   if (name == "Pause") {
     on(Pause_panel);
@@ -188,7 +200,8 @@ template <class Self> void LevelManager<Self>::Buttons(std::string name) {
   }
 }
 
-template <class Self> void LevelManager<Self>::Restart() {
+template <class Self>
+void LevelManager<Self>::Restart() {
   // The load is deferred to the end of the frame, so the steps below still run in this scene.
   bg::engine().loadScene(bg::engine().activeSceneName());
   bg::engine().time().timeScale = 1.0f;
@@ -200,7 +213,8 @@ template <class Self> void LevelManager<Self>::Restart() {
   ad->ShowBannerTop();
 }
 
-template <class Self> void LevelManager<Self>::Back() {
+template <class Self>
+void LevelManager<Self>::Back() {
   bg::engine().loadScene(Self::kMenuScene);
   bg::engine().time().timeScale = 1.0f;
   AdsManager* ad = AdsManager::Instance();
@@ -209,7 +223,8 @@ template <class Self> void LevelManager<Self>::Back() {
   ad->ShowInterstitial();
 }
 
-template <class Self> void LevelManager<Self>::Next() {
+template <class Self>
+void LevelManager<Self>::Next() {
   bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
   bg::engine().loadScene(Self::kMenuScene);
   // Both classes leave the flags the menus read, which are GameManager's.
@@ -227,14 +242,16 @@ template <class Self> void LevelManager<Self>::Next() {
 
 // ----- Hand-overs -------------------------------------------------------------------------------
 
-template <class Self> void LevelManager<Self>::handOver(bg::Object& introPart) {
+template <class Self>
+void LevelManager<Self>::handOver(bg::Object& introPart) {
   on(MainBusCam);
   introPart.setActive(false);
   on(jetcontoller);
   placeBusAtStart();
 }
 
-template <class Self> void LevelManager<Self>::After_Anim() {
+template <class Self>
+void LevelManager<Self>::After_Anim() {
   off(gerage_Scene);
   if constexpr (!Self::kIsCopy) on(self().controlgui);
   off(gerage_Scene2);
@@ -250,15 +267,23 @@ template <class Self> void LevelManager<Self>::After_Anim() {
   placeBusAtStart();
 }
 
-template <class Self> void LevelManager<Self>::Lvl6Camoff() {
+template <class Self>
+void LevelManager<Self>::Lvl6Camoff() {
   if (SelectedLevelNO == 5) off(panel2);
   handOver(busStop->child(0));
 }
 
-template <class Self> void LevelManager<Self>::Lvl7Start() { handOver(busStop->child(1)); }
-template <class Self> void LevelManager<Self>::Lvl8Start() { handOver(busStop->child(2)); }
+template <class Self>
+void LevelManager<Self>::Lvl7Start() {
+  handOver(busStop->child(1));
+}
+template <class Self>
+void LevelManager<Self>::Lvl8Start() {
+  handOver(busStop->child(2));
+}
 
-template <class Self> void LevelManager<Self>::Lvl9Start() {
+template <class Self>
+void LevelManager<Self>::Lvl9Start() {
   on(MainBusCam);
   off(bus);
   on(bus2);
@@ -267,19 +292,52 @@ template <class Self> void LevelManager<Self>::Lvl9Start() {
   placeBusAtStart();
 }
 
-template <class Self> void LevelManager<Self>::Lvl10Start() { handOver(busStop->child(4)); }
+template <class Self>
+void LevelManager<Self>::Lvl10Start() {
+  handOver(busStop->child(4));
+}
 
-template <class Self> void LevelManager<Self>::AmbulanceLvl1() { handOver(ambulence_Scene->child(0).child(3)); }
-template <class Self> void LevelManager<Self>::AmbulanceLvl2() { handOver(ambulence_Scene->child(1).child(5)); }
-template <class Self> void LevelManager<Self>::AmbulanceLvl3() { handOver(ambulence_Scene->child(2).child(2)); }
-template <class Self> void LevelManager<Self>::AmbulanceLvl4() { handOver(ambulence_Scene->child(3).child(2)); }
-template <class Self> void LevelManager<Self>::AmbulanceLvl5() { handOver(ambulence_Scene->child(4).child(2)); }
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl1() {
+  handOver(ambulence_Scene->child(0).child(3));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl2() {
+  handOver(ambulence_Scene->child(1).child(5));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl3() {
+  handOver(ambulence_Scene->child(2).child(2));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl4() {
+  handOver(ambulence_Scene->child(3).child(2));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl5() {
+  handOver(ambulence_Scene->child(4).child(2));
+}
 
-template <class Self> void LevelManager<Self>::Passangerlvl1() { handOver(passanger_scene->child(0).child(0)); }
-template <class Self> void LevelManager<Self>::Passangerlvl2() { handOver(passanger_scene->child(1).child(0)); }
-template <class Self> void LevelManager<Self>::Passangerlvl3() { handOver(passanger_scene->child(2).child(0)); }
-template <class Self> void LevelManager<Self>::Passangerlvl4() { handOver(passanger_scene->child(3).child(0)); }
-template <class Self> void LevelManager<Self>::Passangerlvl5() { handOver(passanger_scene->child(4).child(0)); }
+template <class Self>
+void LevelManager<Self>::Passangerlvl1() {
+  handOver(passanger_scene->child(0).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl2() {
+  handOver(passanger_scene->child(1).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl3() {
+  handOver(passanger_scene->child(2).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl4() {
+  handOver(passanger_scene->child(3).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl5() {
+  handOver(passanger_scene->child(4).child(0));
+}
 
 template class LevelManager<GameManager>;
 template class LevelManager<GameManager1>;

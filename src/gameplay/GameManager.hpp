@@ -16,8 +16,9 @@ struct LevelManagerFields;
 
 /// Everything the two level manager classes share; Self supplies the few points where they differ
 /// (menu scene, on-screen control layout, garage buses, logging and the kinematic switch at set-up).
-template <class Self> class LevelManager : public bg::Component {
-public:
+template <class Self>
+class LevelManager : public bg::Component {
+ public:
   bg::List<bg::Ref<bg::VehicleAnimation>> aPA;
   std::string axis = "Vertical";
   float speed = 2.0f;
@@ -81,14 +82,14 @@ public:
   void Passangerlvl4();
   void Passangerlvl5();
 
-protected:
+ protected:
   friend struct LevelManagerFields;
   int SelectedLevelNO = 0;
   int selectedbusno1 = 0;
   int selectedbusno2 = 0;
   bool ads = true;
 
-private:
+ private:
   Self& self() { return static_cast<Self&>(*this); }
   void setUpRow();
   /// The common hand-over: camera on, the intro's own object off, controls on, bus at its pose.
@@ -97,7 +98,7 @@ private:
 };
 
 class GameManager : public LevelManager<GameManager> {
-public:
+ public:
   static bg::Ref<GameManager> gm;
   static bool ms;
   static bool isNexttrain, isNextschool, isNextambu, isNextPass;
@@ -110,7 +111,7 @@ public:
 };
 
 class GameManager1 : public LevelManager<GameManager1> {
-public:
+ public:
   static bg::Ref<GameManager1> gm;
   static bool ms;
   /// Declared for the copy but unused: its next action sets GameManager's flags, which the menus read.

@@ -9,7 +9,7 @@ class Registry;
 void registerLevel(bg::Registry& reg);
 
 class Gamecontroller : public bg::Component {
-public:
+ public:
   static bg::Ref<Gamecontroller> instance;
   /// Open a level selection by itself at the next menu start.
   static bool ms;
@@ -23,7 +23,7 @@ public:
   void LevelComplete();
   void Next();
 
-private:
+ private:
   friend void registerLevel(bg::Registry& reg);
   /// Banners are shown by the first outcome of a play only.
   bool ads = true;

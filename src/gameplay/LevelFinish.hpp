@@ -10,7 +10,7 @@ class Registry;
 void registerLevel(bg::Registry& reg);
 
 class LevelFinish : public bg::Component {
-public:
+ public:
   static bool pass;
   /// The reward paid at the last finish.
   static int score;
@@ -25,7 +25,7 @@ public:
   void delaykinematicfalse();
   void Delayy();
 
-private:
+ private:
   friend void registerLevel(bg::Registry& reg);
   bg::Ref<bg::Rigidbody> rb;
   /// The reward is paid once per play: the released bus may enter the finish again.

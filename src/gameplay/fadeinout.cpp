@@ -31,22 +31,42 @@ void fadeinout::Lvl11Start() {
   GameManager& gm = *GameManager::gm;
   gm.AmbulanceLvl1();
   switch (MenuManager::currentLevelIndex) {
-    case 15: gm.Passangerlvl1(); break;
-    case 16: gm.Passangerlvl2(); break;
-    case 17: gm.Passangerlvl3(); break;
-    case 18: gm.Passangerlvl4(); break;
-    case 19: gm.Passangerlvl5(); break;
-    default: break;
+    case 15:
+      gm.Passangerlvl1();
+      break;
+    case 16:
+      gm.Passangerlvl2();
+      break;
+    case 17:
+      gm.Passangerlvl3();
+      break;
+    case 18:
+      gm.Passangerlvl4();
+      break;
+    case 19:
+      gm.Passangerlvl5();
+      break;
+    default:
+      break;
   }
 }
 
 void fadeinout::Lvl12Start() {
   GameManager& gm = *GameManager::gm;
   switch (MenuManager::currentLevelIndex) {
-    case 11: gm.AmbulanceLvl2(); break;
-    case 12: gm.AmbulanceLvl3(); break;
-    case 13: gm.AmbulanceLvl4(); break;
-    case 14: gm.AmbulanceLvl5(); break;
-    default: break;
+    case 11:
+      gm.AmbulanceLvl2();
+      break;
+    case 12:
+      gm.AmbulanceLvl3();
+      break;
+    case 13:
+      gm.AmbulanceLvl4();
+      break;
+    case 14:
+      gm.AmbulanceLvl5();
+      break;
+    default:
+      break;
   }
 }

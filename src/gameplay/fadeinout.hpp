@@ -5,7 +5,7 @@
 #include "platform/ui.hpp"
 
 class fadeinout : public bg::Component {
-public:
+ public:
   static bg::Ref<fadeinout> instance;
 
   bg::Ref<bg::Image> ImageFade;

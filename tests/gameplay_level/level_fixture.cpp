@@ -21,8 +21,7 @@ LevelFixture::LevelFixture() {
   MenuManager::currentLevelIndex = 0;
   MenuManager::_index = 0;
   GameManager::isNexttrain = GameManager::isNextschool = GameManager::isNextambu = GameManager::isNextPass = false;
-  GameManager1::isNexttrain = GameManager1::isNextschool = GameManager1::isNextambu = GameManager1::isNextPass =
-      false;
+  GameManager1::isNexttrain = GameManager1::isNextschool = GameManager1::isNextambu = GameManager1::isNextPass = false;
   Gamecontroller::ms = false;
   engine().scenes().add("level_play", kScenes + "level_play.json");
   engine().scenes().add("newmain", kScenes + "level_menu.json");

@@ -18,7 +18,7 @@ namespace bgtest {
 using Switch = std::pair<std::string, bool>;
 
 class LevelFixture : public GameFixture {
-protected:
+ protected:
   LevelFixture();
 
   /// The test scene as JSON, for changing start states before it loads.

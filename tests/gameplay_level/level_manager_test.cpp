@@ -23,7 +23,7 @@ std::string garageLine(int bus, int level) {
 }
 
 class LevelManagerTest : public bgtest::LevelFixture {
-protected:
+ protected:
   GameManager& gm() { return *GameManager::gm; }
   fadeinout& fade() { return *obj("/Canvas/Fade").getComponent<fadeinout>(); }
   int levelsOn() {
@@ -46,43 +46,102 @@ struct SetUpCase {
 
 TEST_F(LevelManagerTest, SetUpTableSwitchesTheRowsObjectsAndPlacesTheBusOnlyInRowG) {
   const std::vector<SetUpCase> cases = {
-      {"A", 0, 0,
-       {{"/Garage", true}, {"/GarageBuses/G0", true}, {"/Jet", false}, {"/ControlGui", false},
-        {"/BusesGamePlay/P0", true}, {"/BusStop", false}, {"/Levels/Level0", true}, {"/MainBusCam", false}},
-       {{"/Skip", false}}, false, kRowA},
-      {"A whatever the bus", 3, 5,
-       {{"/Garage", true}, {"/GarageBuses/G5", true}, {"/Jet", false}, {"/ControlGui", false},
-        {"/BusesGamePlay/P0", true}, {"/BusStop", false}, {"/Levels/Level3", true}},
-       {{"/BusesGamePlay/P5", false}}, false, kRowA},
-      {"B", 0, 1,
-       {{"/Garage", true}, {"/GarageBuses/G1", true}, {"/Jet", false}, {"/BusesGamePlay/P1", true},
-        {"/BusStop", false}, {"/Levels/Level0", true}},
-       {{"/ControlGui", true}, {"/BusesGamePlay/P0", false}}, false, kRowB},
-      {"G for level 0 with a school bus", 0, 2,
+      {"A",
+       0,
+       0,
+       {{"/Garage", true},
+        {"/GarageBuses/G0", true},
+        {"/Jet", false},
+        {"/ControlGui", false},
+        {"/BusesGamePlay/P0", true},
+        {"/BusStop", false},
+        {"/Levels/Level0", true},
+        {"/MainBusCam", false}},
+       {{"/Skip", false}},
+       false,
+       kRowA},
+      {"A whatever the bus",
+       3,
+       5,
+       {{"/Garage", true},
+        {"/GarageBuses/G5", true},
+        {"/Jet", false},
+        {"/ControlGui", false},
+        {"/BusesGamePlay/P0", true},
+        {"/BusStop", false},
+        {"/Levels/Level3", true}},
+       {{"/BusesGamePlay/P5", false}},
+       false,
+       kRowA},
+      {"B",
+       0,
+       1,
+       {{"/Garage", true},
+        {"/GarageBuses/G1", true},
+        {"/Jet", false},
+        {"/BusesGamePlay/P1", true},
+        {"/BusStop", false},
+        {"/Levels/Level0", true}},
+       {{"/ControlGui", true}, {"/BusesGamePlay/P0", false}},
+       false,
+       kRowB},
+      {"G for level 0 with a school bus",
+       0,
+       2,
        {{"/Garage", false}, {"/Jet", true}, {"/Levels/Level0", true}, {"/MainBusCam", false}},
-       {{"/BusesGamePlay/P2", false}, {"/GarageBuses/G2", false}}, true, nullptr},
-      {"C", 7, 3,
-       {{"/Jet", false}, {"/Garage", false}, {"/BusesGamePlay/P3", true}, {"/BusStop/Stop2", true},
+       {{"/BusesGamePlay/P2", false}, {"/GarageBuses/G2", false}},
+       true,
+       nullptr},
+      {"C",
+       7,
+       3,
+       {{"/Jet", false},
+        {"/Garage", false},
+        {"/BusesGamePlay/P3", true},
+        {"/BusStop/Stop2", true},
         {"/Levels/Level7", true}},
-       {{"/BusStop", true}}, false, nullptr},
-      {"G for a school level with an ambulance", 7, 4, {{"/Garage", false}, {"/Jet", true}, {"/Levels/Level7", true}},
-       {{"/BusStop/Stop2", false}, {"/BusesGamePlay/P4", false}}, true, nullptr},
-      {"D", 12, 5,
-       {{"/Jet", false}, {"/Garage", false}, {"/BusesGamePlay/P5", true}, {"/AmbScene/Amb2", true},
+       {{"/BusStop", true}},
+       false,
+       nullptr},
+      {"G for a school level with an ambulance",
+       7,
+       4,
+       {{"/Garage", false}, {"/Jet", true}, {"/Levels/Level7", true}},
+       {{"/BusStop/Stop2", false}, {"/BusesGamePlay/P4", false}},
+       true,
+       nullptr},
+      {"D",
+       12,
+       5,
+       {{"/Jet", false},
+        {"/Garage", false},
+        {"/BusesGamePlay/P5", true},
+        {"/AmbScene/Amb2", true},
         {"/Levels/Level12", true}},
-       {}, false, nullptr},
-      {"E", 18, 6,
-       {{"/Jet", false}, {"/Garage", false}, {"/BusesGamePlay/P6", true}, {"/PassScene/Pass3", true},
+       {},
+       false,
+       nullptr},
+      {"E",
+       18,
+       6,
+       {{"/Jet", false},
+        {"/Garage", false},
+        {"/BusesGamePlay/P6", true},
+        {"/PassScene/Pass3", true},
         {"/Levels/Level18", true}},
-       {}, false, nullptr},
-      {"F", 20, 3,
-       {{"/Jet", false}, {"/Garage", false}, {"/PassScene/Pass4", true}, {"/SchoolBus", false},
-        {"/SchoolBus2", false}},
-       {{"/BusesGamePlay/P3", false}}, false, nullptr},
+       {},
+       false,
+       nullptr},
+      {"F",
+       20,
+       3,
+       {{"/Jet", false}, {"/Garage", false}, {"/PassScene/Pass4", true}, {"/SchoolBus", false}, {"/SchoolBus2", false}},
+       {{"/BusesGamePlay/P3", false}},
+       false,
+       nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("row ") + c.row + ", level " + std::to_string(c.level) + ", bus " +
-                 std::to_string(c.bus));
+    SCOPED_TRACE(std::string("row ") + c.row + ", level " + std::to_string(c.level) + ", bus " + std::to_string(c.bus));
     clearLog();
     bg::Json doc = sceneJson();
     for (const auto& [path, on] : c.switched) setStartActive(doc, path, !on);
@@ -129,11 +188,15 @@ TEST_F(LevelManagerTest, CopyLogsItsOwnRowTextsUsesTheSecondGarageAndFreezesTheB
     std::vector<Switch> untouched;
   };
   const std::vector<CopyCase> cases = {
-      {2, 0, {"BUS INDEX IS 0", "Buse1"},
+      {2,
+       0,
+       {"BUS INDEX IS 0", "Buse1"},
        {{"/Skip", true}, {"/Garage", true}, {"/Jet", false}, {"/BusesGamePlay/P0", true}, {"/BusStop", false}},
        {{"/GarageBuses/G0", false}, {"/ControlGui", true}}},
       {0, 0, {"BUS INDEX IS 0", "Buse1"}, {{"/Garage", true}, {"/Jet", false}}, {{"/Skip", false}}},
-      {0, 1, {"BUS INDEX IS 1", "Buse2"},
+      {0,
+       1,
+       {"BUS INDEX IS 1", "Buse2"},
        {{"/Garage2", true}, {"/Jet", false}, {"/BusesGamePlay/P1", true}, {"/BusStop", false}},
        {{"/Garage", false}, {"/GarageBuses/G1", false}, {"/ControlGui", true}}},
   };
@@ -170,29 +233,84 @@ struct HandOverCase {
 
 TEST_F(LevelManagerTest, FadeRelaysRunTheHandOverOfTheLevel) {
   const std::vector<HandOverCase> cases = {
-      {"level 6", 6, 2, 6, {"Lvl7Start"},
-       {{"/BusStop/Stop1", false}, {"/MainBusCam", true}, {"/Jet", true}, {"/Panel2", true}}, 6},
-      {"level 5 after launching it", 5, 2, 5, {"Lvl6Start"},
-       {{"/Panel2", false}, {"/BusStop/Stop0", false}, {"/MainBusCam", true}, {"/Jet", true}}, 5},
-      {"level 5 with another stored level", 5, 2, 9, {"Lvl6Start"},
-       {{"/Panel2", true}, {"/BusStop/Stop0", false}, {"/MainBusCam", true}}, 5},
-      {"level 8 swaps the buses", 8, 3, 8, {"Lvl9Start"},
-       {{"/SchoolBus", false}, {"/SchoolBus2", true}, {"/BusStop/Stop3", false}, {"/Jet", true}}, 8},
-      {"level 17 runs both hand-overs", 17, 6, 17, {"Lvl11Start"},
-       {{"/AmbScene/Amb0/A0_3", false}, {"/AmbScene/Amb0/A0_2", true}, {"/PassScene/Pass2/Walk2", false},
-        {"/PassScene/Pass2/Seat2", true}, {"/PassScene/Pass2", true}, {"/MainBusCam", true}},
+      {"level 6",
+       6,
+       2,
+       6,
+       {"Lvl7Start"},
+       {{"/BusStop/Stop1", false}, {"/MainBusCam", true}, {"/Jet", true}, {"/Panel2", true}},
+       6},
+      {"level 5 after launching it",
+       5,
+       2,
+       5,
+       {"Lvl6Start"},
+       {{"/Panel2", false}, {"/BusStop/Stop0", false}, {"/MainBusCam", true}, {"/Jet", true}},
+       5},
+      {"level 5 with another stored level",
+       5,
+       2,
+       9,
+       {"Lvl6Start"},
+       {{"/Panel2", true}, {"/BusStop/Stop0", false}, {"/MainBusCam", true}},
+       5},
+      {"level 8 swaps the buses",
+       8,
+       3,
+       8,
+       {"Lvl9Start"},
+       {{"/SchoolBus", false}, {"/SchoolBus2", true}, {"/BusStop/Stop3", false}, {"/Jet", true}},
+       8},
+      {"level 17 runs both hand-overs",
+       17,
+       6,
+       17,
+       {"Lvl11Start"},
+       {{"/AmbScene/Amb0/A0_3", false},
+        {"/AmbScene/Amb0/A0_2", true},
+        {"/PassScene/Pass2/Walk2", false},
+        {"/PassScene/Pass2/Seat2", true},
+        {"/PassScene/Pass2", true},
+        {"/MainBusCam", true}},
        17},
-      {"level 10: the second relay does nothing", 10, 4, 10, {"Lvl12Start"},
-       {{"/MainBusCam", false}, {"/Jet", false}, {"/AmbScene/Amb1/A1_5", true}, {"/AmbScene/Amb2/A2_2", true}}, -1},
-      {"level 10", 10, 4, 10, {"Lvl11Start"},
-       {{"/AmbScene/Amb0/A0_3", false}, {"/PassScene/Pass0/Walk0", true}, {"/Jet", true}}, 10},
+      {"level 10: the second relay does nothing",
+       10,
+       4,
+       10,
+       {"Lvl12Start"},
+       {{"/MainBusCam", false}, {"/Jet", false}, {"/AmbScene/Amb1/A1_5", true}, {"/AmbScene/Amb2/A2_2", true}},
+       -1},
+      {"level 10",
+       10,
+       4,
+       10,
+       {"Lvl11Start"},
+       {{"/AmbScene/Amb0/A0_3", false}, {"/PassScene/Pass0/Walk0", true}, {"/Jet", true}},
+       10},
       {"level 12", 12, 5, 12, {"Lvl12Start"}, {{"/AmbScene/Amb2/A2_2", false}, {"/AmbScene/Amb2", true}}, 12},
-      {"training, first level", 0, 0, 0, {"GameStart"},
-       {{"/Garage", false}, {"/Garage2", false}, {"/Skip", false}, {"/Panel1", true}, {"/ControlGui", false},
-        {"/Jet", false}, {"/MainBusCam", true}},
+      {"training, first level",
+       0,
+       0,
+       0,
+       {"GameStart"},
+       {{"/Garage", false},
+        {"/Garage2", false},
+        {"/Skip", false},
+        {"/Panel1", true},
+        {"/ControlGui", false},
+        {"/Jet", false},
+        {"/MainBusCam", true}},
        0},
-      {"training, later level", 3, 0, 3, {"GameStart"},
-       {{"/Garage", false}, {"/Garage2", false}, {"/Panel1", false}, {"/ControlGui", true}, {"/Jet", true},
+      {"training, later level",
+       3,
+       0,
+       3,
+       {"GameStart"},
+       {{"/Garage", false},
+        {"/Garage2", false},
+        {"/Panel1", false},
+        {"/ControlGui", true},
+        {"/Jet", true},
         {"/MainBusCam", true}},
        3},
   };
@@ -211,7 +329,7 @@ TEST_F(LevelManagerTest, FadeRelaysRunTheHandOverOfTheLevel) {
 }
 
 TEST_F(LevelManagerTest, SkipEndsOnlyTheTrainingIntroOfLevelsOneToFour) {
-  const std::vector<std::string> watched = {"/Garage", "/Garage2", "/Skip",      "/Panel1",
+  const std::vector<std::string> watched = {"/Garage", "/Garage2",    "/Skip",      "/Panel1",
                                             "/Jet",    "/MainBusCam", "/ControlGui"};
   auto snapshot = [&] {
     std::vector<bool> s;
@@ -277,8 +395,7 @@ TEST_F(LevelManagerTest, PauseAndResumeAndCommandsThatDifferInCase) {
   EXPECT_FLOAT_EQ(engine().time().timeScale, 0.0f);
 
   callOn(gm(), "Buttons", std::string("Resume"));
-  EXPECT_EQ(switchedWrong({{"/PausePanel", false}, {"/Jet", true}, {"/ControlGui", true}}),
-            std::vector<std::string>{});
+  EXPECT_EQ(switchedWrong({{"/PausePanel", false}, {"/Jet", true}, {"/ControlGui", true}}), std::vector<std::string>{});
   EXPECT_FLOAT_EQ(engine().masterVolume, 1.0f);
   EXPECT_FLOAT_EQ(engine().time().timeScale, 1.0f);
 }
@@ -287,8 +404,7 @@ TEST_F(LevelManagerTest, CopyPausesWithoutTouchingItsControlLayout) {
   play(7, 4, copySceneJson());
   auto& copy = *GameManager1::gm;
   callOn(copy, "Buttons", std::string("Pause"));
-  EXPECT_EQ(switchedWrong({{"/PausePanel", true}, {"/Jet", false}, {"/ControlGui", true}}),
-            std::vector<std::string>{});
+  EXPECT_EQ(switchedWrong({{"/PausePanel", true}, {"/Jet", false}, {"/ControlGui", true}}), std::vector<std::string>{});
   EXPECT_FLOAT_EQ(engine().time().timeScale, 0.0f);
   callOn(copy, "Buttons", std::string("Resume"));
   EXPECT_FLOAT_EQ(engine().time().timeScale, 1.0f);
@@ -392,7 +508,7 @@ TEST_F(LevelManagerTest, NextUnlocksAndLeavesTheModeGarageFlag) {
     std::array<bool, 4> flags;  // train, school, ambu, pass
   };
   const std::vector<Case> cases = {
-      {2, 2, false, {true, false, false, false}},  {7, 7, false, {false, true, false, false}},
+      {2, 2, false, {true, false, false, false}},   {7, 7, false, {false, true, false, false}},
       {12, 12, false, {false, false, true, false}}, {17, 17, true, {false, false, false, true}},
       {20, 3, false, {false, true, false, true}},  // outside 0-19: the flags stay as they were
   };

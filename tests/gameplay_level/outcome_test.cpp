@@ -8,7 +8,7 @@
 namespace {
 
 class OutcomeTest : public bgtest::LevelFixture {
-protected:
+ protected:
   LevelFinish& finish() { return *obj("/Bus").getComponent<LevelFinish>(); }
   Gamecontroller& outcome() { return *Gamecontroller::instance; }
   bool completeShown() { return self("/Canvas/CompletePanel"); }
@@ -24,17 +24,17 @@ protected:
 struct FinishCase {
   int level;
   const char* tag;
-  int reward;     // added to the player's coins; 0 = not paid
-  bool delayed;   // completion 6.0 s after the trigger instead of at once
+  int reward;         // added to the player's coins; 0 = not paid
+  bool delayed;       // completion 6.0 s after the trigger instead of at once
   const char* shown;  // object switched on by the hand-over, or nullptr
 };
 
 TEST_F(OutcomeTest, FinishTagsPayTheirModeAndCompleteAtOnceOrAfterTheHandOver) {
   const std::vector<FinishCase> cases = {
-      {3, "Finish", 400, false, nullptr},         {9, "Finish", 1000, false, nullptr},
-      {12, "Finish", 0, false, nullptr},          {12, "Finish2", 1300, true, "/Passenger"},
-      {10, "Finish2", 1100, true, "/Passenger"},  {15, "Finish2", 0, true, "/Passenger"},
-      {17, "Finish3", 1800, true, "/Nurse"},      {19, "Finish3", 2000, true, "/Nurse"},
+      {3, "Finish", 400, false, nullptr},        {9, "Finish", 1000, false, nullptr},
+      {12, "Finish", 0, false, nullptr},         {12, "Finish2", 1300, true, "/Passenger"},
+      {10, "Finish2", 1100, true, "/Passenger"}, {15, "Finish2", 0, true, "/Passenger"},
+      {17, "Finish3", 1800, true, "/Nurse"},     {19, "Finish3", 2000, true, "/Nurse"},
       {5, "Finish3", 0, true, "/Nurse"},
   };
   for (const auto& c : cases) {
@@ -166,8 +166,10 @@ TEST_F(OutcomeTest, NextActionsUnlockAndLeaveTheirOwnFlag) {
     prefs.setInt("levelsUnlocked", 12);
     prefs.setInt("SelectedLevel", 7);
     playLevel(7);
-    if (c.outcomeNext) outcome().Next();
-    else GameManager::gm->Next();
+    if (c.outcomeNext)
+      outcome().Next();
+    else
+      GameManager::gm->Next();
     EXPECT_EQ(prefs.getInt("levelsUnlocked"), 8);
     EXPECT_EQ(Gamecontroller::ms, c.ms);
     EXPECT_EQ(GameManager::isNextschool, c.isNextschool);
