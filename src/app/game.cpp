@@ -123,6 +123,15 @@ int Game::runScenario() {
       }
     }
     std::string name = scene;
+    // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
+    // the scene list under its file's stem so that loads by its name (a restart) find it again.
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
+      fs::path file(name);
+      if (file.is_relative()) file = fs::path(opts_.scenario).parent_path() / file;
+      const std::string stem = file.stem().string();
+      if (engine_->scenes().indexOf(stem) < 0) engine_->scenes().add(stem, file.string());
+      return engine_->loadSceneNow(stem);
+    }
     bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
     if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));
     if (name.empty()) return false;

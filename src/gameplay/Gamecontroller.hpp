@@ -1,10 +1,31 @@
 #pragma once
-// The level outcome controller: fail and complete panels, the reward and the next action.
+// The level outcome controller: fail and complete panels, silence, banners, the completion event
+// and the next action that unlocks the next level.
 #include "platform/engine.hpp"
 
+namespace bg {
+class Registry;
+}
+void registerLevel(bg::Registry& reg);
+
 class Gamecontroller : public bg::Component {
-public:
+ public:
   static bg::Ref<Gamecontroller> instance;
   /// Open a level selection by itself at the next menu start.
   static bool ms;
+
+  bg::ObjRef Fail_panel;
+  bg::ObjRef Completepanel;
+  bg::ObjRef jetcontroller;
+
+  void start() override;
+  void Level_fail();
+  void LevelComplete();
+  void Next();
+
+ private:
+  friend void registerLevel(bg::Registry& reg);
+  /// Banners are shown by the first outcome of a play only.
+  bool ads = true;
+  void showOutcomeBanners();
 };

@@ -17,3 +17,10 @@ bool GameManager1::isNextPass = false;
 
 bg::Ref<Gamecontroller> Gamecontroller::instance;
 bool Gamecontroller::ms = false;
+
+#include "gameplay/LevelFinish.hpp"
+#include "gameplay/fadeinout.hpp"
+
+bg::Ref<fadeinout> fadeinout::instance;
+bool LevelFinish::pass = false;
+int LevelFinish::score = 0;

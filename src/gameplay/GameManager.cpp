@@ -1,0 +1,343 @@
+#include "gameplay/GameManager.hpp"
+
+#include "ads/AdsManager.hpp"
+#include "menu/MenuManager.hpp"
+#include "platform/errors.hpp"
+#include "platform/log.hpp"
+#include "platform/physics.hpp"
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+namespace {
+
+void on(const bg::ObjRef& o) { o->setActive(true); }
+void off(const bg::ObjRef& o) { o->setActive(false); }
+
+bg::Object& player() {
+  bg::Object* p = bg::engine().findWithTag("Player");
+  if (!p) throw bg::ReferenceError("no object tagged Player");
+  return *p;
+}
+
+bg::Rigidbody& playerBody() {
+  bg::Object& p = player();
+  auto* rb = p.getComponent<bg::Rigidbody>();
+  if (!rb) throw bg::ReferenceError("the object tagged Player has no Rigidbody");
+  return *rb;
+}
+
+bool between(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+template <class Self>
+void LevelManager<Self>::start() {
+  Self::gm = &self();
+  bg::engine().masterVolume = 1.0f;
+  SelectedLevelNO = bg::prefs().getInt(keys::SelectedLevel, 0);
+  off(MainBusCam);
+  currentLevel = MenuManager::currentLevelIndex;
+  currentbus = MenuManager::_index;
+  if constexpr (!Self::kIsCopy)
+    bg::log("\t\t\t\t\t garage bus\t" + bg::toText(currentbus) + "\t garage level\t " + bg::toText(currentLevel));
+  setUpRow();
+  if (between(currentLevel, 0, 19)) on(Levels[currentLevel]);
+  bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0));
+  aPA.items.clear();
+  for (auto* a : bg::engine().findObjectsOfType<bg::VehicleAnimation>()) aPA.items.emplace_back(a);
+  if constexpr (Self::kIsCopy) playerBody().setKinematic(true);
+  for (auto& a : aPA) a->setEnabled(false);
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->HideOrvexBannerRectangle();
+  ad->ShowBannerTop();
+}
+
+template <class Self>
+void LevelManager<Self>::setUpRow() {
+  const int L = currentLevel, B = currentbus;
+  if ((B == 0 && L == 0) || between(L, 1, 4)) {
+    if constexpr (Self::kIsCopy) {
+      bg::log("BUS INDEX IS " + bg::toText(B));
+      bg::log("Buse1");
+      if (between(L, 1, 4)) on(skip);
+      on(gerage_Scene);
+      off(jetcontoller);
+      on(BusesGamePlay[0]);
+      off(busStop);
+    } else {
+      on(gerage_Scene);
+      on(self().garageBuses[B]);
+      off(jetcontoller);
+      off(self().controlgui);
+      // The training intro always drives the first bus, whichever garage bus was shown.
+      on(BusesGamePlay[0]);
+      off(busStop);
+      bg::log(
+          "first  condition \n\t(currentbus==0) && (currentLevel == 0) ||( currentLevel == 1 )||( currentLevel == "
+          "2) || (currentLevel == 3 )||( currentLevel == 4");
+    }
+  } else if (B == 1 && L == 0) {
+    if constexpr (Self::kIsCopy) {
+      bg::log("BUS INDEX IS " + bg::toText(1));
+      bg::log("Buse2");
+      on(gerage_Scene2);
+      off(jetcontoller);
+      on(BusesGamePlay[1]);
+      off(busStop);
+    } else {
+      on(gerage_Scene);
+      on(self().garageBuses[1]);
+      off(jetcontoller);
+      on(BusesGamePlay[1]);
+      off(busStop);
+      bg::log(
+          "second condition \n\t(currentbus == 1) && (currentLevel == 0) || (currentLevel == 1) || (currentLevel == "
+          "2) || (currentLevel == 3) || (currentLevel == 4");
+    }
+  } else if (between(L, 5, 9) && (B == 2 || B == 3)) {
+    off(jetcontoller);
+    off(gerage_Scene);
+    on(BusesGamePlay[B]);
+    busStop->child(static_cast<std::size_t>(L - 5)).setActive(true);
+  } else if (between(L, 10, 14) && (B == 4 || B == 5)) {
+    off(jetcontoller);
+    off(gerage_Scene);
+    on(BusesGamePlay[B]);
+    ambulence_Scene->child(static_cast<std::size_t>(L - 10)).setActive(true);
+  } else if (between(L, 15, 19) && (B == 6 || B == 7)) {
+    off(jetcontoller);
+    off(gerage_Scene);
+    on(BusesGamePlay[B]);
+    passanger_scene->child(static_cast<std::size_t>(L - 15)).setActive(true);
+  } else if (L == 20) {
+    off(jetcontoller);
+    off(gerage_Scene);
+    passanger_scene->child(4).setActive(true);
+    off(bus);
+    off(bus2);
+  } else {
+    off(gerage_Scene);
+    on(jetcontoller);
+    placeBusAtStart();
+  }
+}
+
+template <class Self>
+void LevelManager<Self>::placeBusAtStart() {
+  if (currentLevel < 0) throw bg::IndexError("object " + busPos->path() + " has no child " + bg::toText(currentLevel));
+  const bg::Object& pose = busPos->child(static_cast<std::size_t>(currentLevel));
+  bg::Object& p = player();
+  p.setPosition(pose.position());
+  p.setRotation(pose.rotation());
+}
+
+template <class Self>
+void LevelManager<Self>::update() {
+  // One call per frame with both pressed, as the controls expect; each call shows the same object.
+  if (isStartPressed && isThrottlePressed) invoke("TapToPlayActive", 3.0f);
+  if (bg::engine().input().keyDown("Escape")) bg::engine().loadScene(Self::kMenuScene);
+}
+
+template <class Self>
+void LevelManager<Self>::TapToPlayActive() {
+  tapToPlay.objectRef().setActive(true);
+}
+
+template <class Self>
+void LevelManager<Self>::StartBtn() {
+  playerBody().setKinematic(false);
+  bg::engine().input().setAxis(axis, speed - 1.0f);
+  for (auto& a : aPA) a->setEnabled(true);
+}
+
+template <class Self>
+void LevelManager<Self>::Tap() {
+  bg::prefs().setInt(keys::Level, 1);
+}
+
+template <class Self>
+void LevelManager<Self>::closepanel() {
+  off(panel1);
+  off(panel2);
+  on(jetcontoller);
+  if constexpr (!Self::kIsCopy) on(self().controlgui);
+}
+
+template <class Self>
+void LevelManager<Self>::Buttons(std::string name) {
+  AdsManager* ad = nullptr;
+  if (name == "Pause") {
+    on(Pause_panel);
+    bg::engine().masterVolume = 0.0f;
+    off(jetcontoller);
+    if constexpr (!Self::kIsCopy) off(self().controlgui);
+    bg::engine().time().timeScale = 0.0f;
+    ad = AdsManager::Instance();
+    ad->HideOrvexBannerTop();
+    ad->ShowInterstitial();
+    ad->ShowBannerTop();
+    ad->ShowBannerRectangle();
+  } else if (name == "Resume") {
+    if constexpr (Self::kIsCopy) {
+      off(Pause_panel);
+      on(jetcontoller);
+      bg::engine().masterVolume = 1.0f;
+      bg::engine().time().timeScale = 1.0f;
+    } else {
+      bg::engine().time().timeScale = 1.0f;
+      off(Pause_panel);
+      on(jetcontoller);
+      bg::engine().masterVolume = 1.0f;
+      on(self().controlgui);
+    }
+    ad = AdsManager::Instance();
+    ad->HideOrvexBannerTop();
+    ad->HideOrvexBannerRectangle();
+    ad->ShowBannerTop();
+  } else if (name == "Skip") {
+    if (between(currentLevel, 1, 4)) After_Anim();
+  }
+}
+
+template <class Self>
+void LevelManager<Self>::Restart() {
+  // The load is deferred to the end of the frame, so the steps below still run in this scene.
+  bg::engine().loadScene(bg::engine().activeSceneName());
+  bg::engine().time().timeScale = 1.0f;
+  bg::engine().masterVolume = 1.0f;
+  for (auto& a : aPA) a->setEnabled(false);
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->HideOrvexBannerRectangle();
+  ad->ShowBannerTop();
+}
+
+template <class Self>
+void LevelManager<Self>::Back() {
+  bg::engine().loadScene(Self::kMenuScene);
+  bg::engine().time().timeScale = 1.0f;
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->HideOrvexBannerRectangle();
+  ad->ShowInterstitial();
+}
+
+template <class Self>
+void LevelManager<Self>::Next() {
+  bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
+  bg::engine().loadScene(Self::kMenuScene);
+  // Both classes leave the flags the menus read, which are GameManager's.
+  const int L = MenuManager::currentLevelIndex;
+  if (between(L, 0, 19)) {
+    GameManager::isNexttrain = between(L, 0, 4);
+    GameManager::isNextschool = between(L, 5, 9);
+    GameManager::isNextambu = between(L, 10, 14);
+    GameManager::isNextPass = between(L, 15, 19);
+  }
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->HideOrvexBannerRectangle();
+}
+
+// ----- Hand-overs -------------------------------------------------------------------------------
+
+template <class Self>
+void LevelManager<Self>::handOver(bg::Object& introPart) {
+  on(MainBusCam);
+  introPart.setActive(false);
+  on(jetcontoller);
+  placeBusAtStart();
+}
+
+template <class Self>
+void LevelManager<Self>::After_Anim() {
+  off(gerage_Scene);
+  if constexpr (!Self::kIsCopy) on(self().controlgui);
+  off(gerage_Scene2);
+  off(skip);
+  if (SelectedLevelNO == 0) {
+    // The first training level shows the guide panel; its close control hands the controls over.
+    on(panel1);
+    if constexpr (!Self::kIsCopy) off(self().controlgui);
+  } else {
+    on(jetcontoller);
+  }
+  on(MainBusCam);
+  placeBusAtStart();
+}
+
+template <class Self>
+void LevelManager<Self>::Lvl6Camoff() {
+  if (SelectedLevelNO == 5) off(panel2);
+  handOver(busStop->child(0));
+}
+
+template <class Self>
+void LevelManager<Self>::Lvl7Start() {
+  handOver(busStop->child(1));
+}
+template <class Self>
+void LevelManager<Self>::Lvl8Start() {
+  handOver(busStop->child(2));
+}
+
+template <class Self>
+void LevelManager<Self>::Lvl9Start() {
+  on(MainBusCam);
+  off(bus);
+  on(bus2);
+  busStop->child(3).setActive(false);
+  on(jetcontoller);
+  placeBusAtStart();
+}
+
+template <class Self>
+void LevelManager<Self>::Lvl10Start() {
+  handOver(busStop->child(4));
+}
+
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl1() {
+  handOver(ambulence_Scene->child(0).child(3));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl2() {
+  handOver(ambulence_Scene->child(1).child(5));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl3() {
+  handOver(ambulence_Scene->child(2).child(2));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl4() {
+  handOver(ambulence_Scene->child(3).child(2));
+}
+template <class Self>
+void LevelManager<Self>::AmbulanceLvl5() {
+  handOver(ambulence_Scene->child(4).child(2));
+}
+
+template <class Self>
+void LevelManager<Self>::Passangerlvl1() {
+  handOver(passanger_scene->child(0).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl2() {
+  handOver(passanger_scene->child(1).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl3() {
+  handOver(passanger_scene->child(2).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl4() {
+  handOver(passanger_scene->child(3).child(0));
+}
+template <class Self>
+void LevelManager<Self>::Passangerlvl5() {
+  handOver(passanger_scene->child(4).child(0));
+}
+
+template class LevelManager<GameManager>;
+template class LevelManager<GameManager1>;

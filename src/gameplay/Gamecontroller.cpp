@@ -1,0 +1,42 @@
+#include "gameplay/Gamecontroller.hpp"
+
+#include "ads/AdsManager.hpp"
+#include "menu/MenuManager.hpp"
+#include "platform/analytics.hpp"
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+void Gamecontroller::start() { instance = this; }
+
+void Gamecontroller::showOutcomeBanners() {
+  if (!ads) return;
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->ShowBannerTop();
+  ad->ShowBannerRectangle();
+  ads = false;
+}
+
+void Gamecontroller::Level_fail() {
+  Fail_panel->setActive(true);
+  bg::engine().masterVolume = 0.0f;
+  jetcontroller->setActive(false);
+  showOutcomeBanners();
+}
+
+void Gamecontroller::LevelComplete() {
+  Completepanel->setActive(true);
+  bg::engine().masterVolume = 0.0f;
+  jetcontroller->setActive(false);
+  showOutcomeBanners();
+  bg::analytics().send("level_complete", {{"level_index", MenuManager::currentLevelIndex}});
+}
+
+void Gamecontroller::Next() {
+  bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
+  bg::engine().loadScene("newmain");
+  AdsManager* ad = AdsManager::Instance();
+  ad->HideOrvexBannerTop();
+  ad->HideOrvexBannerRectangle();
+  ms = true;
+}
