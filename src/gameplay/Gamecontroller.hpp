@@ -7,4 +7,5 @@ public:
   static bg::Ref<Gamecontroller> instance;
   /// Open a level selection by itself at the next menu start.
   static bool ms;
+  void LevelComplete();
 };
