@@ -28,6 +28,7 @@ public:
 private:
   int runHeadless();
   int runScenario();
+  bool startSceneFile(const std::string& path);
   int checkScenes();
   void setUpServices(const std::string& dataDir);
 
