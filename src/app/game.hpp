@@ -28,7 +28,6 @@ public:
 private:
   int runHeadless();
   int runScenario();
-  bool startSceneFile(const std::string& path);
   int checkScenes();
   void setUpServices(const std::string& dataDir);
 
