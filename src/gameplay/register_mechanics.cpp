@@ -1,3 +1,103 @@
+#include "gameplay/ArrowLook.hpp"
+#include "gameplay/CheckPoints.hpp"
+#include "gameplay/DropPoint.hpp"
+#include "gameplay/NextCheckPoint.hpp"
+#include "gameplay/PassCheckPoint.hpp"
+#include "gameplay/PassengerMovement.hpp"
+#include "gameplay/PassengerWalking.hpp"
+#include "gameplay/PickPassengers.hpp"
+#include "gameplay/Stop.hpp"
+#include "gameplay/Waypoints.hpp"
+#include "gameplay/checkpataint.hpp"
+#include "gameplay/checkstrecher.hpp"
+#include "gameplay/patrol.hpp"
 #include "gameplay/register_gameplay.hpp"
 
-void registerMechanics(bg::Registry& reg) { (void)reg; }
+void registerMechanics(bg::Registry& reg) {
+  using bg::ClassBuilder;
+  ClassBuilder<CheckPoints>(reg, "CheckPoints")
+      .staticField("pass", &CheckPoints::pass)
+      .field("checkPoints", &CheckPoints::checkPoints)
+      .field("currentCheckPoint", &CheckPoints::currentCheckPoint);
+  ClassBuilder<NextCheckPoint>(reg, "NextCheckPoint")
+      .staticField("checkPointNumber", &NextCheckPoint::checkPointNumber)
+      .field("text", &NextCheckPoint::text)
+      .staticField("no", &NextCheckPoint::no)
+      .field("textprefab", &NextCheckPoint::textprefab);
+  ClassBuilder<ArrowLook>(reg, "ArrowLook").field("target", &ArrowLook::target);
+  ClassBuilder<PassCheckPoint>(reg, "PassCheckPoint");
+
+  ClassBuilder<Stop>(reg, "Stop").field("rb", &Stop::rb).field("anim", &Stop::anim).field("bar", &Stop::bar);
+  ClassBuilder<DropPoint>(reg, "DropPoint")
+      .field("DropCam", &DropPoint::DropCam)
+      .field("mainCam", &DropPoint::mainCam)
+      .field("passengerDrop", &DropPoint::passengerDrop)
+      .staticField("Droped", &DropPoint::Droped)
+      .field("playerCars", &DropPoint::playerCars)
+      .field("carIndex", &DropPoint::carIndex);
+  ClassBuilder<PassengerMovement>(reg, "PassengerMovement")
+      .field("Passenger", &PassengerMovement::Passenger)
+      .field("movingSpeed", &PassengerMovement::movingSpeed)
+      .field("_isPicking", &PassengerMovement::_isPicking)
+      .field("targetPoint", &PassengerMovement::targetPoint)
+      .field("dropTarget", &PassengerMovement::dropTarget)
+      .field("reached", &PassengerMovement::reached)
+      .field("cube", &PassengerMovement::cube)
+      .field("_isDroped", &PassengerMovement::_isDroped);
+  ClassBuilder<Waypoints>(reg, "Waypoints")
+      .field("waypoints", &Waypoints::waypoints)
+      .field("num", &Waypoints::num)
+      .field("minDist", &Waypoints::minDist)
+      .field("speed", &Waypoints::speed)
+      .field("rand", &Waypoints::rand)
+      .field("go", &Waypoints::go)
+      .field("atonce", &Waypoints::atonce)
+      .method("move", &Waypoints::move);
+  ClassBuilder<checkpataint>(reg, "checkpataint")
+      .field("playerbus", &checkpataint::playerbus)
+      .field("nurse", &checkpataint::nurse)
+      .field("ambu", &checkpataint::ambu);
+  ClassBuilder<checkstrecher>(reg, "checkstrecher")
+      .field("playerbus", &checkstrecher::playerbus)
+      .field("nurse", &checkstrecher::nurse)
+      .field("ambus", &checkstrecher::ambus);
+
+  ClassBuilder<PickPassengers>(reg, "PickPassengers")
+      .staticField("instance", &PickPassengers::instance)
+      .field("rb", &PickPassengers::rb)
+      .field("passsegerCam", &PickPassengers::passsegerCam)
+      .field("m_Camera", &PickPassengers::m_Camera)
+      .field("passengers", &PickPassengers::passengers)
+      .field("anim", &PickPassengers::anim)
+      .field("cube", &PickPassengers::cube)
+      .field("button", &PickPassengers::button)
+      .field("joyController", &PickPassengers::joyController)
+      .field("time", &PickPassengers::time)
+      .method("delaykinematicfalse", &PickPassengers::delaykinematicfalse)
+      .method("delaykinematictrue", &PickPassengers::delaykinematictrue)
+      .method("PassengerCamera", &PickPassengers::PassengerCamera)
+      .method("Changecamera", &PickPassengers::Changecamera)
+      .method("Changecamera2", &PickPassengers::Changecamera2)
+      .method("Changecamera3", &PickPassengers::Changecamera3)
+      .method("MainCamera", &PickPassengers::MainCamera)
+      .method("Delay", &PickPassengers::Delay);
+  ClassBuilder<PassengerWalking>(reg, "PassengerWalking")
+      .field("passengerChar", &PassengerWalking::passengerChar)
+      .field("anim", &PassengerWalking::anim)
+      .field("player", &PassengerWalking::player)
+      .field("jody", &PassengerWalking::jody)
+      .field("waypoint", &PassengerWalking::waypoint)
+      .field("fadePanel", &PassengerWalking::fadePanel)
+      .staticField("trigger", &PassengerWalking::trigger)
+      .field("agent", &PassengerWalking::agent)
+      .field("button", &PassengerWalking::button)
+      .field("joycon", &PassengerWalking::joycon)
+      .field("speed", &PassengerWalking::speed)
+      .method("changeposition", &PassengerWalking::changeposition);
+  ClassBuilder<patrol>(reg, "patrol")
+      .field("points", &patrol::points)
+      .field("destPoint", &patrol::destPoint)
+      .field("agent", &patrol::agent)
+      .field("speed", &patrol::speed)
+      .method("GotoNextPoint", &patrol::GotoNextPoint);
+}

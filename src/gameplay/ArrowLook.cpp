@@ -1,0 +1,8 @@
+#include "gameplay/ArrowLook.hpp"
+
+void ArrowLook::lateUpdate() {
+  bg::Object* shown = engine().findWithTag("CheckPoint");
+  target = shown;
+  // With no checkpoint shown (route finished) the arrow keeps its last heading.
+  if (shown) object().lookAt(shown->position(), bg::kUp);
+}

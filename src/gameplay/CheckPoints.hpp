@@ -1,0 +1,19 @@
+#pragma once
+// The route controller: shows the checkpoint at the shared route counter, one at a time, in order.
+#include "platform/engine.hpp"
+#include "platform/registry.hpp"
+
+class CheckPoints : public bg::Component {
+public:
+  /// Cleared by every route start; kept for scenes that inspect it.
+  static bool pass;
+  /// The route in driving order; the scene places them switched off.
+  bg::List<bg::ObjRef> checkPoints;
+
+  void start() override;
+  void update() override;
+
+private:
+  friend void registerMechanics(bg::Registry& reg);
+  int currentCheckPoint = 0;
+};

@@ -1,0 +1,19 @@
+#include "gameplay/NextCheckPoint.hpp"
+
+#include <string>
+
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
+  // Only the bus's dedicated checkpoint collider counts, not its body ("Player").
+  if (other.object().tag != "playerr") return;
+  no += kReward;
+  checkPointNumber += 1;
+  text->text = std::to_string(no);
+  // Coins belong to the player: a checkpoint adds its reward instead of replacing the balance
+  // with the running checkpoint total.
+  bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount) + kReward);
+  engine().instantiate(textprefab, object().position(), bg::eulerToQuat(bg::Vec3(0, 90, 0)));
+  object().setActive(false);
+}

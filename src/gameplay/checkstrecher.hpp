@@ -1,0 +1,14 @@
+#pragma once
+// Where the nurse delivers the patient: the nurse arriving ends the staged scene and brings the
+// drivable bus back.
+#include "platform/engine.hpp"
+#include "platform/physics.hpp"
+
+class checkstrecher : public bg::Component {
+public:
+  bg::ObjRef playerbus;
+  bg::ObjRef nurse;
+  bg::ObjRef ambus;
+
+  void onTriggerEnter(bg::Collider& other) override;
+};

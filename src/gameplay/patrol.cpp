@@ -1,0 +1,22 @@
+#include "gameplay/patrol.hpp"
+
+void patrol::start() {
+  agent = object().getComponent<bg::NavAgent>();
+  agent->autoBraking = false;
+  GotoNextPoint();
+}
+
+void patrol::GotoNextPoint() {
+  if (points.empty()) return;
+  agent->setDestination(points[destPoint]->position());
+}
+
+void patrol::update() {
+  if (!agent->pathPending() && agent->remainingDistance() < kArriveDistance) GotoNextPoint();
+}
+
+void patrol::fixedUpdate() {
+  if (points.size() < 2) return;
+  bg::Object& self = object();
+  self.setPosition(bg::moveTowards(self.position(), points[1]->position(), speed * engine().time().deltaTime()));
+}
