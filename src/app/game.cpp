@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/register.hpp"
@@ -110,27 +111,20 @@ int Game::runScenario() {
   }
   setUpServices(dataDir);
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
-    // Test scenes outside the build list: `start path/to/scene.json`, relative to the scenario.
-    if (scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0) {
-      fs::path p(scene);
-      if (p.is_relative()) p = fs::path(opts_.scenario).parent_path() / p;
-      try {
-        engine_->loadSceneFile(p.string());
-        return true;
-      } catch (const std::exception& e) {
-        log(std::string("Scene load failed: ") + e.what());
-        return false;
-      }
-    }
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
     // the scene list under its file's stem so that loads by its name (a restart) find it again.
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
       fs::path file(name);
       if (file.is_relative()) file = fs::path(opts_.scenario).parent_path() / file;
-      const std::string stem = file.stem().string();
-      if (engine_->scenes().indexOf(stem) < 0) engine_->scenes().add(stem, file.string());
-      return engine_->loadSceneNow(stem);
+      // The scene goes by the name its file declares (a test may stand in for a real scene), else its stem.
+      std::string key = file.stem().string();
+      if (std::ifstream in(file); in) {
+        const Json doc = Json::parse(in, nullptr, false);
+        if (doc.is_object() && doc.contains("name") && doc["name"].is_string()) key = doc["name"].get<std::string>();
+      }
+      engine_->scenes().setFile(key, file.string());
+      return engine_->loadSceneNow(key);
     }
     bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
     if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));

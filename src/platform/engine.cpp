@@ -63,6 +63,12 @@ void SceneLibrary::add(const std::string& name, const std::string& file) {
   files_.push_back(file);
 }
 
+void SceneLibrary::setFile(const std::string& name, const std::string& file) {
+  const int i = indexOf(name);
+  if (i < 0) add(name, file);
+  else files_[static_cast<std::size_t>(i)] = file;
+}
+
 int SceneLibrary::indexOf(const std::string& name) const {
   for (std::size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == name) return static_cast<int>(i);

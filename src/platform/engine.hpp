@@ -24,6 +24,8 @@ public:
   /// Reads build.json ({"scenes": ["Splash", ...]}) in the scenes folder.
   void loadBuildList(const std::string& scenesDir);
   void add(const std::string& name, const std::string& file);
+  /// Points name at file, adding it at the end when it is not in the list yet.
+  void setFile(const std::string& name, const std::string& file);
   int indexOf(const std::string& name) const;  // -1 when not in the build list
   std::string nameAt(int index) const;          // "" when out of range
   std::string fileOf(const std::string& name) const;
