@@ -202,8 +202,13 @@ WindowRequests SdlWindow::poll(Input& input, float dt) {
   }
   touch_ = touchControls_ ? readTouch(layout_, pointers_) : TouchReading{};
   axes_.update(dt, strongest({keyThrottle, padThrottle, touch_.throttle}), strongest({keySteer, padSteer, touch_.steer}));
-  input.setAxis("Vertical", axes_.vertical());
-  input.setAxis("Horizontal", axes_.horizontal());
+  // The axes are left alone while the player does not drive, so values the game sets itself stay.
+  const bool driving = axes_.vertical() != 0 || axes_.horizontal() != 0;
+  if (driving || wroteAxes_) {
+    input.setAxis("Vertical", axes_.vertical());
+    input.setAxis("Horizontal", axes_.horizontal());
+  }
+  wroteAxes_ = driving;
   return req;
 }
 

@@ -70,6 +70,7 @@ private:
   TouchLayout layout_;
   TouchReading touch_;
   DriveAxes axes_;
+  bool wroteAxes_ = false;
 };
 
 }  // namespace bg
