@@ -29,7 +29,11 @@ void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  // For rotation times scale, the inverse transpose is m times the inverse squared scale:
+  // exact without shear and far cheaper per vertex than inverting.
+  mat3 r = mat3(m);
+  vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+  vNormal = r * (aNormal / max(s2, vec3(1e-8)));
   vColor = iColor;
   gl_Position = uViewProj * w;
 }
