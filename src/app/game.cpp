@@ -7,6 +7,7 @@
 
 #include "app/register.hpp"
 #include "app/scenario.hpp"
+#include "app/window_loop.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
@@ -47,7 +48,7 @@ Game::~Game() {
   }
 }
 
-void Game::setUpServices(const std::string& dataDir) {
+void Game::setUpServices(const std::string& dataDir, bool headless) {
   DataDirs dirs = resolveDataDirs(dataDir);
   setPersistentDataPath(dirs.data);
   if (!Log::get().openFile(dirs.state + "/busgame.log"))
@@ -57,22 +58,62 @@ void Game::setUpServices(const std::string& dataDir) {
   lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
   installPrefs(prefs_.get());
-  backends_.headless = opts_.headless || !opts_.scenario.empty() || !opts_.autoplay.empty();
+  backends_.headless = headless;
   backends_.dataDir = dirs.data;
   installPhysicsBackend(*engine_, backends_);
   installUiBackend(*engine_, backends_);
   installAdsBackend(*engine_, backends_);
 }
 
+bool Game::headlessRun() const {
+  // A screenshot needs the window even when a scenario sets the scene up.
+  if (!opts_.screenshot.empty()) return false;
+  return opts_.headless || !opts_.scenario.empty() || !opts_.autoplay.empty();
+}
+
 int Game::run() {
   if (opts_.checkScenes) return checkScenes();
+  if (!headlessRun()) return runWindowed();
   if (!opts_.scenario.empty()) return runScenario();
   return runHeadless();
 }
 
+int Game::runWindowed() {
+  std::string dataDir = opts_.dataDir;
+  if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
+  setUpServices(dataDir, false);
+  WindowConfig config;
+  if (opts_.width > 0 && opts_.height > 0) {
+    config.width = opts_.width;
+    config.height = opts_.height;
+  }
+  config.fullscreen = opts_.fullscreen.value_or(false);
+  WindowSession window(*engine_, config, backends_.dataDir);
+  std::string error;
+  if (!window.open(error)) {
+    std::cerr << "busgame: " << error << " (try --headless)\n";
+    return 1;
+  }
+  int rc = 0;
+  if (!opts_.scenario.empty()) rc = playScenario();
+  else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
+  const int windowRc = window.run(opts_.frames, opts_.screenshot);
+  return rc != 0 ? rc : windowRc;
+}
+
+bool Game::makeTempDataDir(std::string& dataDir) {
+  std::string tmpl = (fs::temp_directory_path() / "busgame-scenario-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::cerr << "busgame: cannot make a temporary data folder\n";
+    return false;
+  }
+  tempDir_ = dataDir = tmpl;
+  return true;
+}
+
 int Game::runHeadless() {
-  setUpServices(opts_.dataDir);
-  // Until the window exists the game plays headless and shows what happens through the log.
+  setUpServices(opts_.dataDir, true);
+  // An autoplay run without --headless shows what happens through the log.
   if (!opts_.headless) Log::get().setStderr(true);
   if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
   const double dt = 1.0 / 60.0;
@@ -101,16 +142,23 @@ int Game::runHeadless() {
 
 int Game::runScenario() {
   std::string dataDir = opts_.dataDir;
-  if (dataDir.empty()) {
-    std::string tmpl = (fs::temp_directory_path() / "busgame-scenario-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-      std::cerr << "busgame: cannot make a temporary data folder\n";
-      return 2;
-    }
-    tempDir_ = dataDir = tmpl;
-  }
-  setUpServices(dataDir);
+  if (dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
+  setUpServices(dataDir, true);
+  return playScenario();
+}
+
+int Game::playScenario() {
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
+    // A scene file outside the build list (test scenes, a level designer's draft).
+    if (scene.size() > 5 && scene.ends_with(".json")) {
+      try {
+        engine_->loadSceneFile(scene);
+        return true;
+      } catch (const std::exception& e) {
+        log(std::string("Scene load failed: ") + e.what());
+        return false;
+      }
+    }
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
     // the scene list under its file's stem so that loads by its name (a restart) find it again.

@@ -28,8 +28,12 @@ public:
 private:
   int runHeadless();
   int runScenario();
+  int runWindowed();
+  int playScenario();
   int checkScenes();
-  void setUpServices(const std::string& dataDir);
+  bool headlessRun() const;
+  bool makeTempDataDir(std::string& dataDir);
+  void setUpServices(const std::string& dataDir, bool headless);
 
   Options opts_;
   std::string tempDir_;

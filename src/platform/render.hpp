@@ -1,8 +1,12 @@
 #pragma once
 // What the renderer draws: meshes with materials, cameras, a directional light, the sky and fog.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "platform/engine.hpp"
 
@@ -72,6 +76,58 @@ RenderSettings& renderSettings();
 
 /// Materials of the running scene, by name (declared in the scene file's settings.materials).
 MaterialRef findMaterial(const std::string& name);
+
+/// The camera the renderer draws from: the active, enabled camera of highest depth (the first one
+/// in hierarchy order among equals), or nullptr.
+Camera* activeCamera(const Engine& engine);
+
+/// View and projection of a camera for an aspect ratio (width / height), in the left-handed world
+/// (+z forward, +y up), clip depth -1..1.
+glm::mat4 viewMatrix(const Object& cameraObject);
+glm::mat4 projectionMatrix(const Camera& camera, float aspect);
+
+/// The colour a renderer draws a material with: its main colour, times the glow tint when it has one.
+Color drawColor(const Material& m);
+
+/// One drawn copy of a mesh.
+struct MeshInstance {
+  glm::mat4 model{1.0f};
+  Color color{1, 1, 1, 1};
+};
+/// Every visible copy of one mesh with one kind of shading, drawn with a single instanced call.
+struct DrawBatch {
+  std::string mesh;
+  bool unlit = false;
+  std::vector<MeshInstance> instances;
+};
+/// Gathers the visible mesh renderers of active objects into batches by mesh and shading.
+std::vector<DrawBatch> collectDrawBatches(const Engine& engine);
+
+/// What the scene's light does to the drawing: direction the light travels, colour times intensity.
+struct LightState {
+  Vec3 direction{0.3f, -1.0f, 0.5f};
+  Color color{1, 1, 1, 1};
+};
+/// The first active, enabled light, or a default sun from above.
+LightState sceneLight(const Engine& engine);
+
+/// What the ad network shows on screen now: a top banner, a 300 x 250 rectangle in the
+/// bottom-right corner, a full-screen interstitial with a close control.
+struct AdOverlayState {
+  bool topBanner = false;
+  bool rectangle = false;
+  bool interstitial = false;
+  /// Called when the player taps the interstitial's close control.
+  std::function<void()> closeInterstitial;
+};
+/// Where the placeholders go on a screen of w x h pixels; empty rectangles for hidden ones.
+struct AdOverlayLayout {
+  Rect topBanner, rectangle, interstitial, closeButton;
+};
+AdOverlayLayout layoutAdOverlay(const AdOverlayState& s, int w, int h);
+/// The composition root tells the window what the ad network shows; nothing shows by default.
+void setAdOverlaySource(std::function<AdOverlayState()> source);
+AdOverlayState currentAdOverlay();
 
 template <> struct Codec<MaterialRef> {
   static const char* type() { return "material name"; }

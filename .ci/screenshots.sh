@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Renders a test street and a menu through SDL's offscreen driver (Mesa llvmpipe, no X server),
+# saves the PNG screenshots in the folder given as $1 and checks the sky, the ground and a button.
+# BUILD_DIR names the build folder (default: build).
+set -euo pipefail
+out=${1:?usage: screenshots.sh OUTPUT_FOLDER}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+shoot() {  # name scene
+  printf 'start %s\n' "$root/tests/scenes/$2.json" >"$work/$1.scen"
+  mkdir -p "$work/data-$1"
+  "$build/busgame" --data-dir "$work/data-$1" --geometry 1280x720 --frames 5 \
+    --scenario "$work/$1.scen" --screenshot "$out/$1.png"
+}
+
+shoot street render_street
+shoot menu render_menu
+
+check="$build/tests/render/bg_check_screenshot"
+# Sky at the top (its material colour), ground at the bottom left (unlit green).
+"$check" "$out/street.png" 640,10=89,153,242 60,690=51,166,51 1220,690=51,166,51
+# The play button's colour beside its label, and the sky of the menu above it.
+"$check" "$out/menu.png" 480,320=230,77,26 1200,20=26,31,77

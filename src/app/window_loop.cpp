@@ -1,0 +1,216 @@
+#include "app/window_loop.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "platform/app_services.hpp"
+#include "platform/audio.hpp"
+#include "platform/gl/gl_renderer.hpp"
+#include "platform/gl/png.hpp"
+#include "platform/imgui/imgui_drawer.hpp"
+#include "platform/log.hpp"
+#include "platform/render.hpp"
+#include "platform/vehicle.hpp"
+
+namespace bg {
+
+namespace fs = std::filesystem;
+
+namespace {
+// A scene that builds quicker than this shows no loading bar; a flash of one would look worse.
+constexpr auto kLoadingBarDelay = std::chrono::milliseconds(250);
+
+std::string expandHome(std::string v, const std::string& home) {
+  if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+  else if (v.rfind("~", 0) == 0) v = home + v.substr(1);
+  return v;
+}
+
+VehicleController* playerVehicle(const Engine& e) {
+  Object* player = e.findWithTag("Player");
+  if (!player) return nullptr;
+  auto* v = player->getComponent<VehicleController>();
+  if (!v) v = player->getComponentInChildren<VehicleController>();
+  return v && v->isActiveAndEnabled() ? v : nullptr;
+}
+}  // namespace
+
+std::string screenshotFolder(const std::string& home, const std::string& configHome, const std::string& dataDir) {
+  std::string pictures;
+  if (const char* env = std::getenv("XDG_PICTURES_DIR"); env && *env) pictures = expandHome(env, home);
+  if (pictures.empty() && !home.empty()) {
+    const std::string cfg = configHome.empty() ? home + "/.config" : configHome;
+    std::ifstream in(cfg + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=";
+    while (std::getline(in, line)) {
+      if (line.rfind(key, 0) != 0) continue;
+      std::string v = line.substr(key.size());
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      pictures = expandHome(v, home);
+    }
+  }
+  std::error_code ec;
+  if (!pictures.empty() && fs::is_directory(pictures, ec)) return pictures;
+  return dataDir;
+}
+
+WindowSession::WindowSession(Engine& engine, WindowConfig config, std::string dataDir)
+    : engine_(engine), config_(std::move(config)), dataDir_(std::move(dataDir)) {}
+
+WindowSession::~WindowSession() {
+  stopLoadingBar();
+  if (opened_) engine_.removeModule(this);
+  // GL objects go before the context that holds them.
+  drawer_.reset();
+  renderer_.reset();
+}
+
+bool WindowSession::open(std::string& error) {
+  if (!window_.open(config_, error)) return false;
+  renderer_ = std::make_unique<gl::GlRenderer>();
+  if (!renderer_->init(error)) return false;
+  drawer_ = std::make_unique<ImguiDrawer>();
+  if (!drawer_->init(window_.nativeWindow(), window_.nativeContext(), error)) return false;
+  window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
+  window_.pressFilter = [this](float x, float y) { return handlePress(x, y); };
+  engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
+  engine_.addModule(this);
+  opened_ = true;
+  return true;
+}
+
+bool WindowSession::handlePress(float x, float y) {
+  const AdOverlayState ads = currentAdOverlay();
+  const AdOverlayLayout l = layoutAdOverlay(ads, window_.pixelWidth(), window_.pixelHeight());
+  if (ads.interstitial) {
+    // A full-screen ad takes every tap; only its close control does anything.
+    if (l.closeButton.contains(x, y) && ads.closeInterstitial) ads.closeInterstitial();
+    return true;
+  }
+  return l.topBanner.contains(x, y) || l.rectangle.contains(x, y);
+}
+
+int WindowSession::run(std::optional<long> frames, const std::string& screenshot) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  long frame = 0;
+  while (!frames || frame < *frames) {
+    const auto now = Clock::now();
+    const double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    window_.setTouchControls(playerVehicle(engine_) != nullptr);
+    const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
+    if (req.quit || app().quitRequested()) break;
+    if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    if (req.toggleFrameRate) showFrameRate_ = !showFrameRate_;
+    if (req.screenshot) screenshotRequested_ = true;
+    if (req.focusLost || req.focusGained)
+      for (auto* m : engine_.modules())
+        if (auto* audio = dynamic_cast<AudioDevice*>(m)) audio->setPaused(req.focusLost && !req.focusGained);
+    // Controls are anchored to the screen, so a new size is all the layout needs.
+    engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
+    if (frames && frame + 1 == *frames && !screenshot.empty()) captureNextFrame(screenshot);
+    engine_.frame(dt);
+    ++frame;
+  }
+  stopLoadingBar();
+  Log::get().flush();
+  if (!screenshot.empty()) {
+    if (!captureOk_) {
+      std::cerr << "busgame: could not write the screenshot " << screenshot << "\n";
+      return 1;
+    }
+    std::cout << "busgame: screenshot written to " << screenshot << "\n";
+  }
+  return 0;
+}
+
+void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
+
+void WindowSession::render(Engine& engine) {
+  const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  renderer_->drawScene(engine, w, h);
+}
+
+void WindowSession::endFrame(Engine& engine) {
+  const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  const float dt = engine.time().unscaledDeltaTime();
+  if (dt > 0) smoothedFrame_ += (dt - smoothedFrame_) * 0.1f;
+  drawer_->beginFrame();
+  drawer_->drawRetainedUi(engine);
+  drawer_->drawGuiRecords(engine.gui());
+  drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
+  if (VehicleController* v = playerVehicle(engine)) {
+    drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
+    drawer_->drawSpeed(v->speedKmh(), w, h);
+  }
+  if (showFrameRate_) drawer_->drawFrameRate(smoothedFrame_ > 0 ? 1.0f / smoothedFrame_ : 0.0f, w);
+  drawer_->endFrame();
+  if (!capturePath_.empty()) {
+    captureOk_ = gl::writePng(capturePath_, w, h, gl::GlRenderer::readPixels(w, h));
+    capturePath_.clear();
+  }
+  if (screenshotRequested_) {
+    screenshotRequested_ = false;
+    saveScreenshot();
+  }
+  window_.swap();
+  if (engine.hasPendingLoad()) startLoadingBar();
+}
+
+void WindowSession::saveScreenshot() {
+  const char* home = std::getenv("HOME");
+  const char* cfg = std::getenv("XDG_CONFIG_HOME");
+  const std::string folder = screenshotFolder(home ? home : "", cfg ? cfg : "", dataDir_);
+  const std::time_t t = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+  std::string path = folder + "/busgame-" + stamp + ".png";
+  for (int n = 2; fs::exists(path); ++n) path = folder + "/busgame-" + stamp + "-" + std::to_string(n) + ".png";
+  const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  if (gl::writePng(path, w, h, gl::GlRenderer::readPixels(w, h))) log("Screenshot saved to " + path);
+  else log("Screenshot could not be saved to " + path);
+}
+
+void WindowSession::startLoadingBar() {
+  stopLoadingBar();
+  loaderStop_ = false;
+  // The context moves to the helper for the load; the main thread takes it back afterwards.
+  window_.makeCurrent(false);
+  loader_ = std::thread([this] {
+    std::unique_lock lock(loaderMutex_);
+    if (loaderWake_.wait_for(lock, kLoadingBarDelay, [this] { return loaderStop_; })) return;
+    window_.makeCurrent(true);
+    const auto start = std::chrono::steady_clock::now();
+    while (!loaderStop_) {
+      lock.unlock();
+      const float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+      // The load reports no progress; the bar moves on a curve that slows as it nears the end.
+      const float fraction = 1.0f - std::exp(-t / 1.5f);
+      gl::drawLoadingBar(window_.pixelWidth(), window_.pixelHeight(), fraction);
+      window_.swap();
+      lock.lock();
+      loaderWake_.wait_for(lock, std::chrono::milliseconds(33), [this] { return loaderStop_; });
+    }
+    window_.makeCurrent(false);
+  });
+}
+
+void WindowSession::stopLoadingBar() {
+  if (!loader_.joinable()) return;
+  {
+    std::lock_guard lock(loaderMutex_);
+    loaderStop_ = true;
+  }
+  loaderWake_.notify_all();
+  loader_.join();
+  window_.makeCurrent(true);
+}
+
+}  // namespace bg

@@ -1,0 +1,75 @@
+#pragma once
+// The windowed run: one window and GL context, the renderer and the UI drawer hooked into the
+// engine's frame as a module, real frame time, desktop keys, screenshots and the loading bar.
+//
+// In the frame, render() draws the 3D scene (the GUI pass has not run yet), and endFrame() draws
+// the flat layers in order (retained UI, immediate-mode GUI records of the pass just run, ad
+// placeholders, overlays) and presents. Drawing the retained UI in endFrame rather than render
+// keeps all flat layers in one UI frame.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/engine.hpp"
+#include "platform/sdl/sdl_window.hpp"
+
+namespace bg {
+
+namespace gl {
+class GlRenderer;
+}
+class ImguiDrawer;
+
+/// Where F12 screenshots go: the XDG pictures folder (XDG_PICTURES_DIR, or its entry in
+/// user-dirs.dirs under configHome) when it exists, otherwise the data folder.
+std::string screenshotFolder(const std::string& home, const std::string& configHome, const std::string& dataDir);
+
+class WindowSession : public EngineModule {
+public:
+  WindowSession(Engine& engine, WindowConfig config, std::string dataDir);
+  ~WindowSession() override;
+
+  /// Opens the window, the renderer and the UI drawer and joins the engine's frame.
+  bool open(std::string& error);
+  /// Plays frames with real time until the player quits, or for `frames` frames; with a
+  /// screenshot path the last frame is written there. Returns the exit code.
+  int run(std::optional<long> frames, const std::string& screenshot);
+
+  void beginFrame(Engine& engine) override;
+  void render(Engine& engine) override;
+  void endFrame(Engine& engine) override;
+
+  /// Writes the frame being drawn to path at its end; false when it could not be written.
+  void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
+  bool lastCaptureOk() const { return captureOk_; }
+
+private:
+  void startLoadingBar();
+  void stopLoadingBar();
+  bool handlePress(float x, float y);
+  void saveScreenshot();
+
+  Engine& engine_;
+  WindowConfig config_;
+  std::string dataDir_;
+  SdlWindow window_;
+  std::unique_ptr<gl::GlRenderer> renderer_;
+  std::unique_ptr<ImguiDrawer> drawer_;
+  bool opened_ = false;
+  bool showFrameRate_ = false;
+  float smoothedFrame_ = 1.0f / 60.0f;
+  std::string capturePath_;
+  bool captureOk_ = false;
+  bool screenshotRequested_ = false;
+
+  // The loading bar is drawn by a helper thread while the main thread builds a scene.
+  std::thread loader_;
+  std::mutex loaderMutex_;
+  std::condition_variable loaderWake_;
+  bool loaderStop_ = false;
+};
+
+}  // namespace bg

@@ -1,0 +1,204 @@
+#include "platform/imgui/imgui_drawer.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/ui.hpp"
+
+namespace bg {
+
+namespace {
+
+ImU32 rgba(const Color& c, float alphaScale = 1.0f) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alphaScale, 0.0f, 1.0f)));
+}
+
+ImVec2 alignedPos(const Rect& r, ImVec2 size, TextAnchor a) {
+  const int i = static_cast<int>(a);
+  const int col = i % 3, row = i / 3;
+  const float x = col == 0 ? r.x : col == 1 ? r.x + (r.w - size.x) / 2 : r.x + r.w - size.x;
+  const float y = row == 0 ? r.y : row == 1 ? r.y + (r.h - size.y) / 2 : r.y + r.h - size.y;
+  return ImVec2(std::floor(x), std::floor(y));
+}
+
+float canvasScale(const Object& o, const Engine& e) {
+  for (const Object* p = &o; p; p = p->parent())
+    if (auto* c = p->getComponent<Canvas>()) return c->scaleFactor(e.screenWidth(), e.screenHeight());
+  return 1.0f;
+}
+
+}  // namespace
+
+struct ImguiDrawer::Impl {
+  bool sdlBackend = false, glBackend = false;
+  ImFont* font = nullptr;
+  ImDrawList* list() { return ImGui::GetForegroundDrawList(); }
+
+  void text(const Rect& r, const std::string& s, float size, const Color& c, TextAnchor a, bool wrap) {
+    if (s.empty() || size <= 0) return;
+    const float wrapW = wrap ? std::max(r.w, 1.0f) : 0.0f;
+    const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, wrapW, s.c_str());
+    list()->AddText(font, size, alignedPos(r, sz, a), rgba(c), s.c_str(), nullptr, wrapW);
+  }
+  void box(const Rect& r, ImU32 fill, float rounding = 0) {
+    list()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), fill, rounding);
+  }
+};
+
+ImguiDrawer::ImguiDrawer() : impl_(std::make_unique<Impl>()) {}
+
+ImguiDrawer::~ImguiDrawer() {
+  if (impl_->glBackend) ImGui_ImplOpenGL3_Shutdown();
+  if (impl_->sdlBackend) ImGui_ImplSDL2_Shutdown();
+  if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+}
+
+bool ImguiDrawer::init(void* sdlWindow, void* glContext, std::string& error) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing of the overlay is worth remembering between runs
+  io.LogFilename = nullptr;
+  // One large atlas size keeps scaled labels crisp; smaller sizes are drawn scaled down.
+  if (std::filesystem::exists(BUSGAME_FONT)) impl_->font = io.Fonts->AddFontFromFileTTF(BUSGAME_FONT, 48.0f);
+  if (!impl_->font) impl_->font = io.Fonts->AddFontDefault();
+  impl_->sdlBackend = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext);
+  if (!impl_->sdlBackend) {
+    error = "the UI cannot attach to the window";
+    return false;
+  }
+  impl_->glBackend = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!impl_->glBackend) {
+    error = "the UI cannot draw with this OpenGL";
+    return false;
+  }
+  return true;
+}
+
+void ImguiDrawer::processEvent(const void* e) { ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(e)); }
+
+void ImguiDrawer::beginFrame() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+}
+
+void ImguiDrawer::drawRetainedUi(const Engine& engine) {
+  // Canvases by sort order, each one's controls parents first, in hierarchy order.
+  std::vector<const Canvas*> canvases;
+  for (auto* c : engine.findObjectsOfType<Canvas>()) {
+    bool nested = false;
+    for (const Object* p = c->object().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
+    if (!nested && c->isActiveAndEnabled()) canvases.push_back(c);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::function<void(const Object&)> visit = [&](const Object& o) {
+    if (!o.activeInHierarchy()) return;
+    const float scale = canvasScale(o, engine);
+    const Button* button = o.getComponent<Button>();
+    const bool pressed = button && button->pressedFrames > 0;
+    // A pressed or disabled button darkens whatever draws it, as a colour-tint transition does.
+    const float tint = pressed ? 0.7f : (button && !button->interactable ? 0.8f : 1.0f);
+    bool drewBackground = false;
+    for (const auto& comp : o.components()) {
+      if (!comp->enabled()) continue;
+      if (auto* img = dynamic_cast<const Image*>(comp.get())) {
+        Color c = img->color;
+        c.r *= tint, c.g *= tint, c.b *= tint;
+        impl_->box(img->screenRect(), rgba(c));
+        drewBackground = true;
+      } else if (auto* t = dynamic_cast<const Text*>(comp.get())) {
+        impl_->text(t->screenRect(), t->text, static_cast<float>(t->fontSize) * scale, t->color, t->alignment, true);
+      } else if (auto* s = dynamic_cast<const Slider*>(comp.get())) {
+        const Rect r = s->screenRect();
+        const float range = s->maxValue - s->minValue;
+        const float f = range != 0 ? std::clamp((s->value() - s->minValue) / range, 0.0f, 1.0f) : 0.0f;
+        const float th = std::max(4.0f, r.h * 0.3f);
+        const Rect track{r.x, r.y + (r.h - th) / 2, r.w, th};
+        impl_->box(track, IM_COL32(90, 90, 90, 230), th / 2);
+        impl_->box(Rect{track.x, track.y, track.w * f, th}, IM_COL32(60, 160, 255, 255), th / 2);
+        impl_->list()->AddCircleFilled(ImVec2(r.x + r.w * f, r.y + r.h / 2), r.h * 0.45f, IM_COL32(245, 245, 245, 255));
+      } else if (auto* sb = dynamic_cast<const Scrollbar*>(comp.get())) {
+        const Rect r = sb->screenRect();
+        impl_->box(r, IM_COL32(60, 60, 60, 200), 4);
+        const float v = std::clamp(sb->value, 0.0f, 1.0f);
+        // A vertical bar (taller than wide) scrolls from the top; a horizontal one from the left.
+        if (r.h >= r.w) impl_->box(Rect{r.x, r.y + (r.h - r.h * 0.25f) * v, r.w, r.h * 0.25f}, IM_COL32(200, 200, 200, 255), 4);
+        else impl_->box(Rect{r.x + (r.w - r.w * 0.25f) * v, r.y, r.w * 0.25f, r.h}, IM_COL32(200, 200, 200, 255), 4);
+      }
+    }
+    if (button && !drewBackground) {
+      const int g = static_cast<int>(225 * tint);
+      impl_->box(button->screenRect(), IM_COL32(g, g, g, 255), 6);
+    }
+    for (const auto& ch : o.children()) visit(*ch);
+  };
+  for (const Canvas* c : canvases) visit(c->object());
+}
+
+void ImguiDrawer::drawGuiRecords(const Gui& gui) {
+  for (const GuiItem& item : gui.lastPass()) {
+    if (item.kind == GuiItem::Button) {
+      impl_->box(item.rect, IM_COL32(70, 70, 70, 220), 4);
+      impl_->text(item.rect, item.text, std::max(14.0f, item.rect.h * 0.4f), Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
+    } else {
+      impl_->text(item.rect, item.text, static_cast<float>(item.style.fontSize), item.style.textColor, item.style.alignment, true);
+    }
+  }
+}
+
+void ImguiDrawer::drawAds(const AdOverlayLayout& ads) {
+  auto placeholder = [&](const Rect& r, const char* label, ImU32 fill) {
+    if (r.w <= 0 || r.h <= 0) return;
+    impl_->box(r, fill);
+    impl_->list()->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), IM_COL32(255, 255, 255, 255), 0, 0, 2);
+    impl_->text(r, label, std::min(24.0f, r.h * 0.4f), Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
+  };
+  placeholder(ads.topBanner, "Ad banner 320 x 50", IM_COL32(40, 40, 120, 235));
+  placeholder(ads.rectangle, "Ad 300 x 250", IM_COL32(40, 90, 40, 235));
+  if (ads.interstitial.w > 0) {
+    placeholder(ads.interstitial, "Full-screen ad", IM_COL32(20, 20, 20, 250));
+    const Rect& c = ads.closeButton;
+    impl_->list()->AddCircleFilled(ImVec2(c.x + c.w / 2, c.y + c.h / 2), c.w / 2, IM_COL32(230, 230, 230, 255));
+    impl_->text(c, "X", c.h * 0.6f, Color(0.1f, 0.1f, 0.1f, 1), TextAnchor::MiddleCenter, false);
+  }
+}
+
+void ImguiDrawer::drawTouchControls(const TouchLayout& l, const TouchReading& r) {
+  ImDrawList* d = impl_->list();
+  d->AddCircleFilled(ImVec2(l.stickX, l.stickY), l.stickRadius, IM_COL32(255, 255, 255, 50), 48);
+  d->AddCircle(ImVec2(l.stickX, l.stickY), l.stickRadius, IM_COL32(255, 255, 255, 160), 48, 3);
+  d->AddCircleFilled(ImVec2(l.stickX + r.steer * l.stickRadius * 0.7f, l.stickY), l.stickRadius * 0.35f, IM_COL32(255, 255, 255, 170), 32);
+  impl_->box(l.gas, r.throttle > 0 ? IM_COL32(80, 220, 80, 200) : IM_COL32(80, 220, 80, 110), 8);
+  impl_->box(l.brake, r.throttle < 0 ? IM_COL32(230, 70, 70, 200) : IM_COL32(230, 70, 70, 110), 8);
+}
+
+void ImguiDrawer::drawSpeed(float kmh, int w, int h) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d km/h", static_cast<int>(std::lround(std::fabs(kmh))));
+  const float size = std::max(18.0f, static_cast<float>(h) / 18.0f);
+  const Rect r{static_cast<float>(w) * 0.35f, static_cast<float>(h) - size * 1.6f, static_cast<float>(w) * 0.3f, size * 1.4f};
+  impl_->box(r, IM_COL32(0, 0, 0, 120), 8);
+  impl_->text(r, buf, size, Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
+}
+
+void ImguiDrawer::drawFrameRate(float fps, int w) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.0f fps", static_cast<double>(fps));
+  impl_->text(Rect{0, 4, static_cast<float>(w) - 8, 24}, buf, 20, Color(1, 1, 0.2f, 1), TextAnchor::UpperRight, false);
+}
+
+void ImguiDrawer::endFrame() {
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace bg

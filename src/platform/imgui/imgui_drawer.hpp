@@ -1,0 +1,40 @@
+#pragma once
+// Draws everything flat over the 3D scene with Dear ImGui, in this order: the retained UI
+// controls from their screen rectangles, the immediate-mode GUI records, the ad placeholders,
+// then the window's own overlays (touch controls, speed, frame rate).
+#include <memory>
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/render.hpp"
+#include "platform/sdl/drive_input.hpp"
+
+namespace bg {
+
+class ImguiDrawer {
+public:
+  ImguiDrawer();
+  ~ImguiDrawer();
+  ImguiDrawer(const ImguiDrawer&) = delete;
+  ImguiDrawer& operator=(const ImguiDrawer&) = delete;
+
+  /// Takes the window and GL context of an SdlWindow (nativeWindow/nativeContext).
+  bool init(void* sdlWindow, void* glContext, std::string& error);
+  void processEvent(const void* sdlEvent);
+
+  void beginFrame();
+  void drawRetainedUi(const Engine& engine);
+  void drawGuiRecords(const Gui& gui);
+  void drawAds(const AdOverlayLayout& ads);
+  void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
+  void drawSpeed(float kmh, int w, int h);
+  void drawFrameRate(float fps, int w);
+  /// Renders the recorded draw lists into the current GL framebuffer.
+  void endFrame();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bg

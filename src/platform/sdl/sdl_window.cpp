@@ -1,0 +1,215 @@
+#include "platform/sdl/sdl_window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace bg {
+
+namespace {
+constexpr float kStickDeadZone = 0.2f;
+constexpr long kMousePointer = -1;
+
+std::string keyName(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return "Escape";
+    case SDLK_SPACE: return "Space";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Return";
+    case SDLK_UP: return "Up";
+    case SDLK_DOWN: return "Down";
+    case SDLK_LEFT: return "Left";
+    case SDLK_RIGHT: return "Right";
+    default: break;
+  }
+  if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
+  if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return "F" + std::to_string(1 + (k - SDLK_F1));
+  return "";
+}
+}  // namespace
+
+struct SdlWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::vector<SDL_GameController*> controllers;
+  bool inited = false;
+};
+
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
+
+SdlWindow::~SdlWindow() {
+  for (auto* c : impl_->controllers) SDL_GameControllerClose(c);
+  if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  if (impl_->inited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+bool SdlWindow::open(const WindowConfig& config, std::string& error) {
+  // Phones and tablets tap; the game sees both taps and clicks as presses.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    error = std::string("cannot start the video system: ") + SDL_GetError();
+    return false;
+  }
+  impl_->inited = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  impl_->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   config.width, config.height, flags);
+  if (!impl_->window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  impl_->context = SDL_GL_CreateContext(impl_->window);
+  if (!impl_->context) {
+    error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetSwapInterval(1);
+  fullscreen_ = config.fullscreen;
+  layout_ = bg::touchLayout(pixelWidth(), pixelHeight());
+  return true;
+}
+
+void SdlWindow::setFullscreen(bool on) {
+  if (!impl_->window) return;
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+int SdlWindow::pixelWidth() const {
+  int w = 0, h = 0;
+  if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return w;
+}
+
+int SdlWindow::pixelHeight() const {
+  int w = 0, h = 0;
+  if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return h;
+}
+
+void SdlWindow::swap() { SDL_GL_SwapWindow(impl_->window); }
+
+void SdlWindow::makeCurrent(bool on) { SDL_GL_MakeCurrent(impl_->window, on ? impl_->context : nullptr); }
+
+void* SdlWindow::nativeWindow() const { return impl_->window; }
+void* SdlWindow::nativeContext() const { return impl_->context; }
+
+WindowRequests SdlWindow::poll(Input& input, float dt) {
+  WindowRequests req;
+  int winW = 1, winH = 1;
+  SDL_GetWindowSize(impl_->window, &winW, &winH);
+  // Mouse coordinates are in window units; drawing is in pixels (they differ on high-density screens).
+  const float sx = static_cast<float>(pixelWidth()) / static_cast<float>(std::max(winW, 1));
+  const float sy = static_cast<float>(pixelHeight()) / static_cast<float>(std::max(winH, 1));
+  auto press = [&](float x, float y) {
+    if (pressFilter && pressFilter(x, y)) return;
+    if (touchControls_) {
+      TouchReading r = readTouch(layout_, {{0, PointerState{x, y}}});
+      if (r.active) return;
+    }
+    input.queuePress(PointerPress{x, y});
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (eventTap) eventTap(&e);
+    switch (e.type) {
+      case SDL_QUIT: req.quit = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) req.focusLost = true;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) req.focusGained = true;
+        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) req.resized = true;
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+          if (!e.key.repeat) req.toggleFullscreen = true;
+          break;
+        }
+        if (k == SDLK_F12) {
+          if (!e.key.repeat) req.screenshot = true;
+          break;
+        }
+        if (k == SDLK_F10) {
+          if (!e.key.repeat) req.toggleFrameRate = true;
+          break;
+        }
+        if (!e.key.repeat) {
+          const std::string name = keyName(k);
+          if (!name.empty()) input.queueKey(name);
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        pointers_[kMousePointer] = PointerState{static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
+        press(static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && pointers_.count(kMousePointer))
+          pointers_[kMousePointer] = PointerState{static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) pointers_.erase(kMousePointer);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION: {
+        // Fingers come in 0..1 of the window; a finger down also arrives as a mouse press, which
+        // is the tap path, so fingers only feed the on-screen controls.
+        const float px = e.tfinger.x * static_cast<float>(pixelWidth());
+        const float py = e.tfinger.y * static_cast<float>(pixelHeight());
+        pointers_[static_cast<long>(e.tfinger.fingerId)] = PointerState{px, py};
+        break;
+      }
+      case SDL_FINGERUP: pointers_.erase(static_cast<long>(e.tfinger.fingerId)); break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) impl_->controllers.push_back(c);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(impl_->controllers, [&](SDL_GameController* c) {
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which) return false;
+          SDL_GameControllerClose(c);
+          return true;
+        });
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) input.queueKey("Escape");
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A || e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.queueKey("Space");
+        break;
+      default: break;
+    }
+  }
+  if (req.resized) layout_ = bg::touchLayout(pixelWidth(), pixelHeight());
+
+  // Keys held now, controllers' sticks and triggers, and the on-screen controls: the strongest wins.
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  const float keyThrottle = static_cast<float>((keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]));
+  const float keySteer = static_cast<float>((keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]));
+  float padThrottle = 0, padSteer = 0;
+  for (auto* c : impl_->controllers) {
+    auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f; };
+    padSteer = strongest({padSteer, applyDeadZone(axis(SDL_CONTROLLER_AXIS_LEFTX), kStickDeadZone)});
+    const float triggers = applyDeadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f) - applyDeadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f);
+    padThrottle = strongest({padThrottle, triggers, -applyDeadZone(axis(SDL_CONTROLLER_AXIS_LEFTY), kStickDeadZone)});
+  }
+  touch_ = touchControls_ ? readTouch(layout_, pointers_) : TouchReading{};
+  axes_.update(dt, strongest({keyThrottle, padThrottle, touch_.throttle}), strongest({keySteer, padSteer, touch_.steer}));
+  // The axes are left alone while the player does not drive, so values the game sets itself stay.
+  const bool driving = axes_.vertical() != 0 || axes_.horizontal() != 0;
+  if (driving || wroteAxes_) {
+    input.setAxis("Vertical", axes_.vertical());
+    input.setAxis("Horizontal", axes_.horizontal());
+  }
+  wroteAxes_ = driving;
+  return req;
+}
+
+}  // namespace bg

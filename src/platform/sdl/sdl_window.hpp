@@ -1,0 +1,76 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL 3.3 core context, and the devices that play
+// it (keyboard, mouse, touch, game controllers) turned into the engine's input.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/input.hpp"
+#include "platform/sdl/drive_input.hpp"
+
+namespace bg {
+
+struct WindowConfig {
+  std::string title = "busgame";
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+};
+
+/// What the window asks of the loop after an event poll.
+struct WindowRequests {
+  bool quit = false;
+  bool toggleFullscreen = false;  // F11, Alt+Enter
+  bool screenshot = false;        // F12
+  bool toggleFrameRate = false;   // F10
+  bool focusLost = false, focusGained = false;
+  bool resized = false;
+};
+
+class SdlWindow {
+public:
+  SdlWindow();
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  /// Opens the window and its context; false with a message when the system has no display or GL.
+  bool open(const WindowConfig& config, std::string& error);
+  /// Reads every pending event: keys and taps go to input, driving axes are updated over dt.
+  WindowRequests poll(Input& input, float dt);
+  void swap();
+  void setFullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+  /// Size in pixels that drawing covers.
+  int pixelWidth() const;
+  int pixelHeight() const;
+  /// Binds or releases the GL context on the calling thread.
+  void makeCurrent(bool on);
+
+  /// Pointers held down now (mouse button or fingers), in pixels.
+  const std::map<long, PointerState>& pointers() const { return pointers_; }
+  /// Whether the on-screen controls are shown: their touches drive instead of tapping.
+  void setTouchControls(bool on) { touchControls_ = on; }
+  const TouchLayout& touchLayout() const { return layout_; }
+  const TouchReading& touchReading() const { return touch_; }
+  /// Sees every raw event first (the UI drawer needs them); opaque to code outside this folder.
+  std::function<void(const void* event)> eventTap;
+  /// Presses it returns true for are the overlay's and never reach the game.
+  std::function<bool(float x, float y)> pressFilter;
+
+  void* nativeWindow() const;
+  void* nativeContext() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool fullscreen_ = false;
+  bool touchControls_ = false;
+  std::map<long, PointerState> pointers_;
+  TouchLayout layout_;
+  TouchReading touch_;
+  DriveAxes axes_;
+  bool wroteAxes_ = false;
+};
+
+}  // namespace bg
