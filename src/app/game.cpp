@@ -149,22 +149,14 @@ int Game::runScenario() {
 
 int Game::playScenario() {
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
-    // A scene file outside the build list (test scenes, a level designer's draft).
-    if (scene.size() > 5 && scene.ends_with(".json")) {
-      try {
-        engine_->loadSceneFile(scene);
-        return true;
-      } catch (const std::exception& e) {
-        log(std::string("Scene load failed: ") + e.what());
-        return false;
-      }
-    }
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
     // the scene list under its file's stem so that loads by its name (a restart) find it again.
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
       fs::path file(name);
-      if (file.is_relative()) file = fs::path(opts_.scenario).parent_path() / file;
+      // Relative to the scenario file, or else to the working folder.
+      if (file.is_relative() && fs::exists(fs::path(opts_.scenario).parent_path() / file))
+        file = fs::path(opts_.scenario).parent_path() / file;
       // The scene goes by the name its file declares (a test may stand in for a real scene), else its stem.
       std::string key = file.stem().string();
       if (std::ifstream in(file); in) {
