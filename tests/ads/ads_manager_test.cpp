@@ -95,8 +95,7 @@ TEST_F(AdsManagerTest, CheckRunsOnFirstFramePastThePeriodAndRestartsFromZero) {
   AdsManager::Callback();
   const int first = framesUntilPaid(200);
   // 60 frames of 1/60 s make 1 s, which is not more than the period.
-  EXPECT_GE(first, 60);
-  EXPECT_LE(first, 61);
+  EXPECT_EQ(first, 61);
   EXPECT_EQ(manager().adTimer, 0.0f);
   AdsManager::Callback();
   // Had the timer kept the overshoot, the second check would come a frame early.

@@ -1,5 +1,6 @@
 // Rewarded events raised from several threads while the loop runs. Built alone under
 // ThreadSanitizer in CI, so any data race between the network's threads and the main loop shows.
+#include <chrono>
 #include <thread>
 
 #include "ads_fixture.hpp"
@@ -32,19 +33,23 @@ TEST_F(AdsStressTest, ManyRewardsFromManyThreadsArePaidOnTheMainThreadOncePerChe
 
   constexpr int kThreads = 4, kEvents = 1500;
   std::atomic<int> running{kThreads};
+  std::atomic<bool> go{false};
   std::vector<std::thread> producers;
   for (int t = 0; t < kThreads; ++t)
     producers.emplace_back([&, t] {
+      while (!go) std::this_thread::yield();
       for (int i = 0; i < kEvents; ++i) {
         // Half through the network's thread, half straight from threads of their own, as a
         // network that calls back on any thread would.
         if (t % 2 == 0) net.raise(bg::RewardedEvent::Rewarded);
         else AdsManager::HandleRewardBasedVideoRewarded(nullptr, {});
-        if (i % 64 == 0) std::this_thread::yield();
+        // Paced so that the events spread over many frames rather than landing before the first.
+        if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
       --running;
     });
   long loopFrames = 0;
+  go = true;
   while (running > 0) {
     frames(1);
     ++loopFrames;
@@ -54,7 +59,7 @@ TEST_F(AdsStressTest, ManyRewardsFromManyThreadsArePaidOnTheMainThreadOncePerChe
   frames(2);
   bg::installPrefs(&prefs);
 
-  ASSERT_FALSE(store.writes.empty());
+  ASSERT_GE(store.writes.size(), 2u);
   EXPECT_FALSE(AdsManager::callbackCalled);
   const auto main = std::this_thread::get_id();
   int expected = 0;
