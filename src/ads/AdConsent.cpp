@@ -1,0 +1,17 @@
+#include "ads/AdConsent.hpp"
+
+#include "ads/AdsManager.hpp"
+#include "platform/ads.hpp"
+#include "platform/prefs.hpp"
+#include "state/pref_keys.hpp"
+
+void AdConsent::GiveConsent() { SetConsent(true); }
+void AdConsent::RefuseConsent() { SetConsent(false); }
+
+void AdConsent::SetConsent(bool consent) {
+  bg::prefs().setInt(keys::adConsent, consent ? 1 : 0);
+  // A service already started learns of the change now; otherwise the start passes it.
+  if (AdsManager::isInitialized) bg::ads().setMediatedNetworkConsent(consent);
+}
+
+bool AdConsent::Given() { return bg::prefs().getInt(keys::adConsent, 0) == 1; }

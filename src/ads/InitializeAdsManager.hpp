@@ -1,0 +1,17 @@
+#pragma once
+// Holds the deployment's ad identifiers as scene settings, hands them to the ad manager, starts the
+// advertising service and hides both banners, so banners appear only when a screen asks for them.
+#include <string>
+
+#include "platform/component.hpp"
+
+class InitializeAdsManager : public bg::Component {
+public:
+  void start() override;
+
+  std::string myOrvexAppID;
+  std::string myOrvexBannerID1;
+  std::string myOrvexBannerID2;
+  std::string myOrvexIntersID;
+  std::string myOrvexRewardedID;
+};
