@@ -110,6 +110,18 @@ int Game::runScenario() {
   }
   setUpServices(dataDir);
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
+    // Test-only: a scenario may start a scene file of its own, given relative to the script.
+    if (scene.size() > 5 && scene.ends_with(".json")) {
+      fs::path file(scene);
+      if (file.is_relative()) file = fs::path(opts_.scenario).parent_path() / file;
+      try {
+        engine_->loadSceneFile(file.string());
+        return true;
+      } catch (const std::exception& e) {
+        log(std::string("Scene load failed: ") + e.what());
+        return false;
+      }
+    }
     std::string name = scene;
     bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
     if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));
