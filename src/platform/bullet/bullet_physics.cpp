@@ -183,10 +183,12 @@ Object* bodyOwner(Object& o) {
 struct BulletPhysics::Impl {
   Engine& engine;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  // Rebuilt whenever the world empties (a scene load with nothing kept), so the broadphase and
+  // solver start from the same state and a replayed scene moves exactly as before.
+  std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
+  std::unique_ptr<btDbvtBroadphase> broadphasePtr;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
+  std::unique_ptr<btDiscreteDynamicsWorld> worldPtr;
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
@@ -196,27 +198,43 @@ struct BulletPhysics::Impl {
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
-  explicit Impl(Engine& e) : engine(e) { world.setGravity(btVector3(0, -9.81f, 0)); }
+  explicit Impl(Engine& e) : engine(e) { resetWorld(); }
 
   ~Impl() {
     for (auto& b : bodies) removeBody(*b);
-    for (auto& s : statics) world.removeRigidBody(s->obj.get());
+    for (auto& s : statics) world().removeRigidBody(s->obj.get());
+  }
+
+  btDiscreteDynamicsWorld& world() { return *worldPtr; }
+  btCollisionDispatcher& dispatcher() { return *dispatcherPtr; }
+
+  void resetWorld() {
+    worldPtr.reset();
+    solverPtr.reset();
+    broadphasePtr.reset();
+    dispatcherPtr.reset();
+    dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
+    broadphasePtr = std::make_unique<btDbvtBroadphase>();
+    solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
+    worldPtr = std::make_unique<btDiscreteDynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
+    worldPtr->setGravity(btVector3(0, -9.81f, 0));
+    touching.clear();
   }
 
   // ----- Keeping the world in step with the scene ------------------------------------------
   void removeBody(Body& b) {
-    if (b.vehicle && b.vehicle->inWorld) world.removeAction(b.vehicle->rv.get());
-    if (b.body) world.removeRigidBody(b.body.get());
-    if (b.triggerObj) world.removeCollisionObject(b.triggerObj.get());
+    if (b.vehicle && b.vehicle->inWorld) world().removeAction(b.vehicle->rv.get());
+    if (b.body) world().removeRigidBody(b.body.get());
+    if (b.triggerObj) world().removeCollisionObject(b.triggerObj.get());
   }
 
   void addBodyToWorld(Body& b) {
-    if (b.kinematic) world.addRigidBody(b.body.get(), kKinematic, kKinematicMask);
-    else world.addRigidBody(b.body.get(), kDynamic, kDynamicMask);
+    if (b.kinematic) world().addRigidBody(b.body.get(), kKinematic, kKinematicMask);
+    else world().addRigidBody(b.body.get(), kDynamic, kDynamicMask);
   }
 
   void applyKinematic(Body& b, bool on) {
-    world.removeRigidBody(b.body.get());
+    world().removeRigidBody(b.body.get());
     b.kinematic = on;
     btRigidBody& rb = *b.body;
     if (on) {
@@ -234,8 +252,8 @@ struct BulletPhysics::Impl {
     rb.activate(true);
     // A vehicle's suspension divides by the chassis mass: it only runs on a dynamic body.
     if (b.vehicle) {
-      if (on && b.vehicle->inWorld) world.removeAction(b.vehicle->rv.get());
-      if (!on && !b.vehicle->inWorld) world.addAction(b.vehicle->rv.get());
+      if (on && b.vehicle->inWorld) world().removeAction(b.vehicle->rv.get());
+      if (!on && !b.vehicle->inWorld) world().addAction(b.vehicle->rv.get());
       b.vehicle->inWorld = !on;
     }
   }
@@ -264,7 +282,7 @@ struct BulletPhysics::Impl {
     auto v = std::make_unique<Vehicle>();
     v->vc = &vc;
     v->serial = vc.liveSerial;
-    v->rays = std::make_unique<SolidRaycaster>(world, *b.body);
+    v->rays = std::make_unique<SolidRaycaster>(world(), *b.body);
     v->tuning.m_suspensionStiffness = 20.0f;
     v->tuning.m_suspensionCompression = 4.4f;
     v->tuning.m_suspensionDamping = 2.3f;
@@ -296,7 +314,7 @@ struct BulletPhysics::Impl {
     v->gentleBrake = perWheel * 1.5f;
     v->hardBrake = perWheel * 6.0f;
     if (!b.kinematic) {
-      world.addAction(v->rv.get());
+      world().addAction(v->rv.get());
       v->inWorld = true;
     }
     b.vehicle = std::move(v);
@@ -360,7 +378,7 @@ struct BulletPhysics::Impl {
       b->triggerObj->setActivationState(DISABLE_DEACTIVATION);
       b->triggerObj->setUserPointer(&b->triggers);
       b->body->setIgnoreCollisionCheck(b->triggerObj.get(), true);
-      world.addCollisionObject(b->triggerObj.get(), kMovingTrigger, kMovingTriggerMask);
+      world().addCollisionObject(b->triggerObj.get(), kMovingTrigger, kMovingTriggerMask);
     }
     for (VehicleController* vc : VehicleController::live().items())
       if (&vc->object() == b->obj) {
@@ -384,9 +402,9 @@ struct BulletPhysics::Impl {
     s->obj->setUserPointer(&s->owner);
     if (c.isTrigger) {
       s->obj->setCollisionFlags(s->obj->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      world.addRigidBody(s->obj.get(), kTrigger, kTriggerMask);
+      world().addRigidBody(s->obj.get(), kTrigger, kTriggerMask);
     } else {
-      world.addRigidBody(s->obj.get(), kStatic, kStaticMask);
+      world().addRigidBody(s->obj.get(), kStatic, kStaticMask);
     }
     s->poseKey = poseKey(c.object());
     return s;
@@ -419,6 +437,21 @@ struct BulletPhysics::Impl {
       // A collider whose body is switched off takes no part.
     }
 
+    // Nothing carried over: start from a fresh world.
+    bool keepsAny = false;
+    for (auto& b : bodies)
+      if (bodyCols.count(b->rb) && b->serial == b->rb->liveSerial) keepsAny = true;
+    std::unordered_set<Collider*> staticSet(wantStatics.begin(), wantStatics.end());
+    for (auto& s : statics)
+      if (staticSet.count(s->collider) && s->serial == s->collider->liveSerial) keepsAny = true;
+    if (!keepsAny) {
+      for (auto& b : bodies) removeBody(*b);
+      for (auto& s : statics) world().removeRigidBody(s->obj.get());
+      bodies.clear();
+      statics.clear();
+      resetWorld();
+    }
+
     std::unordered_map<Rigidbody*, std::unique_ptr<Body>> oldBodies;
     for (auto& b : bodies) oldBodies[b->rb] = std::move(b);
     bodies.clear();
@@ -449,7 +482,7 @@ struct BulletPhysics::Impl {
       }
       statics.push_back(buildStatic(*c));
     }
-    for (auto& [c, s] : oldStatics) world.removeRigidBody(s->obj.get());
+    for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
   }
 
   static bool sameParts(const Body& b, const std::vector<Collider*>& cols) {
@@ -480,7 +513,7 @@ struct BulletPhysics::Impl {
       if (k == s->poseKey) continue;
       s->poseKey = k;
       s->obj->setWorldTransform(colliderPose(*s->collider));
-      world.updateSingleAabb(s->obj.get());
+      world().updateSingleAabb(s->obj.get());
     }
     for (auto& b : bodies) {
       applyState(*b);
@@ -570,7 +603,7 @@ struct BulletPhysics::Impl {
     prepare();
     std::unordered_set<const JoystickDrive*> gates;
     drive(gates);
-    world.stepSimulation(dt, 0);
+    world().stepSimulation(dt, 0);
     for (auto& b : bodies) {
       if (b->kinematic) {
         b->rb->setVelocityFromPhysics(Vec3(0), Vec3(0));
@@ -592,9 +625,9 @@ struct BulletPhysics::Impl {
 
   void collectContacts() {
     std::set<std::pair<std::uint64_t, std::uint64_t>> now;
-    const int n = dispatcher.getNumManifolds();
+    const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
       const int points = m->getNumContacts();
       int touch = -1;
       for (int p = 0; p < points; ++p)
@@ -705,7 +738,7 @@ bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float max
   } cb(from, to);
   cb.m_collisionFilterGroup = kRay;
   cb.m_collisionFilterMask = kSolidForRays;
-  impl_->world.rayTest(from, to, cb);
+  impl_->world().rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   const auto* owner = static_cast<const Owner*>(cb.m_collisionObject->getUserPointer());
   if (!owner || owner->colliders.empty()) return false;
