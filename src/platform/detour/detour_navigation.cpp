@@ -103,6 +103,11 @@ struct AgentRec {
   bool velocityMode = false;
   std::vector<Vec3> corners;
   float stoppedAt = 0;  // remaining distance reported once the agent has stopped
+  // Length of the straight path beyond its next corner, cached while that corner holds.
+  bool tailValid = false;
+  Vec3 tailFrom{0};
+  int tailPathCount = 0;
+  float tail = 0;
   dtCrowdAgentParams params{};
 };
 
@@ -264,6 +269,13 @@ struct DetourNavigation::Impl {
       return false;
     }
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    // Medium-quality avoidance: the crowd's own default samples deeply enough to cost several
+    // times as much for no visible gain among a level's few walkers.
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 3;
+    avoid.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(0, &avoid);
     return true;
   }
 
@@ -284,7 +296,7 @@ struct DetourNavigation::Impl {
     p.collisionQueryRange = p.radius * 12.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
-    p.obstacleAvoidanceType = 3;
+    p.obstacleAvoidanceType = 0;
     p.separationWeight = 2.0f;
     return p;
   }
@@ -322,6 +334,7 @@ struct DetourNavigation::Impl {
   void requestTarget(AgentRec& r) {
     r.velocityMode = false;
     r.corners.clear();
+    r.tailValid = false;
     r.stoppedAt = 0;
     r.hasTarget = r.agent->hasDestination();
     r.target = r.agent->destination();
@@ -380,14 +393,22 @@ struct DetourNavigation::Impl {
       for (int i = 0; i < ag.ncorners; ++i) pts.emplace_back(ag.cornerVerts[i * 3], ag.cornerVerts[i * 3 + 1], ag.cornerVerts[i * 3 + 2]);
       return pathLength(pos, pts);
     }
-    // The path goes beyond the corners the crowd keeps: measure the whole straight path.
-    float straight[64 * 3];
-    int n = 0;
-    query->findStraightPath(ag.npos, ag.targetPos, ag.corridor.getPath(), ag.corridor.getPathCount(), straight, nullptr,
-                            nullptr, &n, 64);
-    std::vector<Vec3> pts;
-    for (int i = 0; i < n; ++i) pts.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
-    return pathLength(pos, pts);
+    // The path goes beyond the corners the crowd keeps: measure the whole straight path, again
+    // only when the next corner or the corridor changes.
+    const Vec3 next = ag.ncorners > 0 ? Vec3(ag.cornerVerts[0], ag.cornerVerts[1], ag.cornerVerts[2]) : pos;
+    if (!r.tailValid || glm::distance(next, r.tailFrom) > 1e-3f || ag.corridor.getPathCount() != r.tailPathCount) {
+      float straight[64 * 3];
+      int n = 0;
+      query->findStraightPath(ag.npos, ag.targetPos, ag.corridor.getPath(), ag.corridor.getPathCount(), straight,
+                              nullptr, nullptr, &n, 64);
+      std::vector<Vec3> pts;
+      for (int i = 1; i < n; ++i) pts.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+      r.tailValid = true;
+      r.tailFrom = next;
+      r.tailPathCount = ag.corridor.getPathCount();
+      r.tail = pts.empty() ? 0.0f : pathLength(pts.front(), pts);
+    }
+    return glm::distance(pos, next) + r.tail;
   }
 
   void arrive(AgentRec& r) {
