@@ -2,6 +2,11 @@
 
 namespace bg {
 
+LiveSet<NavAgent>& NavAgent::live() {
+  static LiveSet<NavAgent> set;
+  return set;
+}
+
 bool NavAgent::setDestination(const Vec3& target) {
   destination_ = target;
   hasDestination_ = true;

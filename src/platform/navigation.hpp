@@ -1,9 +1,11 @@
 #pragma once
 // Navigation-mesh agents: a destination, a speed, braking and the remaining path distance.
 #include "platform/engine.hpp"
+#include "platform/physics.hpp"
 
 namespace bg {
 
+/// An agent on the navigation mesh: it walks to its destination by itself, around obstacles.
 class NavAgent : public Component {
 public:
   float speed = 3.5f;
@@ -29,6 +31,12 @@ public:
     pending_ = pending;
   }
   std::uint64_t requestVersion() const { return requestVersion_; }
+  void onEnable() override { live().add(this); }
+  void onDisable() override { live().remove(this); }
+  void onDestroy() override { live().remove(this); }
+  ~NavAgent() override { live().remove(this); }
+  static LiveSet<NavAgent>& live();
+  std::uint64_t liveSerial = 0;
 
 private:
   Vec3 destination_{0, 0, 0};
@@ -37,5 +45,15 @@ private:
   bool pending_ = false;
   std::uint64_t requestVersion_ = 0;
 };
+
+}  // namespace bg
+
+namespace bg {
+
+/// Marks walkable ground for the navigation mesh. The mesh is built when a scene loads from the
+/// static, solid box colliders on objects that carry a NavSurface (or have one on a parent); every
+/// other static solid collider is an obstacle whose footprint is cut out of the walkable area.
+/// A scene without any NavSurface has no mesh: its agents walk straight to their destinations.
+class NavSurface : public Component {};
 
 }  // namespace bg

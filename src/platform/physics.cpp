@@ -34,6 +34,24 @@ void Rigidbody::setAngularVelocity(const Vec3& v) {
   ++version_;
 }
 
+LiveSet<Rigidbody>& Rigidbody::live() {
+  static LiveSet<Rigidbody> set;
+  return set;
+}
+void Rigidbody::onEnable() { live().add(this); }
+void Rigidbody::onDisable() { live().remove(this); }
+void Rigidbody::onDestroy() { live().remove(this); }
+Rigidbody::~Rigidbody() { live().remove(this); }
+
+LiveSet<Collider>& Collider::live() {
+  static LiveSet<Collider> set;
+  return set;
+}
+void Collider::onEnable() { live().add(this); }
+void Collider::onDisable() { live().remove(this); }
+void Collider::onDestroy() { live().remove(this); }
+Collider::~Collider() { live().remove(this); }
+
 Rigidbody* Collider::attachedRigidbody() const {
   for (Object* o = &object(); o; o = o->parent())
     if (auto* rb = o->getComponent<Rigidbody>()) return rb;

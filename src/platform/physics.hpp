@@ -1,7 +1,9 @@
 #pragma once
 // Rigid bodies, colliders and ray casts as the game sees them; a physics module (Bullet) moves them.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine.hpp"
 
@@ -19,6 +21,32 @@ enum RigidbodyConstraints : std::uint32_t {
   FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
   FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
   FreezeAll = FreezePosition | FreezeRotation,
+};
+
+/// The components of one type that are enabled on active objects, in the order they came live.
+/// The components keep it themselves, so backends need no scene walk each step; the serial tells
+/// a new component apart from a removed one that had the same address.
+template <class T> class LiveSet {
+public:
+  void add(T* c) {
+    if (std::find(items_.begin(), items_.end(), c) != items_.end()) return;
+    c->liveSerial = ++serial_;
+    items_.push_back(c);
+    ++version_;
+  }
+  void remove(T* c) {
+    auto it = std::find(items_.begin(), items_.end(), c);
+    if (it == items_.end()) return;
+    items_.erase(it);
+    ++version_;
+  }
+  const std::vector<T*>& items() const { return items_; }
+  std::uint64_t version() const { return version_; }
+
+private:
+  std::vector<T*> items_;
+  std::uint64_t version_ = 0;
+  std::uint64_t serial_ = 0;
 };
 
 /// A body that physics moves (dynamic) or that only code moves (kinematic).
@@ -48,6 +76,12 @@ public:
   bool sceneKinematic = false;
   int sceneConstraints = 0;
   void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  ~Rigidbody() override;
+  static LiveSet<Rigidbody>& live();
+  std::uint64_t liveSerial = 0;
 
 private:
   bool kinematic_ = false;
@@ -65,6 +99,14 @@ public:
   Rigidbody* attachedRigidbody() const;
   Object& gameObject() const { return object(); }
   const std::string& tag() const { return object().tag; }
+
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  ~Collider() override;
+  /// Colliders taking part in physics: enabled on active objects.
+  static LiveSet<Collider>& live();
+  std::uint64_t liveSerial = 0;
 };
 
 class BoxCollider : public Collider {
@@ -97,7 +139,7 @@ public:
   /// Closest hit against the default ray layers (triggers excluded) within maxDistance.
   virtual bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) = 0;
   /// A debug line; headless runs ignore it.
-  virtual void drawLine(const Vec3& from, const Vec3& to, const Color& color) {}
+  virtual void drawLine(const Vec3& /*from*/, const Vec3& /*to*/, const Color& /*color*/) {}
 };
 
 namespace Physics {

@@ -32,7 +32,8 @@ void registerPhysicsComponents(Registry& reg) {
       .field("driveAxis", &VehicleController::driveAxis)
       .field("steerAxis", &VehicleController::steerAxis)
       .field("maxSpeedKmh", &VehicleController::maxSpeedKmh)
-      .field("maxSteerDegrees", &VehicleController::maxSteerDegrees);
+      .field("maxSteerDegrees", &VehicleController::maxSteerDegrees)
+      .field("joystick", &VehicleController::joystick);
   ClassBuilder<VehicleAnimation>(reg, "VehicleAnimation", true)
       .field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond);
   ClassBuilder<JoystickDrive>(reg, "JoystickDrive", true).field("characterSpeed", &JoystickDrive::characterSpeed);
@@ -45,6 +46,7 @@ void registerPhysicsComponents(Registry& reg) {
       .field("stoppingDistance", &NavAgent::stoppingDistance)
       .field("autoBraking", &NavAgent::autoBraking);
   ClassBuilder<Animator>(reg, "Animator", true);
+  ClassBuilder<NavSurface>(reg, "NavSurface", true);
 }
 
 }  // namespace bg

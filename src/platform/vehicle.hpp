@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/engine.hpp"
+#include "platform/physics.hpp"
+#include "platform/ref.hpp"
 
 namespace bg {
 
@@ -14,6 +16,9 @@ public:
   std::string steerAxis = "Horizontal";
   float maxSpeedKmh = 60.0f;
   float maxSteerDegrees = 35.0f;
+  /// The object carrying the joystick drive that gates this vehicle, when it is not the vehicle's
+  /// own object, one of its parents or one of its children (those are searched when this is empty).
+  ObjRef joystick;
   /// Speed along the vehicle's forward axis, km/h (negative when reversing).
   float speedKmh() const { return speedKmh_; }
   /// Drive and steering that the controller applies this step (after the joystick-drive gate).
@@ -26,6 +31,14 @@ public:
     drive_ = drive;
     steer_ = steer;
   }
+  /// The joystick drive that gates this vehicle, or nullptr (then it gets no drive).
+  class JoystickDrive* findJoystick() const;
+  void onEnable() override { live().add(this); }
+  void onDisable() override { live().remove(this); }
+  void onDestroy() override { live().remove(this); }
+  ~VehicleController() override { live().remove(this); }
+  static LiveSet<VehicleController>& live();
+  std::uint64_t liveSerial = 0;
 
 private:
   float speedKmh_ = 0, drive_ = 0, steer_ = 0;
@@ -43,6 +56,13 @@ public:
 class JoystickDrive : public Component {
 public:
   float characterSpeed = 4.0f;  // units per second, when moving a character without a vehicle
+
+  void onEnable() override { live().add(this); }
+  void onDisable() override { live().remove(this); }
+  void onDestroy() override { live().remove(this); }
+  ~JoystickDrive() override { live().remove(this); }
+  static LiveSet<JoystickDrive>& live();
+  std::uint64_t liveSerial = 0;
 };
 
 }  // namespace bg

@@ -1,0 +1,758 @@
+#include "platform/bullet/bullet_physics.hpp"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/vehicle.hpp"
+
+static_assert(sizeof(btScalar) == 4, "the game links Bullet's single-precision libraries");
+
+namespace bg {
+
+namespace {
+
+// Collision groups. Bullet files a body added without a group by its flags (a kinematic one as
+// static), so every object is added with an explicit group and mask, and rays use them too.
+constexpr int kDynamic = 1, kStatic = 2, kKinematic = 4, kTrigger = 8, kMovingTrigger = 16, kRay = 32;
+constexpr int kDynamicMask = kDynamic | kStatic | kKinematic | kTrigger | kMovingTrigger | kRay;
+constexpr int kStaticMask = kDynamic | kMovingTrigger | kRay;
+constexpr int kKinematicMask = kDynamic | kTrigger | kMovingTrigger | kRay;
+constexpr int kTriggerMask = kDynamic | kKinematic | kMovingTrigger;
+constexpr int kMovingTriggerMask = kDynamic | kStatic | kKinematic | kTrigger | kMovingTrigger;
+constexpr int kSolidForRays = kDynamic | kStatic | kKinematic;
+
+// A manifold point counts as touching within this gap (Bullet keeps points a little apart).
+constexpr float kTouchGap = 0.01f;
+
+btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btTransform pose(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+
+// Changes whenever the object or one of its parents is moved by code (each version only grows).
+std::uint64_t poseKey(const Object& o) {
+  std::uint64_t k = 0;
+  for (const Object* p = &o; p; p = p->parent()) k += p->poseVersion() + 1;
+  return k;
+}
+
+Vec3 worldScale(const Object& o) {
+  Vec3 s(1);
+  for (const Object* p = &o; p; p = p->parent()) s *= glm::abs(p->localScale);
+  return s;
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const Collider& c) {
+  const Vec3 s = worldScale(c.object());
+  if (auto* b = dynamic_cast<const BoxCollider*>(&c))
+    return std::make_unique<btBoxShape>(toBt(glm::max(glm::abs(b->size) * s * 0.5f, Vec3(0.005f))));
+  if (auto* sp = dynamic_cast<const SphereCollider*>(&c))
+    return std::make_unique<btSphereShape>(std::max(0.005f, sp->radius * std::max({s.x, s.y, s.z})));
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    const int axis = std::clamp(cap->direction, 0, 2);
+    const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    const float r = std::max(0.005f, cap->radius * across);
+    const float len = std::max(0.0f, cap->height * s[axis] - 2 * r);
+    if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, len);
+    if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, len);
+    return std::make_unique<btCapsuleShape>(r, len);
+  }
+  return std::make_unique<btSphereShape>(0.005f);
+}
+
+// World pose of a collider's shape: the object's pose moved by the collider's centre.
+btTransform colliderPose(const Collider& c) {
+  const Object& o = c.object();
+  const Vec3 p = Vec3(o.localToWorld() * Vec4(c.center, 1.0f));
+  return pose(p, o.rotation());
+}
+
+// Which colliders a Bullet object stands for (a compound's child k is colliders[k]).
+struct Owner {
+  std::vector<Collider*> colliders;
+  std::vector<std::uint64_t> serials;
+  Collider* at(int index) const {
+    if (colliders.empty()) return nullptr;
+    if (index < 0 || index >= static_cast<int>(colliders.size())) return colliders.front();
+    return colliders[static_cast<std::size_t>(index)];
+  }
+  std::uint64_t serialAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(serials.size())) return serials.front();
+    return serials[static_cast<std::size_t>(index)];
+  }
+};
+
+// Wheels look for ground among solid bodies only; triggers and the chassis itself are skipped.
+class SolidRaycaster : public btVehicleRaycaster {
+public:
+  SolidRaycaster(btDynamicsWorld& w, const btCollisionObject& self) : world_(w), self_(self) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != self && ClosestRayResultCallback::needsCollision(proxy);
+      }
+      const btCollisionObject* self;
+    } cb(from, to, &self_);
+    cb.m_collisionFilterGroup = kRay;
+    cb.m_collisionFilterMask = kSolidForRays;
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
+    if (!body || !body->hasContactResponse()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btRigidBody*>(body);
+  }
+
+private:
+  btDynamicsWorld& world_;
+  const btCollisionObject& self_;
+};
+
+struct Vehicle {
+  VehicleController* vc = nullptr;
+  std::uint64_t serial = 0;
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<SolidRaycaster> rays;
+  std::unique_ptr<btRaycastVehicle> rv;
+  bool inWorld = false;
+  float engineForce = 0;  // newtons per driven wheel at full drive
+  float gentleBrake = 0, hardBrake = 0;  // impulse per wheel and step
+};
+
+struct Body {
+  Rigidbody* rb = nullptr;
+  std::uint64_t serial = 0;
+  Object* obj = nullptr;
+  Owner solids, triggers;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::unique_ptr<btCompoundShape> solidShape, triggerShape;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCollisionObject> triggerObj;
+  std::unique_ptr<Vehicle> vehicle;
+  btVector3 inertia{1, 1, 1};
+  float mass = 1;
+  bool kinematic = false;
+  std::uint64_t stateVersion = ~0ull;
+  std::uint64_t poseKey = 0;
+};
+
+struct Static {
+  Collider* collider = nullptr;
+  std::uint64_t serial = 0;
+  Owner owner;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btRigidBody> obj;  // mass 0: wheels only stand on rigid bodies
+  std::uint64_t poseKey = 0;
+};
+
+struct ContactEvent {
+  Collider* a;
+  Collider* b;
+  bool trigger;
+  Vec3 point;
+};
+
+struct Injected {
+  std::weak_ptr<Object> target;
+  std::weak_ptr<Object> otherObject;
+  Collider* other;
+  bool trigger;
+};
+
+Object* bodyOwner(Object& o) {
+  for (Object* p = &o; p; p = p->parent())
+    if (p->getComponent<Rigidbody>()) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+struct BulletPhysics::Impl {
+  Engine& engine;
+  btDefaultCollisionConfiguration config;
+  // Rebuilt whenever the world empties (a scene load with nothing kept), so the broadphase and
+  // solver start from the same state and a replayed scene moves exactly as before.
+  std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
+  std::unique_ptr<btDbvtBroadphase> broadphasePtr;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
+  std::unique_ptr<btDiscreteDynamicsWorld> worldPtr;
+
+  std::vector<std::unique_ptr<Body>> bodies;
+  std::vector<std::unique_ptr<Static>> statics;
+  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull;
+
+  std::set<std::pair<std::uint64_t, std::uint64_t>> touching;  // collider serial pairs of the last step
+  std::vector<ContactEvent> pending;
+  std::vector<Injected> injected;
+
+  explicit Impl(Engine& e) : engine(e) { resetWorld(); }
+
+  ~Impl() {
+    for (auto& b : bodies) removeBody(*b);
+    for (auto& s : statics) world().removeRigidBody(s->obj.get());
+  }
+
+  btDiscreteDynamicsWorld& world() { return *worldPtr; }
+  btCollisionDispatcher& dispatcher() { return *dispatcherPtr; }
+
+  void resetWorld() {
+    worldPtr.reset();
+    solverPtr.reset();
+    broadphasePtr.reset();
+    dispatcherPtr.reset();
+    dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
+    broadphasePtr = std::make_unique<btDbvtBroadphase>();
+    solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
+    worldPtr = std::make_unique<btDiscreteDynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
+    worldPtr->setGravity(btVector3(0, -9.81f, 0));
+    touching.clear();
+  }
+
+  // ----- Keeping the world in step with the scene ------------------------------------------
+  void removeBody(Body& b) {
+    if (b.vehicle && b.vehicle->inWorld) world().removeAction(b.vehicle->rv.get());
+    if (b.body) world().removeRigidBody(b.body.get());
+    if (b.triggerObj) world().removeCollisionObject(b.triggerObj.get());
+  }
+
+  void addBodyToWorld(Body& b) {
+    if (b.kinematic) world().addRigidBody(b.body.get(), kKinematic, kKinematicMask);
+    else world().addRigidBody(b.body.get(), kDynamic, kDynamicMask);
+  }
+
+  void applyKinematic(Body& b, bool on) {
+    world().removeRigidBody(b.body.get());
+    b.kinematic = on;
+    btRigidBody& rb = *b.body;
+    if (on) {
+      rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      rb.setMassProps(0, btVector3(0, 0, 0));
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+      rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      rb.setMassProps(b.mass, b.inertia);
+    }
+    rb.updateInertiaTensor();
+    rb.clearForces();
+    addBodyToWorld(b);
+    rb.activate(true);
+    // A vehicle's suspension divides by the chassis mass: it only runs on a dynamic body.
+    if (b.vehicle) {
+      if (on && b.vehicle->inWorld) world().removeAction(b.vehicle->rv.get());
+      if (!on && !b.vehicle->inWorld) world().addAction(b.vehicle->rv.get());
+      b.vehicle->inWorld = !on;
+    }
+  }
+
+  void applyConstraints(Body& b, std::uint32_t c) {
+    const btVector3 lin((c & FreezePositionX) ? 0 : 1, (c & FreezePositionY) ? 0 : 1, (c & FreezePositionZ) ? 0 : 1);
+    const btVector3 ang((c & FreezeRotationX) ? 0 : 1, (c & FreezeRotationY) ? 0 : 1, (c & FreezeRotationZ) ? 0 : 1);
+    b.body->setLinearFactor(lin);
+    b.body->setAngularFactor(ang);
+  }
+
+  void applyState(Body& b) {
+    Rigidbody& rb = *b.rb;
+    if (rb.stateVersion() == b.stateVersion) return;
+    b.stateVersion = rb.stateVersion();
+    if (rb.isKinematic() != b.kinematic) applyKinematic(b, rb.isKinematic());
+    applyConstraints(b, rb.constraints());
+    if (!b.kinematic) {
+      b.body->setLinearVelocity(toBt(rb.velocity()) * b.body->getLinearFactor());
+      b.body->setAngularVelocity(toBt(rb.angularVelocity()) * b.body->getAngularFactor());
+      b.body->activate(true);
+    }
+  }
+
+  void buildVehicle(Body& b, VehicleController& vc) {
+    auto v = std::make_unique<Vehicle>();
+    v->vc = &vc;
+    v->serial = vc.liveSerial;
+    v->rays = std::make_unique<SolidRaycaster>(world(), *b.body);
+    v->tuning.m_suspensionStiffness = 20.0f;
+    v->tuning.m_suspensionCompression = 4.4f;
+    v->tuning.m_suspensionDamping = 2.3f;
+    v->tuning.m_maxSuspensionTravelCm = 50.0f;
+    v->tuning.m_frictionSlip = 1.2f;
+    // The default cap (6000 N) cannot carry a bus: it would sit on its belly.
+    v->tuning.m_maxSuspensionForce = b.mass * 9.81f * 2.0f;
+    v->rv = std::make_unique<btRaycastVehicle>(v->tuning, b.body.get(), v->rays.get());
+    v->rv->setCoordinateSystem(0, 1, 2);
+
+    // Wheels at the corners of the chassis' footprint, hanging below it.
+    btVector3 lo(-1, 0, -2), hi(1, 1, 2);
+    if (b.solidShape && b.solidShape->getNumChildShapes() > 0) b.solidShape->getAabb(btTransform::getIdentity(), lo, hi);
+    const float hx = (hi.x() - lo.x()) * 0.5f, hz = (hi.z() - lo.z()) * 0.5f;
+    const float cx = (hi.x() + lo.x()) * 0.5f, cz = (hi.z() + lo.z()) * 0.5f;
+    const float radius = std::clamp(0.15f * hz, 0.2f, 0.55f);
+    const float rest = 0.3f;
+    const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+      const bool front = k < 2;
+      const float x = cx + (k % 2 ? -1.0f : 1.0f) * hx * 0.85f;
+      const float z = cz + (front ? 1.0f : -1.0f) * hz * 0.7f;
+      btWheelInfo& w = v->rv->addWheel(btVector3(x, lo.y(), z), down, axle, rest, radius, v->tuning, front);
+      // Side forces act near the centre of mass, so normal turns do not roll the bus over.
+      w.m_rollInfluence = 0.05f;
+    }
+    v->engineForce = b.mass * 2.5f / 2.0f;  // about 2.5 m/s² from the two rear wheels
+    const float perWheel = b.mass * 0.02f / 4.0f;
+    v->gentleBrake = perWheel * 1.5f;
+    v->hardBrake = perWheel * 6.0f;
+    if (!b.kinematic) {
+      world().addAction(v->rv.get());
+      v->inWorld = true;
+    }
+    b.vehicle = std::move(v);
+  }
+
+  std::unique_ptr<Body> buildBody(Rigidbody& rb, const std::vector<Collider*>& cols, const Body* old) {
+    auto b = std::make_unique<Body>();
+    b->rb = &rb;
+    b->serial = rb.liveSerial;
+    b->obj = &rb.object();
+    b->mass = rb.mass > 0 ? rb.mass : 1.0f;
+    const btTransform frame = pose(b->obj->position(), b->obj->rotation());
+    const btTransform inv = frame.inverse();
+    b->solidShape = std::make_unique<btCompoundShape>();
+    b->triggerShape = std::make_unique<btCompoundShape>();
+    for (Collider* c : cols) {
+      auto shape = makeShape(*c);
+      const btTransform local = inv * colliderPose(*c);
+      if (c->isTrigger) {
+        b->triggerShape->addChildShape(local, shape.get());
+        b->triggers.colliders.push_back(c);
+        b->triggers.serials.push_back(c->liveSerial);
+      } else {
+        b->solidShape->addChildShape(local, shape.get());
+        b->solids.colliders.push_back(c);
+        b->solids.serials.push_back(c->liveSerial);
+      }
+      b->shapes.push_back(std::move(shape));
+    }
+    if (b->solidShape->getNumChildShapes() > 0) b->solidShape->calculateLocalInertia(b->mass, b->inertia);
+    else b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    b->kinematic = rb.isKinematic();
+    btRigidBody::btRigidBodyConstructionInfo info(b->kinematic ? 0 : b->mass, nullptr, b->solidShape.get(),
+                                                 b->kinematic ? btVector3(0, 0, 0) : b->inertia);
+    info.m_startWorldTransform = frame;
+    info.m_linearDamping = std::clamp(rb.drag, 0.0f, 0.99f);
+    info.m_angularDamping = std::clamp(rb.angularDrag, 0.0f, 0.99f);
+    info.m_friction = 0.6f;
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(&b->solids);
+    b->body->setActivationState(DISABLE_DEACTIVATION);
+    if (b->kinematic) b->body->setCollisionFlags(b->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!rb.useGravity) {
+      b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      b->body->setGravity(btVector3(0, 0, 0));
+    }
+    addBodyToWorld(*b);
+    if (!rb.useGravity) b->body->setGravity(btVector3(0, 0, 0));
+    applyConstraints(*b, rb.constraints());
+    if (old && !b->kinematic) {
+      b->body->setLinearVelocity(old->body->getLinearVelocity());
+      b->body->setAngularVelocity(old->body->getAngularVelocity());
+    }
+    b->stateVersion = rb.stateVersion();
+    b->poseKey = poseKey(*b->obj);
+    if (!b->triggers.colliders.empty()) {
+      b->triggerObj = std::make_unique<btCollisionObject>();
+      b->triggerObj->setCollisionShape(b->triggerShape.get());
+      b->triggerObj->setWorldTransform(frame);
+      b->triggerObj->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      b->triggerObj->setActivationState(DISABLE_DEACTIVATION);
+      b->triggerObj->setUserPointer(&b->triggers);
+      b->body->setIgnoreCollisionCheck(b->triggerObj.get(), true);
+      world().addCollisionObject(b->triggerObj.get(), kMovingTrigger, kMovingTriggerMask);
+    }
+    for (VehicleController* vc : VehicleController::live().items())
+      if (&vc->object() == b->obj) {
+        buildVehicle(*b, *vc);
+        break;
+      }
+    return b;
+  }
+
+  std::unique_ptr<Static> buildStatic(Collider& c) {
+    auto s = std::make_unique<Static>();
+    s->collider = &c;
+    s->serial = c.liveSerial;
+    s->owner.colliders = {&c};
+    s->owner.serials = {c.liveSerial};
+    s->shape = makeShape(c);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s->shape.get());
+    info.m_startWorldTransform = colliderPose(c);
+    info.m_friction = 0.8f;
+    s->obj = std::make_unique<btRigidBody>(info);
+    s->obj->setUserPointer(&s->owner);
+    if (c.isTrigger) {
+      s->obj->setCollisionFlags(s->obj->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      world().addRigidBody(s->obj.get(), kTrigger, kTriggerMask);
+    } else {
+      world().addRigidBody(s->obj.get(), kStatic, kStaticMask);
+    }
+    s->poseKey = poseKey(c.object());
+    return s;
+  }
+
+  bool mine(const Component& c) const { return &c.engine() == &engine; }
+
+  void syncMembership() {
+    const auto cv = Collider::live().version(), bv = Rigidbody::live().version(),
+               vv = VehicleController::live().version();
+    if (cv == seenColliders && bv == seenBodies && vv == seenVehicles) return;
+    seenColliders = cv;
+    seenBodies = bv;
+    seenVehicles = vv;
+
+    // What the scene asks for: each live body with its live colliders, and the static colliders.
+    std::vector<Rigidbody*> wantBodies;
+    std::unordered_map<Rigidbody*, std::vector<Collider*>> bodyCols;
+    for (Rigidbody* rb : Rigidbody::live().items())
+      if (mine(*rb)) {
+        wantBodies.push_back(rb);
+        bodyCols[rb];
+      }
+    std::vector<Collider*> wantStatics;
+    for (Collider* c : Collider::live().items()) {
+      if (!mine(*c)) continue;
+      Rigidbody* rb = c->attachedRigidbody();
+      if (!rb) wantStatics.push_back(c);
+      else if (auto it = bodyCols.find(rb); it != bodyCols.end()) it->second.push_back(c);
+      // A collider whose body is switched off takes no part.
+    }
+
+    // Nothing carried over: start from a fresh world.
+    bool keepsAny = false;
+    for (auto& b : bodies)
+      if (bodyCols.count(b->rb) && b->serial == b->rb->liveSerial) keepsAny = true;
+    std::unordered_set<Collider*> staticSet(wantStatics.begin(), wantStatics.end());
+    for (auto& s : statics)
+      if (staticSet.count(s->collider) && s->serial == s->collider->liveSerial) keepsAny = true;
+    if (!keepsAny) {
+      for (auto& b : bodies) removeBody(*b);
+      for (auto& s : statics) world().removeRigidBody(s->obj.get());
+      bodies.clear();
+      statics.clear();
+      resetWorld();
+    }
+
+    std::unordered_map<Rigidbody*, std::unique_ptr<Body>> oldBodies;
+    for (auto& b : bodies) oldBodies[b->rb] = std::move(b);
+    bodies.clear();
+    for (Rigidbody* rb : wantBodies) {
+      const auto& cols = bodyCols[rb];
+      auto it = oldBodies.find(rb);
+      Body* old = (it != oldBodies.end() && it->second->serial == rb->liveSerial) ? it->second.get() : nullptr;
+      if (old && sameParts(*old, cols) && vehicleCurrent(*old)) {
+        bodies.push_back(std::move(it->second));
+        oldBodies.erase(it);
+        continue;
+      }
+      if (old) removeBody(*old);
+      bodies.push_back(buildBody(*rb, cols, old));
+      if (old) oldBodies.erase(it);
+    }
+    for (auto& [rb, b] : oldBodies) removeBody(*b);
+
+    std::unordered_map<Collider*, std::unique_ptr<Static>> oldStatics;
+    for (auto& s : statics) oldStatics[s->collider] = std::move(s);
+    statics.clear();
+    for (Collider* c : wantStatics) {
+      auto it = oldStatics.find(c);
+      if (it != oldStatics.end() && it->second->serial == c->liveSerial) {
+        statics.push_back(std::move(it->second));
+        oldStatics.erase(it);
+        continue;
+      }
+      statics.push_back(buildStatic(*c));
+    }
+    for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
+  }
+
+  static bool sameParts(const Body& b, const std::vector<Collider*>& cols) {
+    std::size_t si = 0, ti = 0;
+    for (Collider* c : cols) {
+      const Owner& o = c->isTrigger ? b.triggers : b.solids;
+      std::size_t& i = c->isTrigger ? ti : si;
+      if (i >= o.colliders.size() || o.colliders[i] != c || o.serials[i] != c->liveSerial) return false;
+      ++i;
+    }
+    return si == b.solids.colliders.size() && ti == b.triggers.colliders.size();
+  }
+
+  static bool vehicleCurrent(const Body& b) {
+    VehicleController* want = nullptr;
+    for (VehicleController* vc : VehicleController::live().items())
+      if (&vc->object() == b.obj) {
+        want = vc;
+        break;
+      }
+    if (!want) return !b.vehicle;
+    return b.vehicle && b.vehicle->vc == want && b.vehicle->serial == want->liveSerial;
+  }
+
+  void syncPoses() {
+    for (auto& s : statics) {
+      const auto k = poseKey(s->collider->object());
+      if (k == s->poseKey) continue;
+      s->poseKey = k;
+      s->obj->setWorldTransform(colliderPose(*s->collider));
+      world().updateSingleAabb(s->obj.get());
+    }
+    for (auto& b : bodies) {
+      applyState(*b);
+      const auto k = poseKey(*b->obj);
+      if (k != b->poseKey) {
+        // Moved by code: the body is placed there (a kinematic one follows its object this way).
+        b->poseKey = k;
+        const btTransform t = pose(b->obj->position(), b->obj->rotation());
+        b->body->setWorldTransform(t);
+        b->body->setInterpolationWorldTransform(t);
+        if (b->vehicle)
+          for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
+      }
+      if (b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
+    }
+  }
+
+  void prepare() {
+    syncMembership();
+    syncPoses();
+  }
+
+  // ----- Drive -----------------------------------------------------------------------------
+  void drive(std::unordered_set<const JoystickDrive*>& gates) {
+    const Input& in = engine.input();
+    for (auto& b : bodies) {
+      if (!b->vehicle) continue;
+      Vehicle& v = *b->vehicle;
+      VehicleController& vc = *v.vc;
+      JoystickDrive* joy = vc.findJoystick();
+      if (joy) gates.insert(joy);
+      const bool gated = joy && joy->isActiveAndEnabled();
+      const float driveIn = gated ? std::clamp(in.axis(vc.driveAxis), -1.0f, 1.0f) : 0.0f;
+      const float steerIn = gated ? std::clamp(in.axis(vc.steerAxis), -1.0f, 1.0f) : 0.0f;
+      const btVector3 fwd = b->body->getWorldTransform().getBasis().getColumn(2);
+      const float speed = b->kinematic ? 0.0f : 3.6f * b->body->getLinearVelocity().dot(fwd);
+      float force = 0, brake = 0;
+      const float top = std::max(1.0f, vc.maxSpeedKmh), reverseTop = std::min(top, 20.0f);
+      if (driveIn > 0.0f) {
+        if (speed < -1.0f) brake = v.hardBrake * driveIn;
+        else force = v.engineForce * driveIn * std::clamp((top - speed) / (0.1f * top), 0.0f, 1.0f);
+      } else if (driveIn < 0.0f) {
+        if (speed > 1.0f) brake = v.hardBrake * -driveIn;
+        else force = v.engineForce * driveIn * std::clamp((reverseTop + speed) / (0.1f * reverseTop), 0.0f, 1.0f);
+      } else {
+        brake = v.gentleBrake;  // no drive: the bus rolls to a stop
+      }
+      // Less lock at speed keeps a full turn from throwing the bus over.
+      const float lock = vc.maxSteerDegrees * 3.14159265f / 180.0f / (1.0f + std::fabs(speed) / 30.0f);
+      const float steer = steerIn * lock;
+      for (int i = 0; i < 4; ++i) {
+        const bool front = i < 2;
+        v.rv->applyEngineForce(front ? 0.0f : force, i);
+        v.rv->setBrake(brake, i);
+        v.rv->setSteeringValue(front ? steer : 0.0f, i);
+      }
+      vc.setReadings(speed, driveIn, steerIn);
+    }
+
+    // Joystick drives that gate no vehicle move their own character.
+    const float h = in.axis("Horizontal"), vAxis = in.axis("Vertical");
+    Vec3 move(h, 0, vAxis);
+    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    for (JoystickDrive* j : JoystickDrive::live().items()) {
+      if (!mine(*j) || gates.count(j) || !j->isActiveAndEnabled()) continue;
+      Object& o = j->object();
+      Object* owner = bodyOwner(o);
+      Body* body = nullptr;
+      if (owner)
+        for (auto& b : bodies)
+          if (b->obj == owner) body = b.get();
+      const Vec3 vel = move * j->characterSpeed;
+      if (body) {
+        if (body->kinematic) continue;
+        const btVector3 cur = body->body->getLinearVelocity();
+        body->body->setLinearVelocity(btVector3(vel.x, cur.y(), vel.z) * body->body->getLinearFactor());
+      } else if (!owner) {
+        if (glm::length(vel) < 1e-4f) continue;
+        o.setPosition(o.position() + vel * engine.time().fixedDeltaTime);
+        o.setRotation(lookRotation(glm::normalize(vel)));
+      }
+    }
+  }
+
+  // ----- Step, write-back and contacts ------------------------------------------------------
+  void step(float dt) {
+    prepare();
+    std::unordered_set<const JoystickDrive*> gates;
+    drive(gates);
+    world().stepSimulation(dt, 0);
+    for (auto& b : bodies) {
+      if (b->kinematic) {
+        b->rb->setVelocityFromPhysics(Vec3(0), Vec3(0));
+        continue;
+      }
+      const btTransform& t = b->body->getWorldTransform();
+      b->obj->setPosition(fromBt(t.getOrigin()));
+      b->obj->setRotation(fromBt(t.getRotation()));
+      b->poseKey = poseKey(*b->obj);
+      b->rb->setVelocityFromPhysics(fromBt(b->body->getLinearVelocity()), fromBt(b->body->getAngularVelocity()));
+      if (b->vehicle) {
+        const btVector3 fwd = t.getBasis().getColumn(2);
+        VehicleController& vc = *b->vehicle->vc;
+        vc.setReadings(3.6f * b->body->getLinearVelocity().dot(fwd), vc.appliedDrive(), vc.appliedSteer());
+      }
+    }
+    collectContacts();
+  }
+
+  void collectContacts() {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    const int n = dispatcher().getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
+      const int points = m->getNumContacts();
+      int touch = -1;
+      for (int p = 0; p < points; ++p)
+        if (m->getContactPoint(p).getDistance() <= kTouchGap) {
+          touch = p;
+          break;
+        }
+      if (touch < 0) continue;
+      const auto* oa = static_cast<const Owner*>(m->getBody0()->getUserPointer());
+      const auto* ob = static_cast<const Owner*>(m->getBody1()->getUserPointer());
+      if (!oa || !ob || oa->colliders.empty() || ob->colliders.empty()) continue;
+      const btManifoldPoint& pt = m->getContactPoint(touch);
+      Collider* ca = oa->at(pt.m_index0);
+      Collider* cb = ob->at(pt.m_index1);
+      std::uint64_t sa = oa->serialAt(pt.m_index0), sb = ob->serialAt(pt.m_index1);
+      if (sa > sb) {
+        std::swap(sa, sb);
+        std::swap(ca, cb);
+      }
+      const auto key = std::make_pair(sa, sb);
+      if (!now.insert(key).second) continue;
+      if (touching.count(key)) continue;
+      pending.push_back({ca, cb, ca->isTrigger || cb->isTrigger, fromBt(pt.getPositionWorldOnA())});
+    }
+    touching = std::move(now);
+  }
+
+  static void receivers(Object& obj, std::vector<Object*>& out) {
+    out.clear();
+    out.push_back(&obj);
+    if (Object* owner = bodyOwner(obj); owner && owner != &obj) out.push_back(owner);
+  }
+
+  void deliverTo(Object& where, Collider& other, bool trigger, const Vec3& point) {
+    std::vector<Object*> objs;
+    receivers(where, objs);
+    Collision col;
+    Object* otherOwner = bodyOwner(other.object());
+    col.gameObject = otherOwner ? otherOwner : &other.object();
+    col.collider = &other;
+    col.point = point;
+    for (Object* o : objs) {
+      std::vector<Component*> comps;
+      for (const auto& c : o->components()) comps.push_back(c.get());
+      for (Component* c : comps) {
+        // A handler may switch things off: removed or switched-off objects get nothing.
+        if (!c->isActiveAndEnabled()) continue;
+        if (trigger) engine.guarded(c, "OnTriggerEnter", [&] { c->onTriggerEnter(other); });
+        else engine.guarded(c, "OnCollisionEnter", [&] { c->onCollisionEnter(col); });
+      }
+    }
+  }
+
+  void deliver() {
+    auto events = std::move(pending);
+    pending.clear();
+    for (const auto& e : events) {
+      deliverTo(e.a->object(), *e.b, e.trigger, e.point);
+      deliverTo(e.b->object(), *e.a, e.trigger, e.point);
+    }
+    deliverScripted();
+  }
+
+  void deliverScripted() {
+    auto scripted = std::move(injected);
+    injected.clear();
+    for (const auto& s : scripted) {
+      auto target = s.target.lock();
+      auto other = s.otherObject.lock();
+      if (!target || !other) continue;
+      deliverTo(*target, *s.other, s.trigger, target->position());
+      engine.destroy(*other);
+    }
+  }
+};
+
+BulletPhysics::BulletPhysics(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+BulletPhysics::~BulletPhysics() {
+  if (Physics::world() == this) Physics::install(nullptr);
+}
+
+void BulletPhysics::physicsStep(Engine&, float dt) { impl_->step(dt); }
+void BulletPhysics::deliverContacts(Engine&) { impl_->deliver(); }
+void BulletPhysics::uiEvents(Engine&) {
+  // A scripted contact comes in the frame after it was asked for, even when that frame runs no
+  // fixed step.
+  impl_->deliverScripted();
+}
+void BulletPhysics::sceneUnloading(Engine&) {
+  // The old scene's colliders are about to go: their contacts are never delivered.
+  impl_->pending.clear();
+  impl_->injected.clear();
+}
+
+bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
+  impl_->prepare();
+  const float len = glm::length(direction);
+  if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+  const float dist = std::min(maxDistance, 1.0e5f);
+  const btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+    int part = -1;
+  } cb(from, to);
+  cb.m_collisionFilterGroup = kRay;
+  cb.m_collisionFilterMask = kSolidForRays;
+  impl_->world().rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  const auto* owner = static_cast<const Owner*>(cb.m_collisionObject->getUserPointer());
+  if (!owner || owner->colliders.empty()) return false;
+  hit.collider = owner->at(cb.part);
+  hit.point = fromBt(cb.m_hitPointWorld);
+  hit.distance = cb.m_closestHitFraction * dist;
+  return true;
+}
+
+void BulletPhysics::injectContact(Object& target, Collider& other, bool trigger) {
+  impl_->injected.push_back({target.weak_from_this(), other.object().weak_from_this(), &other, trigger});
+}
+
+int BulletPhysics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int BulletPhysics::staticCount() const { return static_cast<int>(impl_->statics.size()); }
+
+}  // namespace bg

@@ -1,0 +1,106 @@
+// Agents on the Recast mesh and Detour's crowd: around an obstacle to the destination, with and
+// without braking, and following their object when code moves it.
+#include "physics_fixture.hpp"
+#include "platform/navigation.hpp"
+
+using namespace bg;
+
+namespace bgtest {
+namespace {
+
+std::string navScene(bool braking) {
+  return scene({R"({"name": "Floor", "position": [0, -0.5, 0], "components": [
+                    {"class": "NavSurface"}, {"class": "BoxCollider", "fields": {"size": [30, 1, 30]}}]})",
+                R"({"name": "Wall", "position": [0, 1, 5], "components": [
+                    {"class": "BoxCollider", "fields": {"size": [10, 2, 1]}}]})",
+                R"({"name": "Walker", "position": [0, 0, 0], "components": [
+                    {"class": "NavAgent", "fields": {"speed": 3.5, "autoBraking": )" +
+                    std::string(braking ? "true" : "false") + "}}]}"});
+}
+
+// The mesh lies within a cell height above the floor it was built from.
+float offBy(const Vec3& a, const Vec3& b) {
+  return std::fabs(a.y - b.y) > 0.15f ? 1e9f : glm::distance(Vec3(a.x, 0, a.z), Vec3(b.x, 0, b.z));
+}
+
+class NavigationTest : public PhysicsFixture {
+protected:
+  NavAgent& agent() { return *at("/Walker").getComponent<NavAgent>(); }
+};
+
+TEST_F(NavigationTest, AnAgentWalksAroundAnObstacleToItsDestination) {
+  for (bool braking : {true, false}) {
+    SCOPED_TRACE(braking ? "braking" : "no braking");
+    loadScene(navScene(braking));
+    ASSERT_TRUE(navigation.hasMesh());
+    EXPECT_FALSE(navigation.onMesh(Vec3(0, 0, 5))) << "the wall's footprint is cut out";
+    EXPECT_TRUE(navigation.onMesh(Vec3(0, 0, 2)));
+
+    agent().setDestination(Vec3(0, 0, 10));
+    EXPECT_TRUE(agent().pathPending());
+    float firstRemaining = -1, arrivedAt = -1;
+    bool crossedWall = false;
+    for (int i = 0; i < 60 * 15 && arrivedAt < 0; ++i) {
+      frames(1);
+      const Vec3 p = at("/Walker").position();
+      if (std::fabs(p.x) < 5.0f && std::fabs(p.z - 5.0f) < 0.5f) crossedWall = true;
+      if (firstRemaining < 0 && !agent().pathPending() && agent().remainingDistance() > 0)
+        firstRemaining = agent().remainingDistance();
+      if (!agent().pathPending() && agent().remainingDistance() == 0.0f)
+        arrivedAt = static_cast<float>(engine().time().time());
+    }
+    EXPECT_FALSE(crossedWall);
+    EXPECT_GT(firstRemaining, 12.0f) << "the path goes round the wall, longer than the straight 10";
+    ASSERT_GT(arrivedAt, 0.0f) << "never arrived";
+    EXPECT_LT(offBy(at("/Walker").position(), Vec3(0, 0, 10)), 0.1f);
+    EXPECT_FALSE(agent().pathPending());
+    frames(10);
+    EXPECT_EQ(agent().remainingDistance(), 0.0f);
+    EXPECT_LT(offBy(at("/Walker").position(), Vec3(0, 0, 10)), 0.1f) << "it stays there";
+  }
+}
+
+TEST_F(NavigationTest, WithoutBrakingTheAgentReachesTheTargetAtFullSpeed) {
+  auto lastStretch = [&](bool braking) {
+    loadScene(navScene(braking));
+    agent().setDestination(Vec3(8, 0, 0));
+    float speedNearEnd = 0;
+    Vec3 before = at("/Walker").position();
+    for (int i = 0; i < 60 * 6; ++i) {
+      frames(1);
+      const Vec3 p = at("/Walker").position();
+      if (agent().remainingDistance() > 0 && agent().remainingDistance() < 0.4f)
+        speedNearEnd = std::max(speedNearEnd, glm::distance(p, before) * 60.0f);
+      before = p;
+    }
+    EXPECT_LT(offBy(at("/Walker").position(), Vec3(8, 0, 0)), 0.1f);
+    return speedNearEnd;
+  };
+  const float unbraked = lastStretch(false), braked = lastStretch(true);
+  EXPECT_GT(unbraked, 3.0f);
+  EXPECT_LT(braked, unbraked * 0.8f);
+}
+
+TEST_F(NavigationTest, MovingTheObjectByCodeMovesTheAgent) {
+  loadScene(navScene(true));
+  at("/Walker").setPosition(Vec3(-10, 0, 10));
+  frames(3);
+  EXPECT_LT(offBy(at("/Walker").position(), Vec3(-10, 0, 10)), 0.1f);
+  agent().setDestination(Vec3(-10, 0, 12));
+  wait(3.0);
+  EXPECT_LT(offBy(at("/Walker").position(), Vec3(-10, 0, 12)), 0.1f);
+}
+
+TEST_F(NavigationTest, WithoutAWalkableSurfaceAgentsWalkStraight) {
+  loadScene(scene({R"({"name": "Walker", "components": [{"class": "NavAgent", "fields": {"speed": 2}}]})"}));
+  EXPECT_FALSE(navigation.hasMesh());
+  agent().setDestination(Vec3(4, 0, 0));
+  frames(1);
+  EXPECT_NEAR(agent().remainingDistance(), 4.0f, 0.1f);
+  wait(3.0);
+  EXPECT_EQ(agent().remainingDistance(), 0.0f);
+  EXPECT_LT(offBy(at("/Walker").position(), Vec3(4, 0, 0)), 0.06f);
+}
+
+}  // namespace
+}  // namespace bgtest

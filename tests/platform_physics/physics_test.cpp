@@ -1,0 +1,162 @@
+// Ray casts, colliders following their objects, collision contacts and the scripted contacts of
+// the scenario language.
+#include "app/backends.hpp"
+#include "app/scenario.hpp"
+#include "physics_fixture.hpp"
+
+using namespace bg;
+
+namespace bgtest {
+namespace {
+
+std::string box(const std::string& name, const Vec3& p, bool trigger, const std::string& tag = "Untagged") {
+  return R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" + std::to_string(p.x) + "," +
+         std::to_string(p.y) + "," + std::to_string(p.z) + R"(], "components": [
+      {"class": "BoxCollider", "fields": {"isTrigger": )" + (trigger ? "true" : "false") + "}}]}";
+}
+
+class RaycastTest : public PhysicsFixture {};
+
+TEST_F(RaycastTest, FourUnitsAheadHitsWhatIsThereAndMissesBeyond) {
+  struct Case {
+    float wallZ;
+    bool hit;
+    float pointZ;
+  };
+  // The wall is a unit box: its near face is half a unit before its centre.
+  for (const Case& c : {Case{3.0f, true, 2.5f}, Case{4.4f, true, 3.9f}, Case{4.6f, false, 0}, Case{8.0f, false, 0}}) {
+    SCOPED_TRACE(c.wallZ);
+    loadScene(scene({box("Wall", Vec3(0, 1, c.wallZ), false), box("Sensor", Vec3(0, 1, 1.5f), true)}));
+    RaycastHit hit;
+    const bool got = Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 4.0f, hit);
+    ASSERT_EQ(got, c.hit) << "the trigger in between never stops a ray";
+    if (!got) continue;
+    EXPECT_EQ(hit.collider, at("/Wall").getComponent<Collider>());
+    EXPECT_NEAR(hit.point.z, c.pointZ, 1e-3f);
+    EXPECT_NEAR(hit.distance, c.pointZ, 1e-3f);
+  }
+}
+
+TEST_F(RaycastTest, NamesTheChildColliderOfABodyThatWasHit) {
+  loadScene(scene({R"({"name": "Cart", "position": [0, 1, 5], "components": [
+      {"class": "Rigidbody", "fields": {"isKinematic": true}},
+      {"class": "BoxCollider", "fields": {"center": [-3, 0, 0]}}],
+      "children": [{"name": "Side", "position": [3, 0, 0], "components": [{"class": "SphereCollider"}]}]})"}));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(Vec3(3, 1, 0), Vec3(0, 0, 2), 10.0f, hit));
+  EXPECT_EQ(hit.collider, at("/Cart/Side").getComponent<Collider>());
+  EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+  ASSERT_TRUE(Physics::raycast(Vec3(-3, 1, 0), Vec3(0, 0, 1), 10.0f, hit));
+  EXPECT_EQ(hit.collider, at("/Cart").getComponent<Collider>());
+}
+
+TEST_F(RaycastTest, CollidersFollowTheirObjectsSwitchingAndMoves) {
+  loadScene(scene({box("Wall", Vec3(0, 1, 3), false)}));
+  Object& wall = at("/Wall");
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 4.0f, hit));
+  wall.setActive(false);
+  EXPECT_FALSE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 4.0f, hit)) << "a switched-off collider takes no part";
+  wall.setActive(true);
+  EXPECT_TRUE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 4.0f, hit)) << "switched on again it is back";
+  wall.setPosition(Vec3(0, 1, 10));
+  EXPECT_FALSE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 4.0f, hit));
+  ASSERT_TRUE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 20.0f, hit));
+  EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
+  wall.getComponent<Collider>()->setEnabled(false);
+  EXPECT_FALSE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 20.0f, hit));
+}
+
+class ContactTest : public PhysicsFixture {};
+
+TEST_F(ContactTest, AFallingBodyAndTheGroundEachGetOneCollisionEnter) {
+  loadScene(scene({groundObject(), R"({"name": "Crate", "tag": "Crate", "position": [0, 0.8, 0], "components": [
+      {"class": "Rigidbody", "fields": {"mass": 20}}],
+      "children": [{"name": "Shell", "components": [{"class": "BoxCollider"}]}]})"}));
+  ContactRecorder& crate = record("/Crate");
+  ContactRecorder& shell = record("/Crate/Shell");
+  ContactRecorder& ground = record("/Ground");
+  wait(2.0);
+  EXPECT_NEAR(at("/Crate").position().y, 0.5f, 0.02f);
+  EXPECT_EQ(crate.collisions, std::vector<std::string>{"Ground"}) << "the body's owner hears its children's contacts";
+  EXPECT_EQ(shell.collisions, std::vector<std::string>{"Ground"});
+  EXPECT_EQ(ground.collisions, std::vector<std::string>{"Untagged"}) << "the other collider is the child's";
+  ASSERT_EQ(ground.collisionObjects.size(), 1u);
+  EXPECT_EQ(ground.collisionObjects[0], &at("/Crate")) << "the other object is the one owning the body";
+}
+
+TEST_F(ContactTest, ATriggerSwitchedOffAndOnAroundABodyReportsAFreshEnter) {
+  loadScene(scene({groundObject(), box("Zone", Vec3(0, 0.5f, 0), true, "Zone"),
+                   R"({"name": "Crate", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody"}, {"class": "BoxCollider", "fields": {"size": [0.5, 0.5, 0.5]}}]})"}));
+  ContactRecorder& crate = record("/Crate");
+  wait(0.5);
+  EXPECT_EQ(crate.triggers.size(), 1u);
+  at("/Zone").setActive(false);
+  wait(0.5);
+  EXPECT_EQ(crate.triggers.size(), 1u) << "staying inside is not a new enter";
+  at("/Zone").setActive(true);
+  wait(0.5);
+  EXPECT_EQ(crate.triggers.size(), 2u);
+}
+
+TEST_F(ContactTest, AHandlerThatThrowsIsLoggedAndOthersStillHearTheContact) {
+  struct Thrower : Component {
+    void onTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
+  };
+  loadScene(scene({groundObject(), box("Zone", Vec3(0, 0.5f, 0), true, "Zone"),
+                   R"({"name": "Crate", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody"}, {"class": "BoxCollider"}]})"}),
+            "PhysicsTest", false);
+  engine().addComponent<Thrower>(at("/Crate"));
+  ContactRecorder& after = record("/Crate");
+  wait(0.3);
+  EXPECT_EQ(after.triggers, std::vector<std::string>{"Zone"});
+  EXPECT_TRUE(loggedContaining("boom"));
+}
+
+// The scenario commands, played through the runner on a scene given as JSON.
+class ScenarioCommandTest : public PhysicsFixture {
+protected:
+  int play(const std::string& script) {
+    if (!runner) {
+      runner = std::make_unique<ScenarioRunner>(engine(), [this](const std::string&) {
+        loadScene(scene({groundObject(), busObject(),
+                         R"({"name": "Door", "components": [{"class": "BoxCollider", "fields": {"isTrigger": true}}]})"}),
+                  "PhysicsTest", false);
+        return true;
+      });
+      addPhysicsCommands(*runner);
+    }
+    return runner->runText(script, "test.scen");
+  }
+  std::unique_ptr<ScenarioRunner> runner;
+};
+
+TEST_F(ScenarioCommandTest, EnterAndCollideReachTheObjectAndItsBodyOwnerInTheNextFrame) {
+  ASSERT_EQ(play("start X\nframes 1\n"), 0);
+  ContactRecorder& bus = record("/Bus");
+  ContactRecorder& door = record("/Door");
+  ASSERT_EQ(play("enter /Bus \"fade\"\ncollide /Door stop\n"), 0);
+  EXPECT_TRUE(bus.triggers.empty()) << "not before the next frame";
+  frames(1);
+  EXPECT_EQ(bus.triggers, std::vector<std::string>{"fade"});
+  EXPECT_EQ(door.collisions, std::vector<std::string>{"stop"});
+  frames(3);
+  EXPECT_EQ(bus.triggers.size(), 1u) << "delivered once";
+  EXPECT_EQ(engine().findWithTag("fade"), nullptr) << "the stand-in is hidden";
+}
+
+TEST_F(ScenarioCommandTest, KinematicAndFrozenExpectations) {
+  EXPECT_EQ(play("start X\nexpect-kinematic /Bus false\nexpect-frozen /Bus false\n"), 0);
+  at("/Bus").getComponent<Rigidbody>()->setKinematic(true);
+  at("/Bus").getComponent<Rigidbody>()->setConstraints(FreezeAll);
+  EXPECT_EQ(play("expect-kinematic /Bus true\nexpect-frozen /Bus true\n"), 0);
+  at("/Bus").getComponent<Rigidbody>()->setConstraints(FreezeAll & ~FreezeRotationY);
+  EXPECT_EQ(play("expect-frozen /Bus true\n"), 1) << "five frozen axes are not all";
+  EXPECT_EQ(play("expect-kinematic /Door true\n"), 1) << "no rigid body there";
+  EXPECT_EQ(play("enter /Bus\n"), 2);
+}
+
+}  // namespace
+}  // namespace bgtest
