@@ -149,18 +149,6 @@ int Game::runScenario() {
 
 int Game::playScenario() {
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
-    // Test-only: a scenario may start a scene file of its own, given relative to the script.
-    if (scene.size() > 5 && scene.ends_with(".json")) {
-      fs::path file(scene);
-      if (file.is_relative()) file = fs::path(opts_.scenario).parent_path() / file;
-      try {
-        engine_->loadSceneFile(file.string());
-        return true;
-      } catch (const std::exception& e) {
-        log(std::string("Scene load failed: ") + e.what());
-        return false;
-      }
-    }
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
     // the scene list under its file's stem so that loads by its name (a restart) find it again.
