@@ -45,13 +45,15 @@ def mesh(name, shape, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, **kw):
 # ----- UI ---------------------------------------------------------------------------------------
 
 def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(200, 60), pivot=(0.5, 0.5)):
+    """Anchors are written bottom-up here (y = 0 is the bottom edge, as layouts are usually drawn);
+    the engine's rectangles run top-down, so y is flipped on the way out."""
     anchor_max = anchor_max or anchor_min
     return {
-        "anchorMin": [anchor_min[0], anchor_min[1], 0],
-        "anchorMax": [anchor_max[0], anchor_max[1], 0],
-        "anchoredPosition": [pos[0], pos[1], 0],
+        "anchorMin": [anchor_min[0], round(1 - anchor_max[1], 4), 0],
+        "anchorMax": [anchor_max[0], round(1 - anchor_min[1], 4), 0],
+        "anchoredPosition": [pos[0], -pos[1], 0],
         "sizeDelta": [size[0], size[1], 0],
-        "pivot": [pivot[0], pivot[1], 0],
+        "pivot": [pivot[0], round(1 - pivot[1], 4), 0],
     }
 
 

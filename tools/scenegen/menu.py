@@ -95,9 +95,9 @@ def menu_canvas(name, ctl, festive, theme_cls):
         label("SoundLabel", "Sound", r=dict(anchor_min=(0.3, 0.48), size=(200, 50)), size=30),
         slider(sliders_sound, [], r=dict(anchor_min=(0.58, 0.48), size=(420, 40))),
         label("AdsLabel", "Personalised ads", r=dict(anchor_min=(0.3, 0.34), size=(300, 50)), size=26),
-        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "Give")], r=dict(anchor_min=(0.52, 0.34), size=(150, 50)),
+        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "GiveConsent")], r=dict(anchor_min=(0.52, 0.34), size=(150, 50)),
                size=22),
-        button("AdsNo", "Refuse", [call("/Consent", "AdConsent", "Withdraw")],
+        button("AdsNo", "Refuse", [call("/Consent", "AdConsent", "RefuseConsent")],
                r=dict(anchor_min=(0.66, 0.34), size=(150, 50)), size=22),
         button("Ok", "OK", B("okSetting"), r=dict(anchor_min=(0.5, 0.16), size=(200, 64))),
     ]
@@ -172,7 +172,9 @@ def build(scene_name, theme_component):
         # The theme switcher comes first: it settles which look's controller starts.
         obj("Theme", comps=[theme]),
         obj("Consent", comps=[comp("AdConsent")]),
-        obj("MenuCamera", tag="MainCamera", pos=(0, 4.5, -14), rot=(10, 0, 0), comps=[comp("Camera", depth=0.0)]),
+        # The menu camera wins while it is on; garages switch it off and the closer garage camera shows the bus.
+        obj("MenuCamera", tag="MainCamera", pos=(0, 4.5, -14), rot=(10, 0, 0), comps=[comp("Camera", depth=1.0)]),
+        obj("GarageCamera", pos=(-9, 4.0, -9), rot=(15, 45, 0), comps=[comp("Camera", depth=0.0)]),
         obj("Sun", rot=(50, -30, 0), comps=[comp("Light", intensity=1.0)]),
         obj("Garage", children=[
             mesh("Floor", "box", "Floor", pos=(0, -0.05, 0), scale=(30, 0.1, 30)),
@@ -187,7 +189,7 @@ def build(scene_name, theme_component):
         controller("MenuNormal", "MenuManager", "/Canvas"),
         controller("MenuFestive", "MenuManagerFestive", "/CanvasFestive"),
         obj("Music", comps=[
-            comp("AudioSource", clip="menu_music.wav", loop=True, playOnAwake=True, volume=1.0),
+            comp("AudioSource", clip="music_city.wav", loop=True, playOnAwake=True, volume=1.0),
             comp("Musiccontroller", musicSlider="/Canvas/setting_panel/MusicSlider",
                  soundSlider="/Canvas/setting_panel/SoundSlider",
                  musicSliderF="/CanvasFestive/setting_panel/MusicSliderF",
