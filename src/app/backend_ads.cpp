@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "app/backends.hpp"
+#include "platform/render.hpp"
 #include "platform/ads.hpp"
 #include "platform/adsim/sim_ad_network.hpp"
 #include "platform/analytics/file_analytics.hpp"
@@ -80,6 +81,17 @@ void installAdsBackend(Engine& engine, BackendSet& set) {
   o.loadDelayFrames = set.headless ? 1 : 30;
   auto& b = set.make<AdsBackend>(o, set.dataDir + "/analytics.jsonl", set.headless);
   engine.addModule(&b.module);
+  // The window draws what the network shows, where a real network would put it.
+  setAdOverlaySource([] {
+    AdOverlayState s;
+    for (const auto& p : ads().shownAds()) {
+      if (p.kind == AdPlaceholder::Interstitial) s.interstitial = true;
+      else if (p.position == AdPosition::Top) s.topBanner = true;
+      else s.rectangle = true;
+    }
+    s.closeInterstitial = [] { ads().closeInterstitial(); };
+    return s;
+  });
 }
 
 void addAdsCommands(ScenarioRunner& runner) {
