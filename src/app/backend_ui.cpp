@@ -13,22 +13,6 @@
 namespace bg {
 
 namespace {
-std::string inQuotes(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
-  }
-  return out + "\"";
-}
-std::string num(float v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
-  return b;
-}
 const Word& quotedWord(const ScenarioLine& l, std::size_t i) {
   if (!l.words[i].quoted) throw ScenarioError(l.words[0].text + " takes a quoted text");
   return l.words[i];
@@ -89,7 +73,7 @@ void addUiCommands(ScenarioRunner& runner) {
         const std::string& want = quotedWord(l, 2).text;
         auto* t = o.getComponent<Text>();
         if (!t) throw ScenarioFailure(o.path() + " to have a Text label", "none");
-        if (t->text != want) throw ScenarioFailure(o.path() + " showing " + inQuotes(want), inQuotes(t->text));
+        if (t->text != want) throw ScenarioFailure(o.path() + " showing " + ScenarioRunner::quoted(want), ScenarioRunner::quoted(t->text));
       },
       true);
   runner.addCommand(
@@ -103,7 +87,7 @@ void addUiCommands(ScenarioRunner& runner) {
         auto* img = o.getComponent<Image>();
         if (!img) throw ScenarioFailure(o.path() + " to have an Image", "none");
         if (!(std::fabs(img->alpha() - want) <= tol))
-          throw ScenarioFailure(o.path() + " alpha " + num(want), num(img->alpha()));
+          throw ScenarioFailure(o.path() + " alpha " + ScenarioRunner::number(want), ScenarioRunner::number(img->alpha()));
       },
       true);
   runner.addCommand(
@@ -112,7 +96,7 @@ void addUiCommands(ScenarioRunner& runner) {
         ScenarioRunner::argCount(l, 1, 1);
         const std::string& want = quotedWord(l, 1).text;
         const std::string got = app().lastUrl();
-        if (got != want) throw ScenarioFailure("the address " + inQuotes(want) + " opened", got.empty() ? "none" : inQuotes(got));
+        if (got != want) throw ScenarioFailure("the address " + ScenarioRunner::quoted(want) + " opened", got.empty() ? "none" : ScenarioRunner::quoted(got));
       },
       true);
   runner.addCommand(

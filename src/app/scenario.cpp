@@ -29,7 +29,12 @@ bool isFloatText(const std::string& s) {
   std::strtod(s.c_str(), &end);
   return end && *end == '\0' && !s.empty();
 }
-std::string quote(const std::string& s) {
+std::string quote(const std::string& s) { return ScenarioRunner::quoted(s); }
+std::string fmt(float v) { return ScenarioRunner::number(v); }
+std::string fmtVec(const Vec3& v) { return "(" + fmt(v.x) + " " + fmt(v.y) + " " + fmt(v.z) + ")"; }
+}  // namespace
+
+std::string ScenarioRunner::quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '\n') out += "\\n";
@@ -40,13 +45,12 @@ std::string quote(const std::string& s) {
   }
   return out + "\"";
 }
-std::string fmt(float v) {
+
+std::string ScenarioRunner::number(float v) {
   char b[64];
   std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
   return b;
 }
-std::string fmtVec(const Vec3& v) { return "(" + fmt(v.x) + " " + fmt(v.y) + " " + fmt(v.z) + ")"; }
-}  // namespace
 
 std::vector<ScenarioLine> parseScenario(const std::string& text, int& errorLine) {
   std::vector<ScenarioLine> lines;

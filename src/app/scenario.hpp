@@ -63,6 +63,9 @@ public:
   static float parseFloat(const Word& w);
   static bool parseBool(const Word& w);
   static void argCount(const ScenarioLine& l, std::size_t min, std::size_t max);
+  /// Texts for failure messages: a quoted word with its escapes, a number in short form.
+  static std::string quoted(const std::string& s);
+  static std::string number(float v);
 
   /// Commands of the language whose subsystem this build lacks: they fail with exit 2.
   void markMissing(const std::string& command, const std::string& subsystem);
