@@ -26,6 +26,8 @@ const char* kSources = R"({"objects": [
 class AudioTest : public bgtest::GameFixture {
 protected:
   AudioTest() : device(audioDir()) { engine().addModule(&device); }
+  // The device goes before the engine the base class owns: the engine must not call it after that.
+  ~AudioTest() override { engine().removeModule(&device); }
   AudioSource& src(const char* path) { return *at(path).getComponent<AudioSource>(); }
   AudioDevice device;
 };
