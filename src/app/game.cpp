@@ -151,13 +151,13 @@ int Game::playScenario() {
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
-    // the scene list under its file's stem so that loads by its name (a restart) find it again.
+    // the scene list under its name so that loads by that name (a restart) find it again.
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
       fs::path file(name);
       // Relative to the scenario file, or else to the working folder.
       if (file.is_relative() && fs::exists(fs::path(opts_.scenario).parent_path() / file))
         file = fs::path(opts_.scenario).parent_path() / file;
-      // The scene goes by the name its file declares (a test may stand in for a real scene), else its stem.
+      // The name its file declares (a test may stand in for a real scene), else the file's stem.
       std::string key = file.stem().string();
       if (std::ifstream in(file); in) {
         const Json doc = Json::parse(in, nullptr, false);
