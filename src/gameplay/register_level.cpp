@@ -84,12 +84,6 @@ struct LevelManagerFields {
 };
 
 void registerLevel(bg::Registry& reg) {
-  // Statics are not built by a class description, so their error messages are named here.
-  GameManager::gm.setLabel("GameManager.gm");
-  GameManager1::gm.setLabel("GameManager1.gm");
-  Gamecontroller::instance.setLabel("Gamecontroller.instance");
-  fadeinout::instance.setLabel("fadeinout.instance");
-
   {
     bg::ClassBuilder<GameManager> b(reg, "GameManager");
     LevelManagerFields::describe(b, [](auto& c) { c.field("controlgui", &GameManager::controlgui); });

@@ -350,6 +350,8 @@ public:
     s.type = Codec<F>::type();
     s.get = [ptr]() { return Codec<F>::get(*ptr); };
     s.set = [ptr](const Value& v) { Codec<F>::set(*ptr, v); };
+    // Statics outlive every scene load, so they are labelled once here rather than by the loader.
+    labelElem(*ptr, reg_.intern(info_.name + "." + name));
     info_.statics[name] = std::move(s);
     return *this;
   }

@@ -2,6 +2,10 @@
 // loads, and failure isolation.
 #include <gtest/gtest.h>
 
+#include "gameplay/GameManager.hpp"
+#include "gameplay/Gamecontroller.hpp"
+#include "gameplay/LevelFinish.hpp"
+#include "gameplay/fadeinout.hpp"
 #include "platform/errors.hpp"
 #include "platform/log.hpp"
 #include "platform/registry.hpp"
@@ -39,8 +43,11 @@ public:
     trace().push_back(id + ":after-load-request in " + engine().activeSceneName());
   }
   void MakePersistent() { engine().dontDestroyOnLoad(object()); }
+  void UseShared() { shared->setActive(false); }
   ObjRef target;
+  static ObjRef shared;
 };
+ObjRef Tracer::shared;
 
 /// Records the frame steps that modules see.
 class StepModule : public EngineModule {
@@ -75,7 +82,9 @@ protected:
           .method("Boom", &Tracer::Boom)
           .method("UseRef", &Tracer::UseRef)
           .method("LoadOther", &Tracer::LoadOther)
-          .method("MakePersistent", &Tracer::MakePersistent);
+          .method("MakePersistent", &Tracer::MakePersistent)
+          .method("UseShared", &Tracer::UseShared)
+          .staticField("shared", &Tracer::shared);
       ClassBuilder<Typer>(registry(), "Typer");
     }
   }
@@ -198,6 +207,23 @@ TEST_F(EngineTest, UnsetReferenceNamesItsFieldAndStopsOnlyThatHandler) {
   engine().destroy(at("/B"));
   frames(1);
   EXPECT_THROW(a.target.need(), ReferenceError);
+}
+
+TEST_F(EngineTest, UnsetStaticReferenceNamesItsField) {
+  // Statics are reached by components that never declared them; the message must still say which.
+  Gamecontroller::instance.reset();
+  GameManager::gm.reset();
+  loadScene(R"({"objects": [
+    {"name": "A", "components": [{"class": "Tracer"}]},
+    {"name": "Bus", "components": [{"class": "Rigidbody"}, {"class": "LevelFinish"}]},
+    {"name": "Fade", "components": [{"class": "fadeinout"}]}]})");
+  tracer("/A").invoke("UseShared", 0.0f);
+  at("/Bus").getComponent<LevelFinish>()->invoke("Delayy", 0.0f);
+  at("/Fade").getComponent<fadeinout>()->invoke("GameStart", 0.0f);
+  frames(1);
+  EXPECT_TRUE(logged("Tracer.UseShared failed: Tracer.shared is not set"));
+  EXPECT_TRUE(logged("LevelFinish.Delayy failed: Gamecontroller.instance is not set"));
+  EXPECT_TRUE(logged("fadeinout.GameStart failed: GameManager.gm is not set"));
 }
 
 TEST_F(EngineTest, FindWithTagTakesTheFirstActiveObjectInHierarchyOrder) {

@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(DriveTest, BusDrivenByItsAxisPassesACheckpointAndHaltsAtAStopMarker) {
-  if (!bg::Physics::world())
-    GTEST_SKIP() << "no physics backend is installed in this build; the driving test needs the real one";
+  // Every build carries the physics backend now: a missing world is a fault, not a reason to skip.
+  ASSERT_NE(bg::Physics::world(), nullptr);
   MenuManager::currentLevelIndex = 3;  // a level without a passenger: the pick-up ends in the passenger view
   prefs.setInt("ScoreAmount", 100);
   loadScene(kDriveScene);
