@@ -155,7 +155,9 @@ void Codec<Prefab>::load(Prefab& v, const Json& j, FieldLoad& ctx) {
   v.def = std::move(def);
 }
 
-void Codec<Binding>::load(Binding& v, const Json& j, FieldLoad& ctx) {
+namespace {
+// takesEventValue: the control passes its value to a bound call that has no fixed argument.
+void loadBinding(Binding& v, const Json& j, FieldLoad& ctx, bool takesEventValue) {
   if (!j.is_object()) throw FieldError("expected a binding {\"target\", \"class\", \"method\", \"argument\"}");
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "target" && it.key() != "class" && it.key() != "method" && it.key() != "argument")
@@ -187,7 +189,10 @@ void Codec<Binding>::load(Binding& v, const Json& j, FieldLoad& ctx) {
     v.argument = static_cast<float>(std::get<int>(v.argument));
     given = ArgKind::Float;
   }
-  if (given != m->arg) throw FieldError("binding argument does not fit " + v.className + "." + v.method);
+  const bool fromEvent = takesEventValue && given == ArgKind::None &&
+                         (m->arg == ArgKind::Float || m->arg == ArgKind::Int || m->arg == ArgKind::Bool);
+  if (given != m->arg && !fromEvent)
+    throw FieldError("binding argument does not fit " + v.className + "." + v.method);
   Binding* target = &v;
   const std::string cls = v.className;
   ctx.deferObject(j["target"].get<std::string>(), [target, cls](Object* o) {
@@ -200,5 +205,10 @@ void Codec<Binding>::load(Binding& v, const Json& j, FieldLoad& ctx) {
     target->target.reset(o);
   });
 }
+
+}  // namespace
+
+void Codec<Binding>::load(Binding& v, const Json& j, FieldLoad& ctx) { loadBinding(v, j, ctx, false); }
+void Codec<ValueBinding>::load(ValueBinding& v, const Json& j, FieldLoad& ctx) { loadBinding(v, j, ctx, true); }
 
 }  // namespace bg

@@ -55,6 +55,10 @@ struct Binding {
   Value argument;  // monostate: none
 };
 
+/// A binding on a control that carries a value (a slider): a method taking a number or a flag may
+/// go without a fixed argument and then receives the control's new value.
+struct ValueBinding : Binding {};
+
 enum class ArgKind { None, Int, Float, String, Bool };
 
 struct MethodInfo {
@@ -175,6 +179,12 @@ template <> struct Codec<Binding> {
   static void load(Binding& v, const Json& j, FieldLoad& ctx);
   static Value get(const Binding& v) { return v.method; }
   static void set(Binding&, const Value&) { throw FieldError("bindings cannot be set by value"); }
+};
+template <> struct Codec<ValueBinding> {
+  static const char* type() { return "binding {target, class, method, argument}"; }
+  static void load(ValueBinding& v, const Json& j, FieldLoad& ctx);
+  static Value get(const ValueBinding& v) { return v.method; }
+  static void set(ValueBinding&, const Value&) { throw FieldError("bindings cannot be set by value"); }
 };
 
 std::string componentTypeName(std::type_index t);

@@ -37,13 +37,11 @@ class MeshRenderer : public Component {
 public:
   std::string mesh = "box";
   MaterialRef material;
-  bool visible() const { return visible_; }
-  void setVisible(bool on) { visible_ = on; }
+  bool visible() const { return sceneVisible; }
+  void setVisible(bool on) { sceneVisible = on; }
+  /// The flag itself, as scene files and scenarios read and write it: one flag, so code that hides
+  /// a renderer before its object first wakes is not undone by the wake.
   bool sceneVisible = true;
-  void awake() override { visible_ = sceneVisible; }
-
-private:
-  bool visible_ = true;
 };
 
 /// A camera; the renderer draws from the active, enabled camera of highest depth.

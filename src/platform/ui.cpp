@@ -107,7 +107,13 @@ void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
     return;
   }
   // A fixed argument wins; otherwise the event's own value, when the method takes that kind.
-  Value arg = std::holds_alternative<std::monostate>(b.argument) ? eventArg : b.argument;
+  const bool fromEvent = std::holds_alternative<std::monostate>(b.argument);
+  Value arg = fromEvent ? eventArg : b.argument;
+  // A slider's value reaches a whole-number method rounded and a flag method as "not zero".
+  if (const float* f = std::get_if<float>(&arg); f && fromEvent) {
+    if (m->arg == ArgKind::Int) arg = static_cast<int>(std::lround(*f));
+    else if (m->arg == ArgKind::Bool) arg = *f != 0.0f;
+  }
   if (kindOf(arg) != m->arg) arg = Value{};
   if (kindOf(arg) != m->arg) {
     log(what + " failed: the call has no argument of the kind the method takes");

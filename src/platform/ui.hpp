@@ -85,7 +85,7 @@ public:
   float minValue = 0.0f;
   float maxValue = 1.0f;
   bool interactable = true;
-  List<Binding> onValueChanged;  // bound calls; a float argument-less binding receives nothing
+  List<ValueBinding> onValueChanged;  // bound calls; one without a fixed argument gets the new value
   float value() const { return sceneValue; }
   /// Clamps to the range; runs the bound calls, then the listeners, only when the value changes.
   /// NaN is ignored.

@@ -1,6 +1,7 @@
 // Buttons, sliders, image fades, anchored layout and the hit-testing that taps and presses share.
 #include <gtest/gtest.h>
 
+#include "platform/scene_loader.hpp"
 #include "probe.hpp"
 #include "support/game_fixture.hpp"
 
@@ -121,6 +122,66 @@ TEST_F(ControlsTest, PlayersMoveSlidersByScenarioAndByPress) {
   press(690, 360);
   EXPECT_FLOAT_EQ(s.value(), 0.75f);
   EXPECT_EQ(probe().calls, (std::vector<std::string>{"Hit", "Hit"}));
+}
+
+TEST_F(ControlsTest, SliderBindingsWithoutArgumentReceiveTheNewValue) {
+  loadScene(R"({"objects": [
+    {"name": "Target", "components": [{"class": "Probe"}]},
+    {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Volume", "components": [{"class": "Slider", "fields": {"value": 1.0, "onValueChanged": [
+        {"target": "/Target", "class": "Probe", "method": "Level"},
+        {"target": "/Target", "class": "Probe", "method": "Count"},
+        {"target": "/Target", "class": "Probe", "method": "Flag"},
+        {"target": "/Target", "class": "Probe", "method": "Level", "argument": 2},
+        {"target": "/Target", "class": "Probe", "method": "Hit"}]}}]}]}]})");
+  queueSlide(engine(), at("/Canvas/Volume"), 0.6f);
+  frames(1);
+  queueSlide(engine(), at("/Canvas/Volume"), 0.0f);
+  frames(1);
+  // A fixed argument still wins over the slider's value.
+  EXPECT_EQ(probe().calls, (std::vector<std::string>{"Level 0.6", "Count 1", "Flag True", "Level 2", "Hit",  //
+                                                     "Level 0", "Count 0", "Flag False", "Level 2", "Hit"}));
+}
+
+TEST_F(ControlsTest, BindingsThatCannotBeCalledAreLoadErrors) {
+  struct Case {
+    const char* control;
+    const char* binding;
+  };
+  const Case cases[] = {
+      {R"("Slider", "fields": {"onValueChanged")", R"({"target": "/Target", "class": "Probe", "method": "Missing"})"},
+      // A slider's value is a number: a text method needs its fixed argument.
+      {R"("Slider", "fields": {"onValueChanged")", R"({"target": "/Target", "class": "Probe", "method": "Say"})"},
+      {R"("Slider", "fields": {"onValueChanged")", R"({"target": "/Target", "class": "Probe", "method": "Level", "argument": "x"})"},
+      // A button has no value to pass on.
+      {R"("Button", "fields": {"onClick")", R"({"target": "/Target", "class": "Probe", "method": "Level"})"},
+      {R"("Button", "fields": {"onClick")", R"({"target": "/Target", "class": "Probe", "method": "Missing"})"},
+  };
+  for (const auto& c : cases) {
+    const std::string scene = std::string(R"({"objects": [{"name": "Target", "components": [{"class": "Probe"}]},
+      {"name": "C", "components": [{"class": )") + c.control + ": [" + c.binding + "]}}]}]}";
+    EXPECT_THROW(engine().loadSceneJson(Json::parse(scene), "Bad"), SceneLoadError) << c.control << " " << c.binding;
+  }
+}
+
+TEST_F(ControlsTest, ASliderKeepsAValueSetBeforeItFirstWakes) {
+  // A settings panel that starts switched off: code sets its sliders before the player opens it.
+  loadScene(R"({"objects": [
+    {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Settings", "active": false, "children": [
+        {"name": "Music", "components": [{"class": "Slider", "fields": {"value": 0.5}}]},
+        {"name": "Far", "components": [{"class": "Slider", "fields": {"value": 3.0}}]}]}]}]})");
+  auto& music = *at("/Canvas/Settings/Music").getComponent<Slider>();
+  std::vector<float> heard;
+  music.addListener([&](float v) { heard.push_back(v); });
+  music.setValue(0.25f);
+  frames(1);
+  at("/Canvas/Settings").setActive(true);
+  frames(2);
+  EXPECT_FLOAT_EQ(music.value(), 0.25f);
+  EXPECT_EQ(heard, (std::vector<float>{0.25f})) << "waking runs no listener";
+  // A scene value outside the range is brought inside it when the slider wakes.
+  EXPECT_FLOAT_EQ(at("/Canvas/Settings/Far").getComponent<Slider>()->value(), 1.0f);
 }
 
 TEST_F(ControlsTest, FadeReachesItsAlphaInItsTimeAndHaltsAtTimeScaleZero) {

@@ -99,6 +99,19 @@ TEST_F(DressingTest, GameplayBusTweakActsOnlyForBusThreeInGamePlayScene) {
   }
 }
 
+TEST_F(DressingTest, PartsHiddenOnABusThatIsOffStayHiddenWhenTheBusComesOn) {
+  // The level switches the chosen bus on after the dressing hid its parts.
+  MenuManager::_index = 3;
+  loadScene(R"({"objects": [
+    {"name": "Bus3", "active": false, "children": [{"name": "Wing", "components": [{"class": "MeshRenderer"}]}]},
+    {"name": "Dressing", "components": [{"class": "gameplaybustweak", "fields": {
+      "MeshRenderer": ["/Bus3/Wing"], "buses": ["/Bus3"]}}]}]})",
+            "GamePlayScene");
+  at("/Bus3").setActive(true);
+  frames(1);
+  EXPECT_FALSE(visible("/Bus3/Wing"));
+}
+
 TEST_F(DressingTest, TextoffsetMovesOnceAndEndsItsObjectAfterItsLifetime) {
   loadScene(R"({"objects": [{"name": "Root", "children": [
     {"name": "Score", "position": [1, 2, 3], "components": [{"class": "Textoffset"}]}]}]})");

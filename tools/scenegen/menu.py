@@ -1,6 +1,7 @@
 """The two menu scenes: "newmain" (the level manager returns here) and "MainMenu" (the back key
 reloads it). Both are complete menus with the normal and the festive look."""
-from common import obj, comp, mesh, label, button, slider, panel, canvas, call, image, write
+import common
+from common import obj, comp, mesh, label, slider, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, garage_bus
 
 PRICES = [0, 500, 0, 800, 0, 1200, 0, 1500]
@@ -11,6 +12,13 @@ MODES = [  # prefix, entry command, title, first bus, level panel, level range
     ("pm", "pm", "Passenger Bus", 6, "LevelSelectionPanelPassengerMode", range(15, 20)),
 ]
 FULL = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
+# Buttons are drawn light: their labels need a dark ink to be read.
+BUTTON_INK = (0.08, 0.1, 0.18, 1)
+
+
+def button(*args, **kw):
+    kw.setdefault("text_color", BUTTON_INK)
+    return common.button(*args, **kw)
 
 
 def look_colours(festive):
@@ -30,9 +38,10 @@ def menu_canvas(name, ctl, festive, theme_cls):
         label("Title", "Holiday Bus Driver" if festive else "Bus Driver", r=dict(anchor_min=(0.5, 0.85), size=(900, 90)),
               size=64, color=c["title"]),
         label("Coins", "0", r=dict(anchor_min=(0.92, 0.06), size=(180, 50)), size=34, color=(1, 0.85, 0.2, 1)),
-        button("Play", "PLAY", B("Play"), r=dict(anchor_min=(0.5, 0.55), size=(320, 90)), size=40),
-        button("Setting", "Settings", B("Setting"), r=dict(anchor_min=(0.5, 0.4), size=(260, 60))),
-        button("Quit", "Quit", B("Quit"), r=dict(anchor_min=(0.5, 0.29), size=(260, 60))),
+        # A left column: the bus turning in the middle of the garage stays in view.
+        button("Play", "PLAY", B("Play"), r=dict(anchor_min=(0.16, 0.6), size=(300, 90)), size=40),
+        button("Setting", "Settings", B("Setting"), r=dict(anchor_min=(0.16, 0.46), size=(260, 60))),
+        button("Quit", "Quit", B("Quit"), r=dict(anchor_min=(0.16, 0.35), size=(260, 60))),
         button("Privacy", "Privacy", B("Privacy"), r=dict(anchor_min=(0.12, 0.06), size=(180, 50)), size=20),
         button("RateUs", "Rate us", B("RateUs"), r=dict(anchor_min=(0.28, 0.06), size=(180, 50)), size=20),
         button("MoreGames", "More games", B("MoreGames"), r=dict(anchor_min=(0.44, 0.06), size=(180, 50)), size=20),
