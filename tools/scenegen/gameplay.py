@@ -490,16 +490,20 @@ def manager_relay(L):
 
 def hud(mgr, with_fade):
     G = lambda m, a=None: call("/LevelManager", mgr, m, a)
+    # The window draws its own steering stick (bottom left) and pedals (bottom right) over the
+    # game, and a speed readout at the bottom centre: the scene's controls keep clear of all three.
     controls = obj("Controls", comps=[comp("UIElement", **rect_full())], children=[
-        button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
-               r=dict(anchor_min=(0.9, 0.12), size=(170, 90)), size=30),
-        button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.9, 0.3), size=(150, 80)), size=28),
+        coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
+                        r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)),
+        coloured(button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.637, 0.16), size=(140, 80)),
+                        size=28), (0.15, 0.3, 0.75, 0.9)),
         button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
     ])
+    # Arrows inside the window's stick ring, the key hint above it.
     steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        label("Left", "<", r=dict(anchor_min=(0.07, 0.14), size=(110, 110)), size=64),
-        label("Right", ">", r=dict(anchor_min=(0.19, 0.14), size=(110, 110)), size=64),
-        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.13, 0.04), size=(300, 40)), size=20),
+        label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
+        label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
+        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -538,13 +542,21 @@ def hud(mgr, with_fade):
     kids = [
         label("Score", "0", r=dict(anchor_min=(0.5, 0.94), size=(300, 60)), size=40, color=(1, 0.85, 0.2, 1)),
         hint, controls, steering,
-        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.08), size=(150, 60)), active=False),
+        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False),
         tap, guide1, guide2, pause, complete, fail,
         obj("FadePanel", active=False, comps=[comp("Image", color=[0, 0, 0, 0.85], **rect_full())],
             children=[label("Text", "All aboard!", r=dict(anchor_min=(0.5, 0.5), size=(600, 80)), size=48)]),
         obj("Fade", comps=fade_comps),
     ]
     return canvas("HUD", kids)
+
+
+def coloured(b, color):
+    """A button drawn in its own colour: white text on the default light grey is hard to read."""
+    f = {k: v for k, v in b["components"][0]["fields"].items() if k != "onClick"}
+    f["color"] = list(color)
+    b["components"].insert(0, comp("Image", **f))
+    return b
 
 
 def rect_full():
