@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of the real game scenes through SDL's offscreen driver: the menu, a garage, and one
-# level of each mode after its intro has handed the bus over. Saves PNGs in the folder given as $1.
+# Screenshots of the real game scenes through SDL's offscreen driver: the menu, a garage, one level
+# of each mode after its intro has handed the bus over, and a level driven by the default bus.
+# Saves PNGs in the folder given as $1 and checks what a player would see in each.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
 out=${1:?usage: game_screenshots.sh OUTPUT_FOLDER}
@@ -34,4 +35,25 @@ level training 1 0
 level school 7 3
 level ambulance 12 4
 level passenger 17 7
+# Training level 0 with the city bus: no intro, the default bus drives.
+level default 0 7
 ls -l "$out"
+
+check="$build/tests/render/bg_check_screenshot"
+# The menu: the sky through the menu's blue background tint at the top corners, the Play button's
+# light grey beside its label.
+"$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 500,290=225,225,225
+# The garage: open sky above its back wall, the Back button, the garage floor below the bus.
+"$check" "$out/garage.png" 900,5=119,176,235 50,40=225,225,225 600,650=171,167,176
+# A level: sky at the top, asphalt at the bottom middle under the speed readout and on both sides,
+# the bus's livery in the middle of the view (the follow camera sits behind it), and the start
+# (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals.
+drive() {  # name, then the livery colour at the bus's back
+  "$check" "$out/$1.png" 640,5=119,176,243 600,716=87,85,91 400,700=87,85,91 1000,716=87,85,91 \
+    "600,450=$2~32" 575,585=32,123,55 850,585=43,77,181
+}
+drive training 184,182,182
+drive school 238,187,12
+drive ambulance 188,185,192
+drive passenger 11,34,89
+drive default 184,182,182

@@ -5,6 +5,9 @@ The town has two clusters of streets on flat ground whose top is at y = 50: a no
 the avenues x = 2903 and z = 3598.3, and a south cluster around the roads x = 5477 and z = -1638.5.
 The poses the game code places the bus at after boarding lie on these roads, so every level's route
 is a straight road: start pose, checkpoints about 60 m apart, then the finish of the level's mode.
+
+"GamePlayScene" also holds /DefaultBus, a drivable bus parked in the depot: when the menu launches a
+level with a bus of another mode no intro switches a bus on, and the level manager places this one.
 """
 import math
 
@@ -13,6 +16,7 @@ from buses import BUS_MATERIALS, body_parts, wing_parts
 
 GROUND = 50.0          # top of the drivable ground
 START_Y = GROUND + 0.6  # start poses: the bus settles on its wheels from just above the road
+REST_Y = GROUND + 0.13  # where a bus comes to rest on its suspension (a parked kinematic bus)
 FULL = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
 
 # ----- geometry helpers ---------------------------------------------------------------------------
@@ -135,9 +139,23 @@ def materials():
 PASS_SLOTS = 17
 
 
+# The bus a level drives when the menu hands it a bus of another mode (no intro switches one on).
+DEFAULT_BUS = "/DefaultBus"
+DEFAULT_LOOK = 0
+DEPOT = (3060.0, GROUND, 3440.0)
+# Each bus has its own passenger per slot: the passenger releases the bus it was made for.
+BUS_RIDERS = ["Bus%d" % B for B in range(8)]
+RIDERS = BUS_RIDERS + ["Default"]  # set per scene by build(): the first-run scene has no default bus
+
+
+def rider_bus(rider):
+    return DEFAULT_BUS if rider == "Default" else "/Buses/" + rider
+
+
 def passenger_path(L, B, slot):
     group = "Ambulance/Passengers" if L in AMBULANCE_LEVELS else "Passengers"
-    return "/Levels/Level%d/%s/Slot%d_Bus%d" % (L, group, slot, B)
+    rider = B if isinstance(B, str) else "Bus%d" % B
+    return "/Levels/Level%d/%s/Slot%d_%s" % (L, group, slot, rider)
 
 
 def slot_path(slot, B):
@@ -147,7 +165,7 @@ def slot_path(slot, B):
     return "/Spare/Passenger%d" % slot  # slots no level uses
 
 
-def bus(B, active, first_run):
+def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None, rider=None):
     door = obj("Door", tag="fade", pos=(2.6, 1.5, 2.0),
                comps=[comp("BoxCollider", isTrigger=True, size=[2.6, 3.0, 7.0])])
     pick_up = obj("PickUpPoint", tag="TP", pos=(2.2, 1.2, 3.0),
@@ -167,6 +185,7 @@ def bus(B, active, first_run):
     ])
     wheels = [comp("VehicleAnimation")]
     parts = body_parts(B, wheel_components=wheels)
+    rider = rider if rider is not None else B
     if B == 3:
         parts += wing_parts()
     comps = [
@@ -176,10 +195,10 @@ def bus(B, active, first_run):
         comp("JoystickDrive"),
         comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
         comp("Buscollider"),
-        comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, B) for s in range(PASS_SLOTS)],
+        comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
     ]
-    return obj("Bus%d" % B, tag="Player", active=active, pos=(3100.0, START_Y, 3400.0), comps=comps,
+    return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
                children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts)
 
 
@@ -251,14 +270,14 @@ def stop_content(L, plan):
     slot = SLOT[L]
     shirts = ["ShirtA", "ShirtB"]
     passengers = []
-    for B in range(8):
-        passengers.append(obj("Slot%d_Bus%d" % (slot, B), active=False, pos=at(wait, GROUND), rot=(0, h - 90, 0),
+    for rider in RIDERS:
+        passengers.append(obj("Slot%d_%s" % (slot, rider), active=False, pos=at(wait, GROUND), rot=(0, h - 90, 0),
                               comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                                      comp("Animator"),
                                      comp("NavAgent", speed=2.5, radius=0.3),
                                      comp("PassengerWalking", waypoint="/Levels/Level%d/DoorPoint" % L,
                                           fadePanel="/HUD/FadePanel", button="/HUD/Controls/Start",
-                                          joycon="/Buses/Bus%d" % B, speed=2.5)],
+                                          joycon=rider_bus(rider), speed=2.5)],
                               children=figure(shirts[L % 2], "Skin")))
     kids.append(obj("Passengers", children=passengers))
     if L == 17:
@@ -304,12 +323,12 @@ def patient_swap(L, plan):
                comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")])
     # Hidden passengers of the pick-up table (slots 12-16): the ambulance levels have no stop marker.
     slot = SLOT[L]
-    hidden = [obj("Slot%d_Bus%d" % (slot, B), active=False, pos=at(along(s, h, PATIENT_AT + 6, 12.0), GROUND),
+    hidden = [obj("Slot%d_%s" % (slot, rider), active=False, pos=at(along(s, h, PATIENT_AT + 6, 12.0), GROUND),
                   comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                          comp("Animator"), comp("NavAgent", speed=2.5, radius=0.3),
                          comp("PassengerWalking", waypoint=base + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
-                              button="/HUD/Controls/Start", joycon="/Buses/Bus%d" % B, speed=2.5)],
-                  children=figure("ShirtA", "Skin")) for B in range(8)]
+                              button="/HUD/Controls/Start", joycon=rider_bus(rider), speed=2.5)],
+                  children=figure("ShirtA", "Skin")) for rider in RIDERS]
     return obj("Ambulance", children=[pickup, staged, nurse, walk, obj("Passengers", children=hidden)])
 
 
@@ -382,11 +401,15 @@ def intros(relay):
     stops = []
     for k in range(5):
         L = 5 + k
+        here = "/Intros/BusStop/Stop%d" % k
         calls = [(3.0, relay(L))]
+        if "Default" in RIDERS:
+            calls.insert(0, (0.0, call(here + "/IdleRiderOff", "ObjectSwitch", "Off")))
         if L == 5:
-            calls.insert(0, (0.0, call("/Intros/BusStop/Stop0/GuideOn", "ObjectSwitch", "On")))
+            calls.insert(0, (0.0, call(here + "/GuideOn", "ObjectSwitch", "On")))
         stops.append(obj("Stop%d" % k, active=False, comps=[timeline(calls)],
-                         children=[intro_cam(L), obj("GuideOn", comps=[comp("ObjectSwitch", target="/HUD/GuidePanel2")])]))
+                         children=[intro_cam(L), obj("GuideOn", comps=[comp("ObjectSwitch", target="/HUD/GuidePanel2")])]
+                         + idle_rider_off(L)))
     out.append(obj("BusStop", children=stops))
     ambs = []
     for k in range(5):
@@ -413,13 +436,25 @@ def intros(relay):
         plan = PLANS[L]
         s, h = plan["start"], plan["h"]
         p = along(s, h, 14, -9.0)
+        here = "/Intros/Passenger/Pass%d/Intro" % k
+        calls = [(3.0, relay(L))]
+        if "Default" in RIDERS:
+            calls.insert(0, (0.0, call(here + "/IdleRiderOff", "ObjectSwitch", "Off")))
         pas.append(obj("Pass%d" % k, active=False, children=[
-            obj("Intro", comps=[timeline([(3.0, relay(L))])], children=[intro_cam(L)]),
+            obj("Intro", comps=[timeline(calls)], children=[intro_cam(L)] + idle_rider_off(L)),
             obj("Sign", pos=at(p, GROUND), rot=(0, h, 0), children=[
                 mesh("Post", "box", "CityGrey", pos=(0, 1.2, 0), scale=(0.2, 2.4, 0.2)),
                 mesh("Plate", "box", "CityGreen", pos=(0, 2.6, 0), scale=(1.4, 0.8, 0.08))])]))
     out.append(obj("Passenger", children=pas))
     return obj("Intros", children=out)
+
+
+def idle_rider_off(L):
+    # An intro means a bus of the level's own mode drives; the default bus's passenger, which its
+    # pick-up controller showed at the stop, would otherwise stand there beside the real one.
+    if "Default" not in RIDERS:
+        return []
+    return [obj("IdleRiderOff", comps=[comp("ObjectSwitch", target=passenger_path(L, "Default", SLOT[L]))])]
 
 
 def fade_relay(L):
@@ -455,16 +490,20 @@ def manager_relay(L):
 
 def hud(mgr, with_fade):
     G = lambda m, a=None: call("/LevelManager", mgr, m, a)
+    # The window draws its own steering stick (bottom left) and pedals (bottom right) over the
+    # game, and a speed readout at the bottom centre: the scene's controls keep clear of all three.
     controls = obj("Controls", comps=[comp("UIElement", **rect_full())], children=[
-        button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
-               r=dict(anchor_min=(0.9, 0.12), size=(170, 90)), size=30),
-        button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.9, 0.3), size=(150, 80)), size=28),
+        coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
+                        r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)),
+        coloured(button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.637, 0.16), size=(140, 80)),
+                        size=28), (0.15, 0.3, 0.75, 0.9)),
         button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
     ])
+    # Arrows inside the window's stick ring, the key hint above it.
     steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        label("Left", "<", r=dict(anchor_min=(0.07, 0.14), size=(110, 110)), size=64),
-        label("Right", ">", r=dict(anchor_min=(0.19, 0.14), size=(110, 110)), size=64),
-        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.13, 0.04), size=(300, 40)), size=20),
+        label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
+        label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
+        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -503,13 +542,21 @@ def hud(mgr, with_fade):
     kids = [
         label("Score", "0", r=dict(anchor_min=(0.5, 0.94), size=(300, 60)), size=40, color=(1, 0.85, 0.2, 1)),
         hint, controls, steering,
-        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.08), size=(150, 60)), active=False),
+        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False),
         tap, guide1, guide2, pause, complete, fail,
         obj("FadePanel", active=False, comps=[comp("Image", color=[0, 0, 0, 0.85], **rect_full())],
             children=[label("Text", "All aboard!", r=dict(anchor_min=(0.5, 0.5), size=(600, 80)), size=48)]),
         obj("Fade", comps=fade_comps),
     ]
     return canvas("HUD", kids)
+
+
+def coloured(b, color):
+    """A button drawn in its own colour: white text on the default light grey is hard to read."""
+    f = {k: v for k, v in b["components"][0]["fields"].items() if k != "onClick"}
+    f["color"] = list(color)
+    b["components"].insert(0, comp("Image", **f))
+    return b
 
 
 def rect_full():
@@ -639,7 +686,8 @@ def templates():
 
 def manager_fields(first_run):
     f = dict(
-        bus="/Dressing/Depot/ParkedBusA", bus2="/Dressing/Depot/ParkedBusB", bus3="/Dressing/Depot/ParkedBusC",
+        bus=DEFAULT_BUS if not first_run else "/Dressing/Depot/ParkedBusA", bus2="/Dressing/Depot/ParkedBusB",
+        bus3="/Dressing/Depot/ParkedBusC",
         panel1="/HUD/GuidePanel1", panel2="/HUD/GuidePanel2", jetcontoller="/HUD/Controls",
         BusesGamePlay=["/Buses/Bus%d" % B for B in range(8)], tapToPlay="/HUD/TapToPlay",
         Complete_panel="/HUD/CompletePanel", Pause_panel="/HUD/PausePanel", Fail_panel="/HUD/FailPanel",
@@ -655,10 +703,12 @@ def manager_fields(first_run):
     return f
 
 
-def depot():
-    p = (3060.0, GROUND, 3440.0)
-    return obj("Depot", children=[
-        obj("ParkedBusA", pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(2)),
+def depot(first_run):
+    # The default bus is parked in bay A (it stays there when a bus of the level's mode drives);
+    # bay B holds the model that the school sequence of level 8 swaps in for it.
+    p = DEPOT
+    bay_a = [obj("ParkedBusA", pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(2))] if first_run else []
+    return obj("Depot", children=bay_a + [
         obj("ParkedBusB", active=False, pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(3)),
         obj("ParkedBusC", active=False, pos=(p[0], p[1], p[2] + 8), rot=(0, 90, 0), children=body_parts(6))])
 
@@ -675,6 +725,8 @@ def billboard():
 
 
 def build(first_run):
+    global RIDERS
+    RIDERS = BUS_RIDERS if first_run else BUS_RIDERS + ["Default"]
     mgr = "GameManager1" if first_run else "GameManager"
     relay = manager_relay if first_run else fade_relay
     objects = []
@@ -699,6 +751,11 @@ def build(first_run):
     objects.append(obj("Diagnostics", comps=[comp("FPSDisplay", enabled=False)]))
     objects.append(hud(mgr, not first_run))
     objects.append(obj("Buses", children=[bus(B, first_run and B == 3, first_run) for B in range(8)]))
+    if not first_run:
+        # After /Buses on purpose: the chosen bus, switched on by the level manager, is then the
+        # first object tagged "Player" and its pick-up controller the last one started.
+        objects.append(bus(DEFAULT_LOOK, True, False, name="DefaultBus", pos=(DEPOT[0], REST_Y, DEPOT[2]),
+                           rot=(0, 90, 0), rider="Default"))
     objects.append(obj("StartPoses", children=[
         obj("P%d" % L, pos=at(PLANS[L]["start"], START_Y), rot=(0, PLANS[L]["h"], 0)) for L in range(20)]))
     objects.append(obj("Levels", children=[level(L, mgr) for L in range(20)]))
@@ -708,7 +765,7 @@ def build(first_run):
                                                           button="/HUD/Controls/Start", joycon="/Buses/Bus0")])
         for s in (3, 5)]))
     objects.append(intros(relay))
-    objects.append(obj("Dressing", children=[depot(), billboard()] + festive()))
+    objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))
     objects.append(scenery())
     name = "GamePlayScene01" if first_run else "GamePlayScene"
     return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),
