@@ -318,6 +318,13 @@ void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKm
     bestDistance_ = distance;
     lastProgress_ = now;
   }
+  const float err = headingError(p, bus.forward(), target);
+  // The radius of the arc that would reach the target from here; below the bus's turning
+  // radius only backing up brings the target within reach.
+  const float arc = std::fabs(std::sin(err)) > 1e-3f ? distance / (2.0f * std::fabs(std::sin(err))) : 1e9f;
+  const bool reachable = std::fabs(err) < radians(90.0f) && arc > tuning_.turnRadius;
+  if (now < reverseUntil_ && reverseToReach_ && arc > 1.4f * tuning_.turnRadius && std::fabs(err) < radians(60.0f))
+    reverseUntil_ = now;
   if (now < reverseUntil_) {
     status_ += ", backing up";
     in.setAxis("Vertical", -0.7f);
@@ -339,10 +346,12 @@ void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKm
   }
   const bool pushingInVain = slowSince_ >= 0 && now - slowSince_ > 2.5;
   const bool circling = now - lastProgress_ > 8.0;
-  if (pushingInVain || circling) {
+  const bool outOfReach = !reachable && distance < 4.0f * tuning_.turnRadius;
+  if (pushingInVain || circling || outOfReach) {
     // Backing up with the wheels turned away from the target swings the nose toward it.
-    reverseSteer_ = headingError(p, bus.forward(), target) > 0 ? -1.0f : 1.0f;
-    reverseUntil_ = now + 3.0;
+    reverseSteer_ = err > 0 ? -1.0f : 1.0f;
+    reverseToReach_ = outOfReach && !pushingInVain;
+    reverseUntil_ = now + (reverseToReach_ ? 8.0 : 3.0);
     reverseStalled_ = -1;
     slowSince_ = -1;
     lastProgress_ = now + 3.0;

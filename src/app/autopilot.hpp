@@ -37,6 +37,7 @@ struct PursuitTuning {
   float turnKmh = 10.0f;       // speed while the target lies far off the nose
   float fullLockDegrees = 25.0f;
   float kmhPerMetre = 0.8f;    // how fast the allowed speed grows with the distance left
+  float turnRadius = 12.0f;    // metres, the bus's tightest circle at low speed
 };
 
 /// Pursuit toward a point on the ground: heading error to steering, a speed limit that drops
@@ -92,6 +93,7 @@ private:
   float bestDistance_ = 1e9f;
   double lastProgress_ = 0, slowSince_ = -1, reverseUntil_ = -1, reverseStalled_ = -1;
   float reverseSteer_ = 0;
+  bool reverseToReach_ = false;  // backing up until the target comes within the turning circle's reach
 };
 
 /// Result of one level as printed.
