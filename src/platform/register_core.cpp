@@ -1,4 +1,5 @@
 #include "platform/register_platform.hpp"
+#include "platform/follow_camera.hpp"
 #include "platform/switch.hpp"
 #include "platform/timeline.hpp"
 
@@ -11,6 +12,10 @@ void registerCoreComponents(Registry& reg) {
       .method("SetActive", &ObjectSwitch::SetActive)
       .method("On", &ObjectSwitch::On)
       .method("Off", &ObjectSwitch::Off);
+  ClassBuilder<FollowCamera>(reg, "FollowCamera", true)
+      .field("targetTag", &FollowCamera::targetTag)
+      .field("offset", &FollowCamera::offset)
+      .field("lookHeight", &FollowCamera::lookHeight);
 }
 
 }  // namespace bg

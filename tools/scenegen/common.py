@@ -102,9 +102,31 @@ def canvas(name, children, active=True):
                                                   matchWidthOrHeight=0.5)], children=children)
 
 
-def write(name, scene):
+def write(name, scene, compact=False):
+    """`compact` writes one line per top-level object: big scenes load faster and still diff by object."""
     path = os.path.join(SCENES, name + ".json")
     with open(path, "w") as f:
-        json.dump(scene, f, indent=1)
-        f.write("\n")
+        if not compact:
+            json.dump(scene, f, indent=1)
+        else:
+            f.write("{\n")
+            keys = list(scene.keys())
+            for i, k in enumerate(keys):
+                v = scene[k]
+                tail = "," if i + 1 < len(keys) else ""
+                if isinstance(v, list):
+                    f.write(json.dumps(k) + ": [\n")
+                    for j, item in enumerate(v):
+                        f.write(" " + json.dumps(item, separators=(",", ":")) + ("," if j + 1 < len(v) else "") + "\n")
+                    f.write("]" + tail + "\n")
+                elif isinstance(v, dict) and k == "templates":
+                    f.write(json.dumps(k) + ": {\n")
+                    items = list(v.items())
+                    for j, (tk, tv) in enumerate(items):
+                        f.write(" " + json.dumps(tk) + ": " + json.dumps(tv, separators=(",", ":"))
+                                + ("," if j + 1 < len(items) else "") + "\n")
+                    f.write("}" + tail + "\n")
+                else:
+                    f.write(json.dumps(k) + ": " + json.dumps(v, separators=(",", ":")) + tail + "\n")
+            f.write("}\n")
     print("wrote", os.path.normpath(path))

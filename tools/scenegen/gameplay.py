@@ -1,0 +1,720 @@
+"""The two gameplay scenes: "GamePlayScene" (all 20 levels, run by GameManager) and "GamePlayScene01"
+(the first-run level, run by GameManager1 with bus 3 in level 15).
+
+The town has two clusters of streets on flat ground whose top is at y = 50: a north cluster around
+the avenues x = 2903 and z = 3598.3, and a south cluster around the roads x = 5477 and z = -1638.5.
+The poses the game code places the bus at after boarding lie on these roads, so every level's route
+is a straight road: start pose, checkpoints about 60 m apart, then the finish of the level's mode.
+"""
+import math
+
+from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
+from buses import BUS_MATERIALS, body_parts, wing_parts
+
+GROUND = 50.0          # top of the drivable ground
+START_Y = GROUND + 0.6  # start poses: the bus settles on its wheels from just above the road
+FULL = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
+
+# ----- geometry helpers ---------------------------------------------------------------------------
+
+
+def fwd(h):
+    r = math.radians(h)
+    return (math.sin(r), math.cos(r))
+
+
+def right(h):
+    r = math.radians(h)
+    return (math.cos(r), -math.sin(r))
+
+
+def along(p, h, d, side=0.0):
+    f, s = fwd(h), right(h)
+    return (p[0] + f[0] * d + s[0] * side, p[1] + f[1] * d + s[1] * side)
+
+
+def look_euler(frm, to):
+    dx, dy, dz = to[0] - frm[0], to[1] - frm[1], to[2] - frm[2]
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = math.degrees(math.atan2(-dy, math.hypot(dx, dz)))
+    return (pitch, yaw, 0)
+
+
+def at(p, y):
+    return (p[0], y, p[1])
+
+
+# ----- levels ------------------------------------------------------------------------------------
+# Fixed placements after boarding (levels 5, 7, 9): position (x, z) and heading.
+PLACE = {5: ((2903.2, 3300.4), 170.5), 7: ((5477.1, -1681.6), -8.255), 9: ((5502.2, -1638.5), 263.062)}
+MODE_FINISH = ["Finish"] * 10 + ["Finish2"] * 5 + ["Finish3"] * 5
+SLOT = {5: 0, 6: 1, 7: 2, 8: 4, 9: 6, 10: 12, 11: 13, 12: 14, 13: 15, 14: 16, 15: 7, 16: 8, 17: 9, 18: 10, 19: 11}
+STOP_LEVELS = set(range(5, 10)) | set(range(15, 20))
+AMBULANCE_LEVELS = set(range(10, 15))
+DROP_LEVELS = {16, 18}
+HURDLE_LEVELS = {1, 3, 6, 8, 11, 13, 16, 18, 19}
+FAILED_LEVELS = {2, 4, 7, 9, 12, 14, 17}
+
+
+def level_plan(L):
+    """(start (x, z), heading, checkpoint distances, stop distance or None, finish distance)."""
+    if L in PLACE:
+        q, h = PLACE[L]
+        start = along(q, h, -150)
+        # The bus halts about 10 m before the placement point; the route goes on after it.
+        return dict(start=start, h=h, cps=[40, 100, 205, 265], stop=146, finish=325)
+    table = {
+        0: ((2950.0, 3598.3), 90, [60, 120, 180], None, 240),
+        1: ((3250.0, 3598.3), 90, [60, 120, 180, 240], None, 300),
+        2: ((2903.0, 3450.0), 0, [60, 120, 180, 240], None, 300),
+        3: ((3640.0, 3598.3), 270, [60, 120, 180, 240, 300], None, 360),
+        4: ((2903.0, 3820.0), 180, [60, 120, 180, 240, 300], None, 360),
+        6: ((3720.0, 3598.3), 270, [50, 110, 230], 170, 290),
+        8: ((5477.0, -1320.0), 180, [50, 110, 230], 170, 290),
+        10: ((5220.0, -1638.5), 90, [60, 120, 200, 260], None, 320),
+        11: ((5477.0, -2020.0), 0, [60, 120, 200, 260], None, 320),
+        12: ((3000.0, 3598.3), 90, [60, 120, 200, 260], None, 320),
+        13: ((2903.0, 3100.0), 0, [60, 120, 200, 260], None, 320),
+        14: ((5477.0, -1300.0), 180, [60, 120, 200, 260], None, 320),
+        15: ((3800.0, 3598.3), 270, [50, 110, 230], 170, 290),
+        16: ((2903.0, 3760.0), 180, [50, 110, 230], 170, 290),
+        17: ((5800.0, -1638.5), 270, [50, 110, 230], 170, 290),
+        18: ((5477.0, -1990.0), 0, [50, 110, 230], 170, 290),
+        19: ((2760.0, 3598.3), 90, [50, 110, 230], 170, 290),
+    }
+    s, h, cps, stop, fin = table[L]
+    return dict(start=s, h=h, cps=cps, stop=stop, finish=fin)
+
+
+PLANS = [level_plan(L) for L in range(20)]
+# Where the patient waits in the ambulance levels (distance along the route).
+PATIENT_AT = 160
+
+# ----- materials ---------------------------------------------------------------------------------
+
+
+def materials():
+    m = dict(BUS_MATERIALS)
+    m.update({
+        "Sky": {"color": [0.45, 0.68, 0.95, 1], "unlit": True},
+        "SkyFestive": {"color": [0.12, 0.1, 0.3, 1], "unlit": True},
+        "Grass": {"color": [0.3, 0.6, 0.25, 1]},
+        "Road": {"color": [0.28, 0.28, 0.3, 1]},
+        "RoadLine": {"color": [0.95, 0.95, 0.9, 1]},
+        "Pavement": {"color": [0.65, 0.64, 0.6, 1]},
+        "BuildingA": {"color": [0.8, 0.72, 0.6, 1]},
+        "BuildingB": {"color": [0.6, 0.65, 0.72, 1]},
+        "BuildingC": {"color": [0.75, 0.5, 0.42, 1]},
+        "Window": {"color": [0.3, 0.45, 0.6, 1]},
+        "Trunk": {"color": [0.4, 0.28, 0.15, 1]},
+        "Leaves": {"color": [0.15, 0.5, 0.2, 1]},
+        "Checkpoint": {"color": [0.1, 0.9, 0.3, 1], "unlit": True},
+        "FinishGold": {"color": [1.0, 0.8, 0.1, 1], "unlit": True},
+        "Barrier": {"color": [0.9, 0.1, 0.1, 1]},
+        "BarrierWhite": {"color": [0.95, 0.95, 0.95, 1]},
+        "Cone": {"color": [1.0, 0.45, 0.0, 1]},
+        "Skin": {"color": [0.9, 0.72, 0.58, 1]},
+        "ShirtA": {"color": [0.2, 0.4, 0.85, 1]},
+        "ShirtB": {"color": [0.85, 0.25, 0.3, 1]},
+        "Nurse": {"color": [0.9, 0.95, 1.0, 1]},
+        "Stretcher": {"color": [0.8, 0.8, 0.85, 1]},
+        "Shelter": {"color": [0.2, 0.5, 0.75, 1]},
+        "Coin": {"color": [1.0, 0.85, 0.15, 1], "unlit": True},
+        "Arrow": {"color": [0.1, 1.0, 0.3, 1], "unlit": True},
+        "CarRed": {"color": [0.8, 0.1, 0.1, 1]},
+        "CarBlue": {"color": [0.1, 0.2, 0.8, 1]},
+        "GlowParent": {"color": [1, 1, 1, 1], "_TintColor": [1, 0, 0, 1], "unlit": True},
+        "GlowChild": {"color": [1, 1, 1, 1], "_TintColor": [1, 0, 0, 1], "unlit": True},
+        "Garage": {"color": [0.55, 0.55, 0.58, 1]},
+    })
+    return m
+
+
+# ----- the buses ---------------------------------------------------------------------------------
+
+PASS_SLOTS = 17
+
+
+def passenger_path(L, B, slot):
+    group = "Ambulance/Passengers" if L in AMBULANCE_LEVELS else "Passengers"
+    return "/Levels/Level%d/%s/Slot%d_Bus%d" % (L, group, slot, B)
+
+
+def slot_path(slot, B):
+    for L, s in SLOT.items():
+        if s == slot:
+            return passenger_path(L, B, slot)
+    return "/Spare/Passenger%d" % slot  # slots no level uses
+
+
+def bus(B, active, first_run):
+    door = obj("Door", tag="fade", pos=(2.6, 1.5, 2.0),
+               comps=[comp("BoxCollider", isTrigger=True, size=[2.6, 3.0, 7.0])])
+    pick_up = obj("PickUpPoint", tag="TP", pos=(2.2, 1.2, 3.0),
+                  comps=[comp("BoxCollider", isTrigger=True, size=[1.8, 2.0, 2.0])])
+    check = obj("CheckCollider", tag="playerr",
+                comps=[comp("BoxCollider", size=[2.4, 2.2, 10.8], center=[0, 1.9, 0])])
+    cam_pos = (10.0, 4.5, 12.0)
+    pass_cam = obj("PassengerCam", active=False, pos=cam_pos, rot=look_euler(cam_pos, (2.5, 1.2, 0.0)),
+                   comps=[comp("Camera", depth=5.0)])
+    arrow = obj("Arrow", pos=(0, 4.4, 1.0), comps=[comp("ArrowLook")], children=[
+        mesh("Shaft", "box", "Arrow", pos=(0, 0, 0.3), scale=(0.35, 0.2, 1.6)),
+        mesh("Head", "box", "Arrow", pos=(0, 0, 1.2), rot=(0, 45, 0), scale=(0.7, 0.2, 0.7))])
+    hand_over = obj("HandOver", children=[
+        obj("Nurse", active=False, pos=(3.2, 0, 1.0), children=figure("Nurse", "Nurse")),
+        obj("Passenger", active=False, pos=(3.2, 0, -1.5), children=figure("ShirtA", "Skin")),
+        obj("Beacon", children=[mesh("Light", "box", "GlowParent", pos=(0, 3.2, 4.6), scale=(1.6, 0.2, 0.3))]),
+    ])
+    wheels = [comp("VehicleAnimation")]
+    parts = body_parts(B, wheel_components=wheels)
+    if B == 3:
+        parts += wing_parts()
+    comps = [
+        comp("Rigidbody", mass=12000.0, isKinematic=True),
+        comp("BoxCollider", size=[2.5, 2.4, 11.0], center=[0, 1.9, 0]),
+        comp("VehicleController"),
+        comp("JoystickDrive"),
+        comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
+        comp("Buscollider"),
+        comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, B) for s in range(PASS_SLOTS)],
+             cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
+    ]
+    return obj("Bus%d" % B, tag="Player", active=active, pos=(3100.0, START_Y, 3400.0), comps=comps,
+               children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts)
+
+
+def figure(shirt, head):
+    return [mesh("Body", "capsule", shirt, pos=(0, 0.9, 0), scale=(0.5, 0.9, 0.35)),
+            mesh("Head", "sphere", head, pos=(0, 1.95, 0), scale=(0.35, 0.35, 0.35))]
+
+
+# ----- level content -----------------------------------------------------------------------------
+
+
+def checkpoint(name, p, h):
+    return obj(name, tag="CheckPoint", active=False, pos=at(p, GROUND + 2.5), rot=(0, h, 0), template="Checkpoint")
+
+
+def level(L, mgr_cls):
+    plan = PLANS[L]
+    s, h = plan["start"], plan["h"]
+    kids = []
+    cps = [checkpoint("CP%d" % i, along(s, h, d), h) for i, d in enumerate(plan["cps"])]
+    kids.append(obj("Route", comps=[comp("CheckPoints", checkPoints=["./CP%d" % i for i in range(len(cps))])],
+                    children=cps))
+    fin = along(s, h, plan["finish"])
+    kids.append(obj("Finish", tag=MODE_FINISH[L], pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
+                    comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0])],
+                    children=[mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5)),
+                              mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5)),
+                              mesh("Bar", "box", "GlowChild", pos=(0, 5.5, 0), scale=(14.5, 1.0, 0.4))]))
+    if L in STOP_LEVELS:
+        kids += stop_content(L, plan)
+    if L in AMBULANCE_LEVELS:
+        kids.append(patient_swap(L, plan))
+    if L in DROP_LEVELS:
+        kids.append(drop_point(L, plan, fin))
+    obstacles = []
+    if L in HURDLE_LEVELS:
+        for i, d in enumerate((plan["cps"][0] + 25, plan["cps"][-1] - 20)):
+            p = along(s, h, d, 15.0 if i % 2 == 0 else -15.0)
+            obstacles.append(obj("Cone%d" % i, tag="hurdle", pos=at(p, GROUND + 0.75),
+                                 comps=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 1.5])],
+                                 children=[mesh("Mesh", "cylinder", "Cone", scale=(0.9, 0.75, 0.9))]))
+    if L in FAILED_LEVELS:
+        p = along(s, h, plan["cps"][1] + 20, -16.0)
+        obstacles.append(obj("Barrier", tag="Failed", pos=at(p, GROUND + 1.0), rot=(0, h, 0),
+                             comps=[comp("BoxCollider", size=[4.0, 2.0, 1.0])],
+                             children=[mesh("Mesh", "box", "Barrier", scale=(4.0, 2.0, 1.0)),
+                                       mesh("Stripe", "box", "BarrierWhite", scale=(4.05, 0.4, 1.05))]))
+    kids.append(obj("Obstacles", children=obstacles))
+    return obj("Level%d" % L, active=False, children=kids)
+
+
+def stop_content(L, plan):
+    s, h = plan["start"], plan["h"]
+    d = plan["stop"]
+    marker = along(s, h, d)
+    # The bus halts with its front at the marker: its door is about 8 m before it, on the right.
+    door = along(s, h, d - 4.5, 2.8)
+    wait = along(s, h, d - 4.5, 7.0)
+    kids = [obj("StopMarker", tag="stop", pos=at(marker, GROUND + 2.0), rot=(0, h, 0),
+                comps=[comp("BoxCollider", size=[9.0, 4.0, 1.0])],
+                children=[mesh("Bar", "box", "Barrier", pos=(0, -0.8, 0), scale=(9.0, 0.5, 0.3)),
+                          mesh("Sign", "cylinder", "StopSign", pos=(5.5, 0.5, 0), rot=(90, 0, 0), scale=(1.2, 0.1, 1.2))]),
+            obj("DoorPoint", pos=at(door, GROUND)),
+            obj("Walkway", pos=(wait[0] - 0.0, GROUND - 0.1, wait[1]), rot=(0, h, 0),
+                comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")]),
+            obj("Shelter", pos=at(along(s, h, d - 10, 10.0), GROUND), rot=(0, h, 0), children=[
+                mesh("Roof", "box", "Shelter", pos=(0, 2.6, 0), scale=(1.8, 0.15, 4.5)),
+                mesh("Back", "box", "Window", pos=(0.8, 1.3, 0), scale=(0.1, 2.5, 4.5))])]
+    slot = SLOT[L]
+    shirts = ["ShirtA", "ShirtB"]
+    passengers = []
+    for B in range(8):
+        passengers.append(obj("Slot%d_Bus%d" % (slot, B), active=False, pos=at(wait, GROUND), rot=(0, h - 90, 0),
+                              comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
+                                     comp("Animator"),
+                                     comp("NavAgent", speed=2.5, radius=0.3),
+                                     comp("PassengerWalking", waypoint="/Levels/Level%d/DoorPoint" % L,
+                                          fadePanel="/HUD/FadePanel", button="/HUD/Controls/Start",
+                                          joycon="/Buses/Bus%d" % B, speed=2.5)],
+                              children=figure(shirts[L % 2], "Skin")))
+    kids.append(obj("Passengers", children=passengers))
+    if L == 17:
+        # A passenger who waits right at the kerb and boards as the bus's pick-up point brushes by.
+        p = along(s, h, plan["cps"][0] + 15, 2.9)
+        kids.append(obj("KerbPassenger", pos=at(p, GROUND), children=[obj("Rider", comps=[
+            comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
+            comp("Rigidbody", isKinematic=True, useGravity=False),
+            comp("Animator"),
+            comp("PassengerMovement", Passenger=".", movingSpeed=2.0)], children=figure("ShirtB", "Skin"))]))
+    return kids
+
+
+def patient_swap(L, plan):
+    s, h = plan["start"], plan["h"]
+    spot = along(s, h, PATIENT_AT + 6, 9.0)
+    amb = along(s, h, PATIENT_AT + 16, 11.0)
+    nurse_from = along(s, h, PATIENT_AT + 12, 9.0)
+    base = "/Levels/Level%d/Ambulance" % L
+    cam_pos = at(along(s, h, PATIENT_AT - 8, -6.0), GROUND + 6.0)
+    pickup = obj("PatientPickup", children=[
+        obj("Arrival", pos=at(along(s, h, PATIENT_AT), GROUND + 2.5), rot=(0, h, 0),
+            comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
+                   comp("checkpataint", playerbus="/Buses", nurse=base + "/NurseTeam", ambu=base + "/StagedAmbulance")]),
+        obj("Patient", pos=at(spot, GROUND), rot=(0, h, 0),
+            comps=[comp("BoxCollider", isTrigger=True, size=[2.0, 3.0, 3.0], center=[0, 1.5, 0]),
+                   comp("checkstrecher", playerbus="/Buses", nurse=base + "/NurseTeam", ambus=base + "/PatientPickup")],
+            children=[mesh("Stretcher", "box", "Stretcher", pos=(0, 0.6, 0), scale=(0.8, 0.15, 2.2)),
+                      mesh("Lying", "capsule", "ShirtB", pos=(0, 0.85, 0), rot=(90, 0, 0), scale=(0.45, 0.8, 0.35))]),
+    ])
+    staged = obj("StagedAmbulance", active=False, pos=at(amb, GROUND), rot=(0, h, 0),
+                 children=body_parts(4))
+    nurse = obj("NurseTeam", active=False, children=[
+        obj("Nurse", tag="nurse", pos=at(nurse_from, GROUND),
+            comps=[comp("Rigidbody", isKinematic=True, useGravity=False),
+                   comp("BoxCollider", size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
+                   comp("NavAgent", speed=2.0, radius=0.3),
+                   comp("patrol", points=[base + "/PatientPickup/Patient", base + "/PatientPickup/Patient"], speed=2.0)],
+            children=figure("Nurse", "Skin")),
+        obj("StageCam", pos=cam_pos, rot=look_euler(cam_pos, at(spot, GROUND + 1.0)), comps=[comp("Camera", depth=7.0)]),
+    ])
+    walk = obj("Walkway", pos=at(along(s, h, PATIENT_AT + 10, 12.0), GROUND - 0.1), rot=(0, h, 0),
+               comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")])
+    # Hidden passengers of the pick-up table (slots 12-16): the ambulance levels have no stop marker.
+    slot = SLOT[L]
+    hidden = [obj("Slot%d_Bus%d" % (slot, B), active=False, pos=at(along(s, h, PATIENT_AT + 6, 12.0), GROUND),
+                  comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
+                         comp("Animator"), comp("NavAgent", speed=2.5, radius=0.3),
+                         comp("PassengerWalking", waypoint=base + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
+                              button="/HUD/Controls/Start", joycon="/Buses/Bus%d" % B, speed=2.5)],
+                  children=figure("ShirtA", "Skin")) for B in range(8)]
+    return obj("Ambulance", children=[pickup, staged, nurse, walk, obj("Passengers", children=hidden)])
+
+
+def drop_point(L, plan, fin):
+    s, h = plan["start"], plan["h"]
+    base = "/Levels/Level%d/Drop" % L
+    dpt = along(s, h, plan["finish"] + 4, 16.0)
+    cam_pos = at(along(s, h, plan["finish"] - 14, -8.0), GROUND + 7.0)
+    riders = [obj("Rider%d" % i, pos=at(along(s, h, plan["finish"] - 4 + 2.5 * i, 5.0), GROUND),
+                  comps=[comp("Animator"), comp("PassengerMovement", Passenger=".", movingSpeed=2.0, _isPicking=False)],
+                  children=figure(["ShirtA", "ShirtB"][i % 2], "Skin")) for i in range(2)]
+    return obj("Drop", children=[
+        obj("DropZone", pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
+            comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0]),
+                   comp("DropPoint", DropCam=base + "/DropCam", mainCam="/BusCamera", passengerDrop=base + "/Riders",
+                        playerCars=["/Buses/Bus%d" % B for B in range(8)])]),
+        obj("DropCam", active=False, pos=cam_pos, rot=look_euler(cam_pos, at(dpt, GROUND + 1.0)),
+            comps=[comp("Camera", depth=6.0)]),
+        obj("Riders", active=False, children=riders),
+        obj("DropTarget", tag="DPT", pos=at(dpt, GROUND), children=[
+            mesh("Door", "box", "Window", pos=(0, 1.5, 0), scale=(2.0, 3.0, 0.3))]),
+    ])
+
+
+# ----- intros ------------------------------------------------------------------------------------
+
+
+def timeline(calls):
+    times, binds = [], []
+    for t, c in calls:
+        times.append(t)
+        binds.append(c)
+    return comp("Timeline", times=times, calls=binds)
+
+
+def intro_cam(L):
+    plan = PLANS[L]
+    s, h = plan["start"], plan["h"]
+    pos = at(along(s, h, 26, -14.0), GROUND + 7.0)
+    return obj("IntroCam", pos=pos, rot=look_euler(pos, at(along(s, h, 8), GROUND + 1.5)),
+               comps=[comp("Camera", depth=10.0)])
+
+
+def intros(relay):
+    """`relay(L)` gives the call that ends the intro of level L (the fade component's, or the level
+    manager's own in the scene without a fade component)."""
+    out = []
+    garage_pos = (2860.0, GROUND, 3640.0)
+    gcam = (garage_pos[0] + 14, GROUND + 5.0, garage_pos[2] + 16)
+    garage_buses = []
+    for B in range(8):
+        kids = body_parts(B)
+        if B == 3:
+            kids += wing_parts()
+        garage_buses.append(obj("G%d" % B, active=False, children=kids))
+    garage_set = [mesh("Floor", "box", "Pavement", pos=(0, 0.05, 0), scale=(20, 0.1, 24)),
+                  mesh("WallBack", "box", "Garage", pos=(0, 4, -12), scale=(20, 8, 0.4)),
+                  mesh("WallLeft", "box", "Garage", pos=(-10, 4, 0), scale=(0.4, 8, 24)),
+                  mesh("Roof", "box", "Garage", pos=(0, 8.1, -3), scale=(20, 0.3, 18))]
+    out.append(obj("Garage", active=False, pos=garage_pos, rot=(0, 90, 0),
+                   comps=[timeline([(0.0, call("/Intros/Garage/SkipOn", "ObjectSwitch", "On")), (3.0, relay(0))])],
+                   children=garage_set + [obj("Buses", children=garage_buses),
+                                          obj("SkipOn", comps=[comp("ObjectSwitch", target="/HUD/Skip")]),
+                                          obj("GarageCam", pos=(-16, 5.0, 14), rot=look_euler((-16, 5, 14), (0, 1.5, 0)),
+                                              comps=[comp("Camera", depth=10.0)])]))
+    out.append(obj("Garage2", active=False, pos=(garage_pos[0], GROUND, garage_pos[2] - 40), rot=(0, 90, 0),
+                   comps=[timeline([(3.0, relay(0))])],
+                   children=garage_set + [obj("GarageCam", pos=(-16, 5.0, 14), rot=look_euler((-16, 5, 14), (0, 1.5, 0)),
+                                              comps=[comp("Camera", depth=10.0)])]))
+    stops = []
+    for k in range(5):
+        L = 5 + k
+        calls = [(3.0, relay(L))]
+        if L == 5:
+            calls.insert(0, (0.0, call("/Intros/BusStop/Stop0/GuideOn", "ObjectSwitch", "On")))
+        stops.append(obj("Stop%d" % k, active=False, comps=[timeline(calls)],
+                         children=[intro_cam(L), obj("GuideOn", comps=[comp("ObjectSwitch", target="/HUD/GuidePanel2")])]))
+    out.append(obj("BusStop", children=stops))
+    ambs = []
+    for k in range(5):
+        L = 10 + k
+        plan = PLANS[L]
+        s, h = plan["start"], plan["h"]
+        n = 4 if k == 0 else 6 if k == 1 else 3
+        intro_index = 3 if k == 0 else 5 if k == 1 else 2
+        kids = []
+        for i in range(n):
+            if i == intro_index:
+                kids.append(obj("Intro", comps=[timeline([(3.0, relay(L))])], children=[intro_cam(L)]))
+            else:
+                p = along(s, h, 12 + 6 * i, -9.0)
+                kids.append(obj("Prop%d" % i, pos=at(p, GROUND), rot=(0, h, 0), children=[
+                    mesh("Post", "box", "AmbulanceWhite", pos=(0, 1.2, 0), scale=(0.3, 2.4, 0.3)),
+                    mesh("Cross", "box", "AmbulanceRed", pos=(0, 2.6, 0), scale=(1.2, 0.35, 0.1)),
+                    mesh("CrossV", "box", "AmbulanceRed", pos=(0, 2.6, 0), scale=(0.35, 1.2, 0.1))]))
+        ambs.append(obj("Amb%d" % k, active=False, children=kids))
+    out.append(obj("Ambulance", children=ambs))
+    pas = []
+    for k in range(5):
+        L = 15 + k
+        plan = PLANS[L]
+        s, h = plan["start"], plan["h"]
+        p = along(s, h, 14, -9.0)
+        pas.append(obj("Pass%d" % k, active=False, children=[
+            obj("Intro", comps=[timeline([(3.0, relay(L))])], children=[intro_cam(L)]),
+            obj("Sign", pos=at(p, GROUND), rot=(0, h, 0), children=[
+                mesh("Post", "box", "CityGrey", pos=(0, 1.2, 0), scale=(0.2, 2.4, 0.2)),
+                mesh("Plate", "box", "CityGreen", pos=(0, 2.6, 0), scale=(1.4, 0.8, 0.08))])]))
+    out.append(obj("Passenger", children=pas))
+    return obj("Intros", children=out)
+
+
+def fade_relay(L):
+    if L <= 4:
+        m = "GameStart"
+    elif L <= 9:
+        m = "Lvl%dStart" % (L + 1)
+    elif L == 10:
+        m = "Lvl11Start"
+    elif L <= 14:
+        m = "Lvl12Start"
+    else:
+        m = "Lvl11Start"
+    return call("/HUD/Fade", "fadeinout", m)
+
+
+def manager_relay(L):
+    if L <= 4:
+        m = "After_Anim"
+    elif L == 5:
+        m = "Lvl6Camoff"
+    elif L <= 9:
+        m = "Lvl%dStart" % (L + 1)
+    elif L <= 14:
+        m = "AmbulanceLvl%d" % (L - 9)
+    else:
+        m = "Passangerlvl%d" % (L - 14)
+    return call("/LevelManager", "GameManager1", m)
+
+
+# ----- HUD ---------------------------------------------------------------------------------------
+
+
+def hud(mgr, with_fade):
+    G = lambda m, a=None: call("/LevelManager", mgr, m, a)
+    controls = obj("Controls", comps=[comp("UIElement", **rect_full())], children=[
+        button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
+               r=dict(anchor_min=(0.9, 0.12), size=(170, 90)), size=30),
+        button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.9, 0.3), size=(150, 80)), size=28),
+        button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
+    ])
+    steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
+        label("Left", "<", r=dict(anchor_min=(0.07, 0.14), size=(110, 110)), size=64),
+        label("Right", ">", r=dict(anchor_min=(0.19, 0.14), size=(110, 110)), size=64),
+        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.13, 0.04), size=(300, 40)), size=20),
+    ])
+    pause = panel("PausePanel", (0, 0, 0, 0.75), [
+        label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
+        button("Resume", "Resume", [G("Buttons", "Resume")], r=dict(anchor_min=(0.5, 0.55), size=(280, 70))),
+        button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.5, 0.43), size=(280, 70))),
+        button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.5, 0.31), size=(280, 70))),
+    ], active=False)
+    complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
+        label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
+        button("Next", "Next", [G("Next")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80))),
+        button("Levels", "Levels", [call("/Outcome", "Gamecontroller", "Next")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
+    ], active=False)
+    fail = panel("FailPanel", (0.2, 0, 0, 0.8), [
+        label("Title", "Level failed", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56),
+        button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80))),
+        button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
+    ], active=False)
+    guide1 = panel("GuidePanel1", (0, 0, 0, 0.6), [
+        label("Text", "Press START, then steer to the green gates. The arrow shows the way.",
+              r=dict(anchor_min=(0.5, 0.6), size=(1000, 80)), size=30),
+        button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70))),
+    ], active=False)
+    guide2 = panel("GuidePanel2", (0, 0, 0, 0.6), [
+        label("Text", "Stop at the red bar: the pupil walks to the door.", r=dict(anchor_min=(0.5, 0.6), size=(1000, 80)),
+              size=30),
+        button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70))),
+    ], active=False)
+    tap = button("TapToPlay", "Tap to play", [G("Tap"), call("/HUD/TapToPlay", "ObjectSwitch", "Off")],
+                 r=dict(anchor_min=(0.5, 0.75), size=(360, 70)), active=False)
+    tap["components"].append(comp("ObjectSwitch"))
+    fade_comps = [comp("Image", color=[0, 0, 0, 0], raycastTarget=False, **rect_full())]
+    if with_fade:
+        fade_comps.append(comp("fadeinout", ImageFade="/HUD/Fade", Image_object="/HUD/Fade"))
+    hint = label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1))
+    hint["components"].append(comp("TypeWriterEffect", delay=0.05, fullText="Follow the arrow through the green gates.."))
+    kids = [
+        label("Score", "0", r=dict(anchor_min=(0.5, 0.94), size=(300, 60)), size=40, color=(1, 0.85, 0.2, 1)),
+        hint, controls, steering,
+        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.08), size=(150, 60)), active=False),
+        tap, guide1, guide2, pause, complete, fail,
+        obj("FadePanel", active=False, comps=[comp("Image", color=[0, 0, 0, 0.85], **rect_full())],
+            children=[label("Text", "All aboard!", r=dict(anchor_min=(0.5, 0.5), size=(600, 80)), size=48)]),
+        obj("Fade", comps=fade_comps),
+    ]
+    return canvas("HUD", kids)
+
+
+def rect_full():
+    from common import rect
+    return rect(**FULL)
+
+
+# ----- scenery -----------------------------------------------------------------------------------
+
+AVENUES = [((2903.0, 2950.0), 0, 950), ((2650.0, 3598.3), 90, 1250),
+           ((5477.0, -2100.0), 0, 900), ((5150.0, -1638.5), 90, 750)]
+
+
+def road_segments():
+    segs = []
+    for L, p in enumerate(PLANS):
+        segs.append((along(p["start"], p["h"], -40), p["h"], p["finish"] + 90, "L%d" % L))
+    for i, (s, h, n) in enumerate(AVENUES):
+        segs.append((s, h, n, "Avenue%d" % i))
+    return segs
+
+
+def near_road(x, z, segs, margin):
+    for s, h, n, _ in segs:
+        f = fwd(h)
+        dx, dz = x - s[0], z - s[1]
+        t = dx * f[0] + dz * f[1]
+        if -margin <= t <= n + margin:
+            lat = abs(dx * f[1] - dz * f[0])
+            if lat < margin:
+                return True
+    return False
+
+
+def scenery():
+    segs = road_segments()
+    roads = []
+    for s, h, n, name in segs:
+        mid = along(s, h, n / 2)
+        roads.append(obj("Road" + name, pos=at(mid, GROUND + 0.01 + 0.002 * (len(roads) % 8)), rot=(0, h, 0), children=[
+            mesh("Asphalt", "box", "Road", scale=(12.0, 0.02, n)),
+            mesh("Line", "box", "RoadLine", pos=(0, 0.015, 0), scale=(0.25, 0.02, n))]))
+    # The box mesh is a unit cube: a child carries the ground's visible size, the collider its own.
+    grounds = [obj(n, pos=(c[0], GROUND - 0.5, c[1]), comps=[comp("BoxCollider", size=[w, 1.0, d])],
+                   children=[mesh("Surface", "box", "Grass", scale=(w, 1, d))])
+               for n, c, w, d in [("GroundNorth", (3250.0, 3450.0), 1400.0, 1300.0),
+                                  ("GroundSouth", (5500.0, -1650.0), 1000.0, 1100.0)]]
+    buildings, trees = [], []
+    mats = ["BuildingA", "BuildingB", "BuildingC"]
+    areas = [(2680, 3860, 3000, 3900), (5200, 5820, -2060, -1260)]
+    n = 0
+    for (x0, x1, z0, z1) in areas:
+        for i, x in enumerate(range(x0, x1, 55)):
+            for j, z in enumerate(range(z0, z1, 55)):
+                n += 1
+                w = 14 + (i * 7 + j * 3) % 12
+                d = 14 + (i * 5 + j * 11) % 12
+                ht = 10 + (i * 13 + j * 17) % 35
+                if near_road(x, z, segs, 12 + max(w, d) / 2 + 4):
+                    if (i + j) % 3 == 0 and not near_road(x, z, segs, 12):
+                        trees.append(obj("Tree%d" % n, template="Tree", pos=(x, GROUND, z)))
+                    continue
+                buildings.append(obj("Building%d" % n, pos=(x, GROUND + ht / 2, z), children=[
+                    mesh("Block", "box", mats[(i + j) % 3], scale=(w, ht, d)),
+                    mesh("Windows", "box", "Window", pos=(0, ht * 0.1, 0), scale=(w + 0.1, ht * 0.6, d * 0.5))]))
+    # Traffic on back streets, away from every driving line (no colliders: scenery only).
+    cars = []
+    lanes = [((3000.0, 3530.0), (3240.0, 3530.0)), ((3300.0, 3680.0), (3560.0, 3680.0)),
+             ((5560.0, -1560.0), (5760.0, -1560.0)), ((5250.0, -1720.0), (5420.0, -1720.0))]
+    wps = []
+    for i, (a, b) in enumerate(lanes):
+        wps.append(obj("Lane%d" % i, children=[obj("A", pos=at(a, GROUND)), obj("B", pos=at(b, GROUND))]))
+        cars.append(obj("Car%d" % i, pos=at(a, GROUND),
+                        comps=[comp("Waypoints", waypoints=["/Scenery/Traffic/Lane%d/A" % i, "/Scenery/Traffic/Lane%d/B" % i],
+                                    minDist=2.0, speed=8.0, rand=True)],
+                        children=[mesh("Body", "box", "CarRed" if i % 2 else "CarBlue", pos=(0, 0.8, 0), scale=(1.9, 1.0, 4.2)),
+                                  mesh("Cabin", "box", "Glass", pos=(0, 1.6, -0.3), scale=(1.7, 0.7, 2.2))]))
+    # A sign whose probe clears a loose cardboard box in a yard off the roads.
+    yard = (3150.0, 3470.0)
+    extras = [
+        obj("SpinningSign", pos=(3010.0, GROUND + 6.0, 3620.0), comps=[comp("Rotation", speed=1)], children=[
+            mesh("Wheel", "cylinder", "GlowParent", rot=(90, 0, 0), scale=(3.0, 0.2, 3.0)),
+            mesh("Spoke", "box", "FinishGold", pos=(0, 0, -0.15), scale=(5.5, 0.4, 0.1))]),
+        mesh("SignPole", "box", "CityGrey", pos=(3010.0, GROUND + 2.5, 3620.3), scale=(0.3, 5.0, 0.3)),
+        obj("YardProbe", pos=(yard[0], GROUND + 0.5, yard[1]), rot=(0, 90, 0), comps=[comp("PassCheckPoint")]),
+        obj("LooseBox", pos=(yard[0] + 2.5, GROUND + 0.5, yard[1]),
+            comps=[comp("BoxCollider", size=[1.0, 1.0, 1.0])], children=[mesh("Mesh", "box", "Garage")]),
+    ]
+    return obj("Scenery", children=[obj("Ground", children=grounds), obj("Roads", children=roads),
+                                   obj("Buildings", children=buildings), obj("Trees", children=trees),
+                                   obj("Traffic", children=wps + cars)] + extras)
+
+
+def festive():
+    normal, fest = [], []
+    spots = [(3010.0, 3575.0), (3200.0, 3625.0), (2880.0, 3500.0), (2925.0, 3700.0), (5500.0, -1610.0), (5450.0, -1700.0)]
+    for i, (x, z) in enumerate(spots):
+        normal.append(obj("Flower%d" % i, pos=(x, GROUND, z), children=[
+            mesh("Pot", "cylinder", "Pavement", pos=(0, 0.4, 0), scale=(1.2, 0.4, 1.2)),
+            mesh("Bloom", "sphere", "ShirtB", pos=(0, 1.1, 0), scale=(1.0, 0.8, 1.0))]))
+        fest.append(obj("XmasTree%d" % i, pos=(x, GROUND, z), children=[
+            mesh("Cone", "cylinder", "Leaves", pos=(0, 2.0, 0), scale=(2.2, 2.0, 2.2)),
+            mesh("Top", "sphere", "GlowChild", pos=(0, 4.3, 0), scale=(0.6, 0.6, 0.6)),
+            mesh("Lights", "box", "GlowParent", pos=(0, 2.0, 0), scale=(2.4, 0.15, 2.4))]))
+    return [obj("NormalLook", children=normal), obj("FestiveLook", children=fest),
+            obj("Theme", comps=[comp("FestiveControllere", NormalUi=["/Dressing/NormalLook"], FestiveUi=["/Dressing/FestiveLook"],
+                                     skyboxes=["Sky", "SkyFestive"], glowParent="GlowParent", glowChild="GlowChild")])]
+
+
+def templates():
+    tree = {"name": "Tree", "children": [
+        mesh("Trunk", "cylinder", "Trunk", pos=(0, 1.5, 0), scale=(0.5, 1.5, 0.5)),
+        mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
+    cp = {"name": "CP", "tag": "CheckPoint", "components": [
+        comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
+        comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
+        mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4)),
+        mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4)),
+        mesh("Bar", "box", "GlowChild", pos=(0, 3.5, 0), scale=(14.4, 0.5, 0.4))]}
+    reward = {"name": "RewardText", "components": [comp("Textoffset", offset=[0.0, 3.0, 0.0], timetodestroy=1)],
+              "children": [mesh("Coin", "cylinder", "Coin", rot=(90, 0, 0), scale=(1.6, 0.15, 1.6))]}
+    return {"Tree": tree, "Checkpoint": cp, "Reward": reward}
+
+
+# ----- scenes ------------------------------------------------------------------------------------
+
+
+def manager_fields(first_run):
+    f = dict(
+        bus="/Dressing/Depot/ParkedBusA", bus2="/Dressing/Depot/ParkedBusB", bus3="/Dressing/Depot/ParkedBusC",
+        panel1="/HUD/GuidePanel1", panel2="/HUD/GuidePanel2", jetcontoller="/HUD/Controls",
+        BusesGamePlay=["/Buses/Bus%d" % B for B in range(8)], tapToPlay="/HUD/TapToPlay",
+        Complete_panel="/HUD/CompletePanel", Pause_panel="/HUD/PausePanel", Fail_panel="/HUD/FailPanel",
+        guidePanel="/HUD/GuidePanel1", busPos="/StartPoses", Levels=["/Levels/Level%d" % L for L in range(20)],
+        gerage_Scene="/Intros/Garage", gerage_Scene2="/Intros/Garage2", busStop="/Intros/BusStop",
+        MainBusCam="/BusCamera", ambulence_Scene="/Intros/Ambulance", passanger_scene="/Intros/Passenger",
+        skip="/HUD/Skip")
+    if first_run:
+        f["playercontroller"] = "/HUD/Steering"
+    else:
+        f["controlgui"] = "/HUD/Steering"
+        f["garageBuses"] = ["/Intros/Garage/Buses/G%d" % B for B in range(8)]
+    return f
+
+
+def depot():
+    p = (3060.0, GROUND, 3440.0)
+    return obj("Depot", children=[
+        obj("ParkedBusA", pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(2)),
+        obj("ParkedBusB", active=False, pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(3)),
+        obj("ParkedBusC", active=False, pos=(p[0], p[1], p[2] + 8), rot=(0, 90, 0), children=body_parts(6))])
+
+
+def billboard():
+    # Small model buses on a billboard: the bus tweaks switch these, never the drivable buses.
+    models = [obj("M%d" % i, pos=(-4.5 + 3 * i, 0, 0), children=[
+        mesh("Body", "box", ["TrainingWhite", "TrainingBlue", "SchoolYellow", "SchoolYellow"][i], scale=(1.2, 1.0, 2.5))])
+        for i in range(4)]
+    return obj("Billboard", pos=(3020.0, GROUND + 4.0, 3640.0), rot=(0, 180, 0), children=[
+        mesh("Board", "box", "BarrierWhite", pos=(0, 0, 0.8), scale=(14.0, 5.0, 0.3)),
+        mesh("Ribbon", "box", "GlowChild", pos=(0, 2.7, 0.8), scale=(14.0, 0.4, 0.35)),
+        obj("Models", children=models)])
+
+
+def build(first_run):
+    mgr = "GameManager1" if first_run else "GameManager"
+    relay = manager_relay if first_run else fade_relay
+    objects = []
+    # The world camera is the scene's main camera: the pick-up sequence hands the view back to it.
+    objects.append(obj("WorldCamera", tag="MainCamera", pos=(3100.0, GROUND + 8, 3380.0),
+                       comps=[comp("Camera", depth=-1.0), comp("FollowCamera")]))
+    objects.append(obj("BusCamera", pos=(3100.0, GROUND + 8, 3380.0),
+                       comps=[comp("Camera", depth=0.0), comp("FollowCamera")]))
+    objects.append(obj("Sun", rot=(50, 30, 0), comps=[comp("Light", intensity=1.0)]))
+    tweak = [comp("BusTweaking", MeshRenderer=["/Buses/Bus3/WingLeft", "/Buses/Bus3/WingRight"],
+                  buses=["/Buses/Bus%d" % B for B in range(4)])] if first_run else [
+        comp("BusTweaking", MeshRenderer=["/Dressing/Billboard/Ribbon"],
+             buses=["/Dressing/Billboard/Models/M%d" % i for i in range(4)]),
+        comp("gameplaybustweak", MeshRenderer=["/Buses/Bus3/WingLeft", "/Buses/Bus3/WingRight"],
+             buses=["/Dressing/Billboard/Models/M0"])]
+    objects.append(obj("Tweaks", comps=tweak))
+    objects.append(obj("LevelManager", comps=[comp(mgr, **manager_fields(first_run))]))
+    objects.append(obj("Outcome", comps=[comp("Gamecontroller", Fail_panel="/HUD/FailPanel",
+                                              Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls")]))
+    objects.append(obj("Music", comps=[comp("AudioSource", loop=True, playOnAwake=False),
+                                       comp("GameMusic", music=".", clipstoPlay=["music_ambulance.wav", "music_city.wav"])]))
+    objects.append(obj("Diagnostics", comps=[comp("FPSDisplay", enabled=False)]))
+    objects.append(hud(mgr, not first_run))
+    objects.append(obj("Buses", children=[bus(B, first_run and B == 3, first_run) for B in range(8)]))
+    objects.append(obj("StartPoses", children=[
+        obj("P%d" % L, pos=at(PLANS[L]["start"], START_Y), rot=(0, PLANS[L]["h"], 0)) for L in range(20)]))
+    objects.append(obj("Levels", children=[level(L, mgr) for L in range(20)]))
+    objects.append(obj("Spare", children=[
+        obj("Passenger%d" % s, active=False, comps=[comp("Animator"), comp("NavAgent"),
+                                                     comp("PassengerWalking", waypoint=".", fadePanel="/HUD/FadePanel",
+                                                          button="/HUD/Controls/Start", joycon="/Buses/Bus0")])
+        for s in (3, 5)]))
+    objects.append(intros(relay))
+    objects.append(obj("Dressing", children=[depot(), billboard()] + festive()))
+    objects.append(scenery())
+    name = "GamePlayScene01" if first_run else "GamePlayScene"
+    return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),
+            "objects": objects}
+
+
+if __name__ == "__main__":
+    write("GamePlayScene", build(False), compact=True)
+    write("GamePlayScene01", build(True), compact=True)
