@@ -25,7 +25,6 @@ const char* const kModeKey[] = {"tm", "bm", "am", "pm"};
 const char* const kModeButton[] = {"Mode_tm", "Mode_bm", "Mode_am", "Mode_pm"};
 const char* const kLevelPanel[] = {"Levelselectionpanel", "Levelselectionpanelschoolbus", "ambuLevels",
                                    "LevelSelectionPanelPassengerMode"};
-const char* const kFinishTag[] = {"Finish", "Finish", "Finish2", "Finish3"};
 constexpr int kFirstRunLevel = 15;
 
 bool isGameplayScene(const std::string& name) { return name == "GamePlayScene" || name == "GamePlayScene01"; }
@@ -37,6 +36,40 @@ float groundDistance(const Vec3& a, const Vec3& b) {
 }
 
 bool active(const Object* o) { return o && o->activeInHierarchy(); }
+
+}  // namespace
+
+// The first active object of each tag the driver follows, found in one walk of the scene in the
+// order the engine's find-by-tag uses (a walk per tag and frame costs more than the physics).
+struct Marks {
+  Object* checkpoint = nullptr;
+  Object* stop = nullptr;
+  Object* finish[3] = {nullptr, nullptr, nullptr};  // "Finish", "Finish2", "Finish3"
+};
+
+namespace {
+
+void scanMarks(Object& o, Marks& m) {
+  if (!o.activeSelf()) return;  // its parents are active: the walk only enters active ones
+  const std::string& t = o.tag;
+  if (!t.empty()) {
+    if (!m.checkpoint && t == "CheckPoint") m.checkpoint = &o;
+    else if (!m.stop && t == "stop") m.stop = &o;
+    else if (!m.finish[0] && t == "Finish") m.finish[0] = &o;
+    else if (!m.finish[1] && t == "Finish2") m.finish[1] = &o;
+    else if (!m.finish[2] && t == "Finish3") m.finish[2] = &o;
+  }
+  for (const auto& c : o.children()) scanMarks(*c, m);
+}
+
+Marks scanMarks(const Engine& engine) {
+  Marks m;
+  for (const auto& r : engine.roots())
+    if (r) scanMarks(*r, m);
+  for (const auto& r : engine.persistentRoots())
+    if (r) scanMarks(*r, m);
+  return m;
+}
 
 // Sits in place of the physics module and measures the time spent in its step.
 class StepTimer : public EngineModule {
@@ -173,24 +206,26 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
   return true;
 }
 
-Object* LevelDriver::bus(Engine& engine) const {
+Object* LevelDriver::bus(Engine&) const {
+  // The enabled vehicle controllers, without a walk of the whole scene.
   Object* fallback = nullptr;
-  for (auto* vc : engine.findObjectsOfType<VehicleController>()) {
+  for (auto* vc : VehicleController::live().items()) {
+    if (!vc->isActiveAndEnabled()) continue;
     if (vc->object().tag == "Player") return &vc->object();
     if (!fallback) fallback = &vc->object();
   }
   return fallback;
 }
 
-Object* LevelDriver::target(Engine& engine, Object& bus, std::string& what) const {
-  Object* checkpoint = engine.findWithTag("CheckPoint");
-  Object* stop = engine.findWithTag("stop");
+Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) const {
+  Object* checkpoint = marks.checkpoint;
+  Object* stop = marks.stop;
   Object* finish = nullptr;
   if (mode_ >= 0) {
-    finish = engine.findWithTag(kFinishTag[mode_]);
+    finish = marks.finish[mode_ == 2 ? 1 : mode_ == 3 ? 2 : 0];
   } else {
-    for (const char* tag : {"Finish", "Finish2", "Finish3"})
-      if (!finish) finish = engine.findWithTag(tag);
+    for (Object* f : marks.finish)
+      if (!finish) finish = f;
   }
   // A stop just ahead and nearer than the shown checkpoint is on the way: take it first.
   if (stop && checkpoint) {
@@ -216,8 +251,7 @@ Object* LevelDriver::target(Engine& engine, Object& bus, std::string& what) cons
   return nullptr;
 }
 
-void LevelDriver::countCheckpoints(Engine& engine) {
-  Object* shown = engine.findWithTag("CheckPoint");
+void LevelDriver::countCheckpoints(Object* shown) {
   if (auto last = shownCheckpoint_.lock(); last && last.get() != shown && !last->activeInHierarchy()) ++checkpoints_;
   shownCheckpoint_ = shown ? shown->weak_from_this() : std::weak_ptr<Object>();
 }
@@ -247,7 +281,8 @@ void LevelDriver::step(Engine& engine) {
     release();
     return;
   }
-  countCheckpoints(engine);
+  const Marks marks = scanMarks(engine);
+  countCheckpoints(marks.checkpoint);
 
   // The intro: skip it where the game offers that, else wait; then close the guide panel.
   if (!skipTapped_ && tap(engine, "/HUD/Skip", 1.0)) skipTapped_ = true;
@@ -294,7 +329,7 @@ void LevelDriver::step(Engine& engine) {
     return;
   }
   std::string what;
-  Object* goal = target(engine, *b, what);
+  Object* goal = target(marks, *b, what);
   if (!goal) {
     status_ = "no checkpoint, stop or finish to drive to";
     release();
@@ -593,11 +628,11 @@ bool Autopilot::beforeFrame() {
   return true;
 }
 
-void Autopilot::afterFrame(double frameWall, double physicsWall, const std::string& sceneBefore) {
+void Autopilot::afterFrame(double frameWall, double pilotWall, double physicsWall, const std::string& sceneBefore) {
   const std::string scene = engine_.activeSceneName();
   if (sceneBefore == "GamePlayScene") {
     figures_.gameplayGameSeconds += engine_.time().deltaTime();
-    figures_.gameplayWallSeconds += frameWall;
+    figures_.gameplayWallSeconds += frameWall + pilotWall;
     figures_.physicsWallSeconds += physicsWall;
     figures_.frameWallSeconds += frameWall;
   }
@@ -625,8 +660,9 @@ void Autopilot::printSummary() {
     const double rest = f.frameWallSeconds - f.physicsWallSeconds;
     out_ << "autoplay: GamePlayScene ran " << fixed1(f.gameplayGameSeconds) << " s of game time in "
          << std::setprecision(3) << f.gameplayWallSeconds << " s ("
-         << static_cast<long>(f.gameplayGameSeconds / f.gameplayWallSeconds) << " game s per s); physics step "
-         << std::setprecision(3) << f.physicsWallSeconds << " s, rest of the frame " << rest << " s ("
+         << static_cast<long>(f.gameplayGameSeconds / f.gameplayWallSeconds)
+         << " game s per s, the autopilot included); in the frames: physics step " << std::setprecision(3)
+         << f.physicsWallSeconds << " s, the rest " << rest << " s ("
          << static_cast<int>(100.0 * rest / std::max(1e-9, f.frameWallSeconds)) << "% of the frame)" << std::endl;
     out_ << "autoplay: GamePlayScene load frame " << fixed1(f.loadWallSecondsMax * 1000.0) << " ms (longest of "
          << f.loads << ")" << std::endl;
@@ -653,13 +689,17 @@ int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out) 
   TimedPhysics timed(engine);
   // One physics step per frame keeps the run the same on every machine.
   const double dt = engine.time().fixedDeltaTime;
-  while (pilot.beforeFrame()) {
+  using Clock = std::chrono::steady_clock;
+  while (true) {
+    const auto t0 = Clock::now();
+    if (!pilot.beforeFrame()) break;
     const std::string before = engine.activeSceneName();
     const double physicsBefore = timed.seconds();
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t1 = Clock::now();
     engine.frame(dt);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    pilot.afterFrame(wall, timed.seconds() - physicsBefore, before);
+    const auto t2 = Clock::now();
+    pilot.afterFrame(std::chrono::duration<double>(t2 - t1).count(), std::chrono::duration<double>(t1 - t0).count(),
+                     timed.seconds() - physicsBefore, before);
   }
   Log::get().flush();
   pilot.printSummary();

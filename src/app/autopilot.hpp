@@ -15,6 +15,7 @@
 namespace bg {
 
 class Object;
+struct Marks;
 
 /// What the autopilot is asked to play: every level (after the first-run level) or one level.
 struct AutoplayPlan {
@@ -73,9 +74,9 @@ public:
 
 private:
   Object* bus(Engine& engine) const;
-  Object* target(Engine& engine, Object& bus, std::string& what) const;
+  Object* target(const Marks& marks, Object& bus, std::string& what) const;
   bool tap(Engine& engine, const std::string& path, double cooldown);
-  void countCheckpoints(Engine& engine);
+  void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
 
   int mode_;
@@ -110,7 +111,7 @@ struct LevelResult {
 /// Time and memory figures of an autoplay run.
 struct AutoplayFigures {
   double gameplayGameSeconds = 0;  // game time simulated while "GamePlayScene" ran
-  double gameplayWallSeconds = 0;
+  double gameplayWallSeconds = 0;  // frames and the autopilot's own decisions
   double physicsWallSeconds = 0;   // inside the physics module's step, during those frames
   double frameWallSeconds = 0;     // whole frames, during those frames
   double loadWallSecondsMax = 0;   // the frame that loads "GamePlayScene" (its file and set-up)
@@ -125,8 +126,9 @@ public:
 
   /// Acts before the next frame; false when the run is over.
   bool beforeFrame();
-  /// Call after each frame with its wall time and the physics step time inside it.
-  void afterFrame(double frameWall, double physicsWall, const std::string& sceneBefore);
+  /// Call after each frame with its wall time, the autopilot's own time before it, and the
+  /// physics step time inside it.
+  void afterFrame(double frameWall, double pilotWall, double physicsWall, const std::string& sceneBefore);
   int exitCode() const;
   const std::vector<LevelResult>& results() const { return results_; }
   const AutoplayFigures& figures() const { return figures_; }
