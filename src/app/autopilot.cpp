@@ -678,7 +678,7 @@ long peakMemoryKb() {
   return 0;
 }
 
-int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out) {
+int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out, AutoplayFigures* figures) {
   const auto plan = AutoplayPlan::parse(planText);
   if (!plan) {
     out << "busgame: --autoplay takes a level 0-19 or all, not '" << planText << "'" << std::endl;
@@ -703,6 +703,7 @@ int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out) 
   }
   Log::get().flush();
   pilot.printSummary();
+  if (figures) *figures = pilot.figures();
   return pilot.exitCode();
 }
 

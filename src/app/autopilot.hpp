@@ -171,7 +171,7 @@ private:
 
 /// Runs the autopilot on the engine until the plan is played; prints the results and figures.
 /// Returns the exit code: 0 when every level was completed, 1 otherwise, 2 for a bad plan.
-int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out);
+int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out, AutoplayFigures* figures = nullptr);
 
 /// Peak resident memory of this process in kB (VmHWM), 0 when unknown.
 long peakMemoryKb();
