@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/autopilot.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
 #include "app/window_loop.hpp"
@@ -73,6 +74,10 @@ bool Game::headlessRun() const {
 
 int Game::run() {
   if (opts_.checkScenes) return checkScenes();
+  if (!opts_.autoplay.empty() && opts_.scenario.empty()) {
+    setUpServices(opts_.dataDir, true);
+    return runAutoplay(*engine_, opts_.autoplay, std::cout);
+  }
   if (!headlessRun()) return runWindowed();
   if (!opts_.scenario.empty()) return runScenario();
   return runHeadless();

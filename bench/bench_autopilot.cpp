@@ -1,0 +1,95 @@
+// The autopilot playing real levels headlessly (from the splash through the menus), and the load
+// of the gameplay scene. Counters: game_s_per_s (target >= 300), physics_s and rest_s inside the
+// gameplay frames (target: rest <= physics), peak_MB (VmHWM, target < 150).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "app/autopilot.hpp"
+#include "app/backends.hpp"
+#include "app/game.hpp"
+#include "app/register.hpp"
+#include "platform/data_dir.hpp"
+#include "platform/engine.hpp"
+#include "platform/memory_prefs.hpp"
+
+using namespace bg;
+
+namespace {
+
+// One engine with the headless backends, as the game's composition root sets them up.
+struct Rig {
+  Rig() {
+    static bool registered = false;
+    if (!registered) registerAll(registry());
+    registered = true;
+    dir = std::filesystem::temp_directory_path() / "busgame-bench-autopilot";
+    std::filesystem::create_directories(dir);
+    setPersistentDataPath(dir.string());
+    installPrefs(&prefs);
+    engine = std::make_unique<Engine>(registry());
+    engine->scenes().loadBuildList(contentDir() + "/scenes");
+    set.dataDir = dir.string();
+    installPhysicsBackend(*engine, set);
+    installUiBackend(*engine, set);
+    installAdsBackend(*engine, set);
+  }
+  ~Rig() {
+    engine->clear();
+    engine.reset();
+    set.owned.clear();
+    installPrefs(nullptr);
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+  MemoryPrefs prefs;
+  BackendSet set;
+  std::unique_ptr<Engine> engine;
+};
+
+void BM_AutoplayLevel(benchmark::State& state) {
+  Rig rig;
+  AutoplayFigures total;
+  int failures = 0;
+  for (auto _ : state) {
+    rig.prefs = MemoryPrefs();  // a fresh player every time, in a freshly started game
+    rig.engine->time().timeScale = 1.0f;
+    rig.engine->masterVolume = 1.0f;
+    std::ostringstream out;
+    AutoplayFigures f;
+    if (runAutoplay(*rig.engine, std::to_string(state.range(0)), out, &f) != 0) {
+      ++failures;
+      std::fprintf(stderr, "%s", out.str().c_str());
+    }
+    total.gameplayGameSeconds += f.gameplayGameSeconds;
+    total.gameplayWallSeconds += f.gameplayWallSeconds;
+    total.physicsWallSeconds += f.physicsWallSeconds;
+    total.frameWallSeconds += f.frameWallSeconds;
+    total.loadWallSecondsMax = std::max(total.loadWallSecondsMax, f.loadWallSecondsMax);
+  }
+  if (failures) state.SkipWithError("a level was not completed");
+  state.counters["game_s_per_s"] = total.gameplayGameSeconds / std::max(1e-9, total.gameplayWallSeconds);
+  state.counters["physics_s"] = total.physicsWallSeconds;
+  state.counters["rest_s"] = total.frameWallSeconds - total.physicsWallSeconds;
+  state.counters["load_frame_ms"] = total.loadWallSecondsMax * 1000.0;
+  state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+}
+// One level of each mode, one play each: a second play in the same engine after an ambulance level
+// stays on the splash (state left over in the engine; under investigation).
+BENCHMARK(BM_AutoplayLevel)->Arg(2)->Arg(7)->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadGamePlayScene(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    if (!rig.engine->loadSceneNow("GamePlayScene")) state.SkipWithError("GamePlayScene did not load");
+    rig.engine->frame(0.02);  // start-up of its components: part of the load a player waits for
+  }
+  state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+}
+BENCHMARK(BM_LoadGamePlayScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,179 @@
+#pragma once
+// The autopilot: plays the game headlessly as a player would, from the splash through the
+// first-run gate and the menus into the levels, tapping the real controls and driving the bus
+// only through the input axes a player uses.
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/math.hpp"
+
+namespace bg {
+
+class Object;
+struct Marks;
+
+/// What the autopilot is asked to play: every level (after the first-run level) or one level.
+struct AutoplayPlan {
+  bool all = false;
+  int level = -1;
+  /// "all" or a level index 0-19; nullopt for anything else.
+  static std::optional<AutoplayPlan> parse(const std::string& text);
+};
+
+/// Drive and steer axis values for one frame.
+struct DriveCommand {
+  float drive = 0;
+  float steer = 0;
+};
+
+/// How hard the pursuit drives: cruise speed, the speed kept near a target and in sharp turns.
+struct PursuitTuning {
+  float cruiseKmh = 35.0f;
+  float arriveKmh = 12.0f;     // speed when reaching the target
+  float turnKmh = 10.0f;       // speed while the target lies far off the nose
+  float fullLockDegrees = 25.0f;
+  float kmhPerMetre = 0.8f;    // how fast the allowed speed grows with the distance left
+  float turnRadius = 12.0f;    // metres, the bus's tightest circle at low speed
+};
+
+/// Pursuit toward a point on the ground: heading error to steering, a speed limit that drops
+/// near the target and in sharp turns, and the drive that holds that speed.
+DriveCommand pursue(const Vec3& position, const Vec3& forward, float speedKmh, const Vec3& target,
+                    const PursuitTuning& tuning = {});
+/// Signed angle in radians from forward to the target, positive when it lies to the right (+x of
+/// a bus facing +z), measured on the ground plane.
+float headingError(const Vec3& position, const Vec3& forward, const Vec3& target);
+
+/// Plays one level in the running gameplay scene: skips or waits out the intro, closes the guide
+/// panel, presses start, follows the shown checkpoint, the stop marker and the finish of the
+/// level's mode, waits where a stop halts the bus and backs up when it is stuck.
+class LevelDriver {
+public:
+  /// mode 0-3 picks the finish tag; -1 accepts every finish tag.
+  explicit LevelDriver(int mode, PursuitTuning tuning = {});
+
+  /// Looks at the scene and acts for the coming frame (taps, axes). Call before Engine::frame.
+  void step(Engine& engine);
+
+  bool completed() const { return completed_; }
+  bool failed() const { return failed_; }
+  int checkpointsPassed() const { return checkpoints_; }
+  /// How often the driver backed up to get free or to turn toward a target.
+  int manoeuvres() const { return manoeuvres_; }
+  /// What the driver is doing or waiting for, for the report when a level is not completed.
+  const std::string& status() const { return status_; }
+  /// Seconds of game time since the driver first saw the level.
+  double elapsed(Engine& engine) const;
+  /// Forgets the outcome after a restart of the level; time and counts go on.
+  void restarted();
+
+private:
+  Object* bus(Engine& engine) const;
+  Object* target(const Marks& marks, Object& bus, std::string& what) const;
+  bool tap(Engine& engine, const std::string& path, double cooldown);
+  void countCheckpoints(Object* shown);
+  void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
+
+  int mode_;
+  PursuitTuning tuning_;
+  bool completed_ = false, failed_ = false;
+  int checkpoints_ = 0, manoeuvres_ = 0;
+  std::string status_ = "waiting for the level";
+  std::optional<double> started_;
+  std::weak_ptr<Object> shownCheckpoint_;
+  std::weak_ptr<Object> goal_;
+  bool skipTapped_ = false, tapToPlayTapped_ = false;
+  bool startPressed_ = false, finishReached_ = false;
+  std::vector<std::pair<std::string, double>> lastTaps_;  // path, unscaled time
+  // Progress toward the goal, and the back-up manoeuvre.
+  float bestDistance_ = 1e9f;
+  double lastProgress_ = 0, slowSince_ = -1, reverseUntil_ = -1, reverseStalled_ = -1;
+  float reverseSteer_ = 0;
+  bool reverseToReach_ = false;  // backing up until the target comes within the turning circle's reach
+};
+
+/// Result of one level as printed.
+struct LevelResult {
+  int level = -1;
+  bool firstRun = false;
+  bool completed = false;
+  double gameSeconds = 0;
+  int coins = 0;
+  int checkpoints = 0;
+  std::string note;
+};
+
+/// Time and memory figures of an autoplay run.
+struct AutoplayFigures {
+  double gameplayGameSeconds = 0;  // game time simulated while "GamePlayScene" ran
+  double gameplayWallSeconds = 0;  // frames and the autopilot's own decisions
+  double physicsWallSeconds = 0;   // inside the physics module's step, during those frames
+  double frameWallSeconds = 0;     // whole frames, during those frames
+  double loadWallSecondsMax = 0;   // the frame that loads "GamePlayScene" (its file and set-up)
+  int loads = 0;
+  long peakMemoryKb = 0;           // VmHWM
+};
+
+/// The whole run: scene by scene, the player's taps and the level drivers.
+class Autopilot {
+public:
+  Autopilot(Engine& engine, AutoplayPlan plan, std::ostream& out);
+
+  /// Acts before the next frame; false when the run is over.
+  bool beforeFrame();
+  /// Call after each frame with its wall time, the autopilot's own time before it, and the
+  /// physics step time inside it.
+  void afterFrame(double frameWall, double pilotWall, double physicsWall, const std::string& sceneBefore);
+  int exitCode() const;
+  const std::vector<LevelResult>& results() const { return results_; }
+  const AutoplayFigures& figures() const { return figures_; }
+  void printSummary();
+
+  /// Game-time limit per level.
+  double levelLimitSeconds = 300.0;
+  /// Real frames a scene may go without anything to do before the run gives up.
+  double idleLimitSeconds = 60.0;
+
+private:
+  void menu();
+  void gameplay();
+  void finishLevel(bool completed, const std::string& note);
+  enum class Tap { Absent, Shown, Tapped };
+  Tap tapPath(const std::string& path);
+  Object* menuObject(const std::string& rest);
+  void giveUp(const std::string& why);
+  void leave();
+
+  Engine& engine_;
+  AutoplayPlan plan_;
+  std::ostream& out_;
+  std::vector<int> queue_;  // levels still to play, in order
+  std::vector<LevelResult> results_;
+  AutoplayFigures figures_;
+  std::unique_ptr<LevelDriver> driver_;
+  int playing_ = -1;           // level whose scene is running or being launched
+  bool firstRun_ = false;      // the running level is the first-run level
+  bool leaving_ = false;       // Next tapped or the back key sent; waiting for the menu
+  int restarts_ = 0;
+  bool done_ = false, gaveUp_ = false;
+  std::uint64_t loadedGeneration_ = 0;
+  std::string waitingFor_;
+  std::uint64_t generation_ = 0;
+  double lastActionAt_ = 0, lastTapAt_ = -1, leavingSince_ = 0;
+  std::string lastTapped_;
+  int sameTaps_ = 0;
+};
+
+/// Runs the autopilot on the engine until the plan is played; prints the results and figures.
+/// Returns the exit code: 0 when every level was completed, 1 otherwise, 2 for a bad plan.
+int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out, AutoplayFigures* figures = nullptr);
+
+/// Peak resident memory of this process in kB (VmHWM), 0 when unknown.
+long peakMemoryKb();
+
+}  // namespace bg
