@@ -206,15 +206,35 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
   return true;
 }
 
-Object* LevelDriver::bus(Engine&) const {
-  // The enabled vehicle controllers, without a walk of the whole scene.
+Object* LevelDriver::bus(Engine& engine) const {
+  // The bus is what the game calls the bus: the first active object tagged "Player" in hierarchy
+  // order (a parked default bus comes later). Taken from the enabled vehicle controllers, without a
+  // walk of the whole scene: the one under the earliest scene root wins.
+  auto rootIndex = [&](Object& o) {
+    Object* r = &o;
+    while (r->parent()) r = r->parent();
+    const auto& roots = engine.roots();
+    for (std::size_t i = 0; i < roots.size(); ++i)
+      if (roots[i].get() == r) return i;
+    return roots.size();
+  };
+  Object* best = nullptr;
+  std::size_t bestIndex = 0;
   Object* fallback = nullptr;
   for (auto* vc : VehicleController::live().items()) {
     if (!vc->isActiveAndEnabled()) continue;
-    if (vc->object().tag == "Player") return &vc->object();
-    if (!fallback) fallback = &vc->object();
+    Object& o = vc->object();
+    if (o.tag != "Player") {
+      if (!fallback) fallback = &o;
+      continue;
+    }
+    const std::size_t i = rootIndex(o);
+    if (!best || i < bestIndex) {
+      best = &o;
+      bestIndex = i;
+    }
   }
-  return fallback;
+  return best ? best : fallback;
 }
 
 Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) const {
