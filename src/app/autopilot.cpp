@@ -49,25 +49,14 @@ struct Marks {
 
 namespace {
 
-void scanMarks(Object& o, Marks& m) {
-  if (!o.activeSelf()) return;  // its parents are active: the walk only enters active ones
-  const std::string& t = o.tag;
-  if (!t.empty()) {
-    if (!m.checkpoint && t == "CheckPoint") m.checkpoint = &o;
-    else if (!m.stop && t == "stop") m.stop = &o;
-    else if (!m.finish[0] && t == "Finish") m.finish[0] = &o;
-    else if (!m.finish[1] && t == "Finish2") m.finish[1] = &o;
-    else if (!m.finish[2] && t == "Finish3") m.finish[2] = &o;
-  }
-  for (const auto& c : o.children()) scanMarks(*c, m);
-}
-
+// What a player sees to aim at: the first active object of each tag, as the game itself finds them.
 Marks scanMarks(const Engine& engine) {
   Marks m;
-  for (const auto& r : engine.roots())
-    if (r) scanMarks(*r, m);
-  for (const auto& r : engine.persistentRoots())
-    if (r) scanMarks(*r, m);
+  m.checkpoint = engine.findWithTag("CheckPoint");
+  m.stop = engine.findWithTag("stop");
+  m.finish[0] = engine.findWithTag("Finish");
+  m.finish[1] = engine.findWithTag("Finish2");
+  m.finish[2] = engine.findWithTag("Finish3");
   return m;
 }
 

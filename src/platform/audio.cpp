@@ -16,8 +16,20 @@ void AudioSource::play() {
   ++playVersion_;
 }
 void AudioSource::stop() { playing_ = false; }
-void AudioSource::onDisable() { playing_ = false; }
-void AudioSource::onDestroy() { playing_ = false; }
+LiveSet<AudioSource>& AudioSource::live() {
+  static LiveSet<AudioSource> set;
+  return set;
+}
+AudioSource::~AudioSource() { live().remove(this); }
+void AudioSource::onEnable() { live().add(this); }
+void AudioSource::onDisable() {
+  playing_ = false;
+  live().remove(this);
+}
+void AudioSource::onDestroy() {
+  playing_ = false;
+  live().remove(this);
+}
 
 namespace {
 std::uint32_t le32(const unsigned char* p) {
@@ -90,7 +102,8 @@ void AudioDevice::endFrame(Engine& engine) {
   for (const auto& [key, p] : playing_)
     if (soundEnded(key, now)) ended.insert(key);
   std::set<Key> heard;
-  for (AudioSource* src : engine.findObjectsOfType<AudioSource>()) {
+  const std::vector<AudioSource*> sources = AudioSource::live().items();  // play() may enable others
+  for (AudioSource* src : sources) {
     if (!src->isPlaying() || !src->isActiveAndEnabled()) continue;
     Voice v{src->clip.name, std::clamp(src->volume, 0.0f, 1.0f) * master, src->loop};
     auto it = playing_.find(src);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine.hpp"
+#include "platform/live_set.hpp"
 
 namespace bg {
 
@@ -48,9 +49,14 @@ public:
   void stop();
   /// True from play() until stop(), a switch-off, or the end of a clip that does not loop.
   bool isPlaying() const { return playing_; }
+  ~AudioSource() override;
   void awake() override;
+  void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
+  /// The sources that are active and enabled now.
+  static LiveSet<AudioSource>& live();
+  std::uint64_t liveSerial = 0;
   /// Bumped by play() so the backend restarts the sound.
   std::uint64_t playVersion() const { return playVersion_; }
 

@@ -369,6 +369,7 @@ void Engine::loadSceneJson(const Json& doc, const std::string& name) {
 }
 
 void Engine::commitScene(LoadedScene&& scene) {
+  tagCache_.clear();
   for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
   // The old scene goes first, whole: its objects get their destroy calls before the new awake.
   auto old = std::move(roots_);
@@ -435,6 +436,7 @@ void Engine::componentBecameLive(Component& c) {
 }
 
 void Engine::objectActivityChanged(Object& o, bool nowActive) {
+  tagCache_.clear();
   // Index loop: awake may add components to this object.
   for (std::size_t i = 0; i < o.componentsInternal().size(); ++i) {
     Component* c = o.componentsInternal()[i].get();
@@ -448,6 +450,7 @@ void Engine::objectActivityChanged(Object& o, bool nowActive) {
 }
 
 Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info) {
+  tagCache_.clear();
   Component* raw = c.get();
   raw->attachInternal(&o, info, info ? info->hooks : 0);
   if (info)
@@ -465,6 +468,7 @@ Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassIn
 }
 
 Object& Engine::createObject(const std::string& name) {
+  tagCache_.clear();
   auto o = std::make_shared<Object>(*this, name);
   roots_.push_back(o);
   o->setLiveInternal(true);
@@ -473,6 +477,7 @@ Object& Engine::createObject(const std::string& name) {
 }
 
 Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation) {
+  tagCache_.clear();
   if (!prefab.valid()) throw ReferenceError("template " + prefab.name + " is not set");
   SceneLoader loader(*this);
   std::shared_ptr<Object> o = loader.instantiate(prefab, templates_);
@@ -531,6 +536,7 @@ void Engine::compactLists() {
 }
 
 void Engine::detach(Object& o) {
+  tagCache_.clear();
   auto remove = [&](std::vector<std::shared_ptr<Object>>& v) {
     auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == &o; });
     if (it == v.end()) return false;
@@ -546,6 +552,7 @@ void Engine::detach(Object& o) {
 }
 
 void Engine::adoptRoot(std::shared_ptr<Object> o) {
+  tagCache_.clear();
   if (o->persistent) persistent_.push_back(std::move(o));
   else roots_.push_back(std::move(o));
 }
@@ -571,6 +578,11 @@ void Engine::forEachObject(const std::function<void(Object&)>& fn, bool includeI
 }
 
 Object* Engine::findWithTag(const std::string& tag) const {
+  if (auto it = tagCache_.find(tag); it != tagCache_.end()) {
+    Object* o = it->second;
+    // A tag assigned after the object came live is not seen by the invalidation: check the hit.
+    if (!o || (o->activeInHierarchy() && o->tag == tag)) return o;
+  }
   Object* found = nullptr;
   std::function<bool(Object&)> walk = [&](Object& o) {
     if (!o.activeInHierarchy()) return false;
@@ -582,11 +594,14 @@ Object* Engine::findWithTag(const std::string& tag) const {
       if (walk(*c)) return true;
     return false;
   };
+  bool done = false;
   for (auto& r : roots_)
-    if (walk(*r)) return found;
-  for (auto& r : persistent_)
-    if (walk(*r)) return found;
-  return nullptr;
+    if ((done = walk(*r))) break;
+  if (!done)
+    for (auto& r : persistent_)
+      if (walk(*r)) break;
+  tagCache_[tag] = found;
+  return found;
 }
 
 Object* Engine::findPath(const std::string& path) const {
@@ -613,6 +628,7 @@ Object* Engine::findPath(const std::string& path) const {
 }
 
 void Engine::clear() {
+  tagCache_.clear();
   for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
   auto old = std::move(roots_);
   auto oldP = std::move(persistent_);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -234,6 +235,9 @@ private:
   double fixedAccumulator_ = 0;
   std::vector<EngineModule*> modules_;
   std::unordered_set<Component*> dying_;
+  /// findWithTag results (nullptr: none), dropped whenever activity, the hierarchy or a scene
+  /// changes: game code asks for the same few tags every frame over thousands of objects.
+  mutable std::unordered_map<std::string, Object*> tagCache_;
 };
 
 /// The running engine (Engine::current()).
