@@ -177,6 +177,8 @@ void SimAdNetwork::tick() {
   {
     std::lock_guard lk(queueMutex_);
     ++clock_;
+    // Nothing due: no need to wake the network thread and wait for it (most frames).
+    if (queue_.empty() || queue_.begin()->first.first > clock_) return;
     // Ordered after every task posted earlier that is now due, so its completion means they ran.
     barrier = std::make_shared<std::promise<void>>();
     queue_.emplace(std::make_pair(clock_, nextSeq_++), Task{nullptr, barrier});
