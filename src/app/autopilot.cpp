@@ -639,7 +639,10 @@ bool Autopilot::beforeFrame() {
 
 void Autopilot::afterFrame(double frameWall, double pilotWall, double physicsWall, const std::string& sceneBefore) {
   const std::string scene = engine_.activeSceneName();
-  if (sceneBefore == "GamePlayScene") {
+  // Play frames only: a frame that loads a scene (restart, next, back) is a load, measured apart.
+  const bool loadFrame = engine_.sceneGeneration() != frameGeneration_;
+  frameGeneration_ = engine_.sceneGeneration();
+  if (sceneBefore == "GamePlayScene" && !loadFrame) {
     figures_.gameplayGameSeconds += engine_.time().deltaTime();
     figures_.gameplayWallSeconds += frameWall + pilotWall;
     figures_.physicsWallSeconds += physicsWall;

@@ -162,6 +162,7 @@ private:
   int restarts_ = 0;
   bool done_ = false, gaveUp_ = false;
   std::uint64_t loadedGeneration_ = 0;
+  std::uint64_t frameGeneration_ = 0;
   std::string waitingFor_;
   std::uint64_t generation_ = 0;
   double lastActionAt_ = 0, lastTapAt_ = -1, leavingSince_ = 0;
