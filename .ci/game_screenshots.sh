@@ -42,7 +42,7 @@ ls -l "$out"
 check="$build/tests/render/bg_check_screenshot"
 # The menu: the sky through the menu's blue background tint at the top corners, the Play button's
 # light grey beside its label.
-"$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 500,290=225,225,225
+"$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
 "$check" "$out/garage.png" 900,5=119,176,235 50,40=225,225,225 600,650=171,167,176
 # A level: sky at the top, asphalt at the bottom middle under the speed readout and on both sides,
