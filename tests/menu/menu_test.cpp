@@ -508,9 +508,9 @@ TEST_F(MenuFixture, DialogsSwapWithTheMainMenu) {
     EXPECT_FALSE(on(m.*d.panel));
     EXPECT_TRUE(on(m.Mainmenupanel));
   }
-  EXPECT_FALSE(app.quitAsked);
+  EXPECT_FALSE(app.quitRequested());
   press("Yes");
-  EXPECT_TRUE(app.quitAsked);
+  EXPECT_TRUE(app.quitRequested());
 }
 
 TEST_F(MenuFixture, PagesOpenTheConfiguredAddresses) {
@@ -518,7 +518,7 @@ TEST_F(MenuFixture, PagesOpenTheConfiguredAddresses) {
   press("Privacy");
   press("RateUs");
   press("MoreGames");
-  EXPECT_EQ(app.urls, (std::vector<std::string>{"https://example.com/privacy", "https://example.com/store/busgame",
+  EXPECT_EQ(app.urls(), (std::vector<std::string>{"https://example.com/privacy", "https://example.com/store/busgame",
                                                  "https://example.com/store/maker"}));
 }
 

@@ -22,18 +22,6 @@ public:
   std::vector<bg::AnalyticsEvent> events;
 };
 
-class RecordingApp : public bg::AppServices {
-public:
-  void openUrl(const std::string& a) override {
-    if (bg::isSafeWebAddress(a)) urls.push_back(a);
-  }
-  void quit() override { quitAsked = true; }
-  bool quitRequested() const override { return quitAsked; }
-  std::string lastUrl() const override { return urls.empty() ? "" : urls.back(); }
-  std::vector<std::string> urls;
-  bool quitAsked = false;
-};
-
 class GameFixture : public ::testing::Test {
 protected:
   GameFixture();
@@ -55,7 +43,7 @@ protected:
 
   bg::MemoryPrefs prefs;
   RecordingAnalytics analytics;
-  RecordingApp app;
+  bg::RecordingAppServices app;
 
 private:
   std::unique_ptr<bg::Engine> engine_;
