@@ -1,14 +1,5 @@
 #include "gameplay/Waypoints.hpp"
 
-#include <random>
-
-namespace {
-std::mt19937& rng() {
-  static std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
-}  // namespace
-
 void Waypoints::update() {
   if (waypoints.empty()) return;
   const float d = glm::distance(object().position(), waypoints[num]->position());
@@ -19,7 +10,7 @@ void Waypoints::update() {
   }
   const int count = static_cast<int>(waypoints.size());
   if (rand) {
-    num = std::uniform_int_distribution<int>(0, count - 1)(rng());
+    num = engine().random().range(0, count - 1);
   } else if (num + 1 < count) {
     num += 1;
   } else if (atonce) {

@@ -13,6 +13,7 @@
 #include "platform/input.hpp"
 #include "platform/module.hpp"
 #include "platform/object.hpp"
+#include "platform/random.hpp"
 #include "platform/registry.hpp"
 #include "platform/routine.hpp"
 #include "platform/time.hpp"
@@ -80,6 +81,8 @@ public:
 
   Time& time() { return time_; }
   Input& input() { return input_; }
+  /// The generator of every random choice in the game (seeded by `--seed` or a scenario's `seed`).
+  Random& random() { return random_; }
   Gui& gui() { return gui_; }
   Registry& reg() { return reg_; }
 
@@ -214,6 +217,7 @@ private:
   Engine* previous_;
   Time time_;
   Input input_;
+  Random random_;
   Gui gui_;
   SceneLibrary scenes_;
   int screenW_ = 1280, screenH_ = 720;

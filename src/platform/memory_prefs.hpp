@@ -17,6 +17,7 @@ public:
   void setFloat(const std::string& key, float v) override;
   void setString(const std::string& key, const std::string& v) override;
   bool hasKey(const std::string& key) const override;
+  void simulateWriteFailure(bool on) override { failWrites = on; }
 
   /// Makes every later write fail, as a full disk would (for tests of callers).
   bool failWrites = false;

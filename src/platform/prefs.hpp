@@ -24,6 +24,9 @@ public:
   virtual void setFloat(const std::string& key, float value) = 0;
   virtual void setString(const std::string& key, const std::string& value) = 0;
   virtual bool hasKey(const std::string& key) const = 0;
+  /// From now on every write fails as on a full disk, reads still work (true) / writes work
+  /// again (false). For tests and the scenario runner's `prefs-fail`.
+  virtual void simulateWriteFailure(bool on) = 0;
 };
 
 /// The one accessor game code uses; the composition root installs the store.

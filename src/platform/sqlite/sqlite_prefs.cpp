@@ -309,6 +309,10 @@ void SqlitePrefs::setFloat(const std::string& key, float value) { write(key, Val
 void SqlitePrefs::setString(const std::string& key, const std::string& value) { write(key, Value(value)); }
 
 void SqlitePrefs::write(const std::string& key, Value value) {
+  if (simulatedFailure_) {
+    log("Preferences database " + path_ + ": could not store key " + key + ": database or disk is full (simulated)");
+    throw PreferenceWriteError();
+  }
   int rc = sqlite3_bind_blob64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC);
   if (rc == SQLITE_OK) {
     if (auto* i = std::get_if<int>(&value)) {

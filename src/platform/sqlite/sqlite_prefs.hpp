@@ -51,6 +51,7 @@ public:
   void setFloat(const std::string& key, float value) override;
   void setString(const std::string& key, const std::string& value) override;
   bool hasKey(const std::string& key) const override;
+  void simulateWriteFailure(bool on) override { simulatedFailure_ = on; }
 
   const std::string& path() const { return path_; }
 
@@ -68,6 +69,7 @@ private:
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   std::unordered_map<std::string, Value> cache_;
+  bool simulatedFailure_ = false;
 };
 
 }  // namespace bg
