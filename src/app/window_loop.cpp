@@ -60,6 +60,23 @@ std::string screenshotFolder(const std::string& home, const std::string& configH
   return dataDir;
 }
 
+void FrameRateMeter::add(double dt) {
+  if (!(dt > 0)) return;
+  periodTime_ += dt;
+  ++periodFrames_;
+  if (periodTime_ >= kPeriod) {
+    lastRate_ = static_cast<float>(static_cast<double>(periodFrames_) / periodTime_);
+    havePeriod_ = true;
+    periodTime_ = 0;
+    periodFrames_ = 0;
+  }
+}
+
+float FrameRateMeter::rate() const {
+  if (havePeriod_) return lastRate_;
+  return periodTime_ > 0 ? static_cast<float>(static_cast<double>(periodFrames_) / periodTime_) : 0.0f;
+}
+
 WindowSession::WindowSession(Engine& engine, WindowConfig config, std::string dataDir)
     : engine_(engine), config_(std::move(config)), dataDir_(std::move(dataDir)) {}
 
@@ -67,6 +84,7 @@ WindowSession::~WindowSession() {
   stopLoadingBar();
   if (opened_) engine_.removeModule(this);
   // GL objects go before the context that holds them.
+  fence_.release();
   drawer_.reset();
   renderer_.reset();
 }
@@ -135,13 +153,15 @@ void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
 
 void WindowSession::render(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  // One frame in flight: this one is submitted only once the GL has finished the last. The wait
+  // falls inside the frame the loop times, so the engine's frame time is what a frame really takes.
+  fence_.waitPrevious();
   renderer_->drawScene(engine, w, h);
 }
 
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  const float dt = engine.time().unscaledDeltaTime();
-  if (dt > 0) smoothedFrame_ += (dt - smoothedFrame_) * 0.1f;
+  frameRate_.add(engine.time().unscaledDeltaTime());
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
   drawer_->drawGuiRecords(engine.gui());
@@ -150,7 +170,7 @@ void WindowSession::endFrame(Engine& engine) {
     drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
-  if (showFrameRate_) drawer_->drawFrameRate(smoothedFrame_ > 0 ? 1.0f / smoothedFrame_ : 0.0f, w);
+  if (showFrameRate_) drawer_->drawFrameRate(frameRate_.rate(), w);
   drawer_->endFrame();
   if (!capturePath_.empty()) {
     captureOk_ = gl::writePng(capturePath_, w, h, gl::GlRenderer::readPixels(w, h));
@@ -161,6 +181,7 @@ void WindowSession::endFrame(Engine& engine) {
     saveScreenshot();
   }
   window_.swap();
+  fence_.markSwap();
   if (engine.hasPendingLoad()) startLoadingBar();
 }
 
@@ -193,8 +214,10 @@ void WindowSession::startLoadingBar() {
       const float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
       // The load reports no progress; the bar moves on a curve that slows as it nears the end.
       const float fraction = 1.0f - std::exp(-t / 1.5f);
+      fence_.waitPrevious();
       gl::drawLoadingBar(window_.pixelWidth(), window_.pixelHeight(), fraction);
       window_.swap();
+      fence_.markSwap();
       lock.lock();
       loaderWake_.wait_for(lock, std::chrono::milliseconds(33), [this] { return loaderStop_; });
     }
