@@ -60,23 +60,6 @@ std::string screenshotFolder(const std::string& home, const std::string& configH
   return dataDir;
 }
 
-void FrameRateMeter::add(double dt) {
-  if (!(dt > 0)) return;
-  periodTime_ += dt;
-  ++periodFrames_;
-  if (periodTime_ >= kPeriod) {
-    lastRate_ = static_cast<float>(static_cast<double>(periodFrames_) / periodTime_);
-    havePeriod_ = true;
-    periodTime_ = 0;
-    periodFrames_ = 0;
-  }
-}
-
-float FrameRateMeter::rate() const {
-  if (havePeriod_) return lastRate_;
-  return periodTime_ > 0 ? static_cast<float>(static_cast<double>(periodFrames_) / periodTime_) : 0.0f;
-}
-
 WindowSession::WindowSession(Engine& engine, WindowConfig config, std::string dataDir)
     : engine_(engine), config_(std::move(config)), dataDir_(std::move(dataDir)) {}
 
@@ -126,7 +109,6 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
-    if (req.toggleFrameRate) showFrameRate_ = !showFrameRate_;
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
@@ -161,7 +143,6 @@ void WindowSession::render(Engine& engine) {
 
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  frameRate_.add(engine.time().unscaledDeltaTime());
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
   drawer_->drawGuiRecords(engine.gui());
@@ -170,7 +151,6 @@ void WindowSession::endFrame(Engine& engine) {
     drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
-  if (showFrameRate_) drawer_->drawFrameRate(frameRate_.rate(), w);
   drawer_->endFrame();
   if (!capturePath_.empty()) {
     captureOk_ = gl::writePng(capturePath_, w, h, gl::GlRenderer::readPixels(w, h));

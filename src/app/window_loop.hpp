@@ -28,23 +28,6 @@ class ImguiDrawer;
 /// user-dirs.dirs under configHome) when it exists, otherwise the data folder.
 std::string screenshotFolder(const std::string& home, const std::string& configHome, const std::string& dataDir);
 
-/// The frame rate the overlay shows: frames counted over the last half second of real time, so it
-/// reads what was drawn in that time rather than an average that lags behind a change.
-class FrameRateMeter {
-public:
-  /// One frame that took dt seconds of real time.
-  void add(double dt);
-  /// Frames per second over the last full period (over the time so far before the first ends).
-  float rate() const;
-
-private:
-  static constexpr double kPeriod = 0.5;
-  double periodTime_ = 0;
-  long periodFrames_ = 0;
-  float lastRate_ = 0;
-  bool havePeriod_ = false;
-};
-
 class WindowSession : public EngineModule {
 public:
   WindowSession(Engine& engine, WindowConfig config, std::string dataDir);
@@ -63,8 +46,7 @@ public:
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
   bool lastCaptureOk() const { return captureOk_; }
-  /// The rate the frame-rate overlay shows (F10), whether or not it is on.
-  float overlayFrameRate() const { return frameRate_.rate(); }
+  const SdlWindow& window() const { return window_; }
 
 private:
   void startLoadingBar();
@@ -79,8 +61,6 @@ private:
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
-  bool showFrameRate_ = false;
-  FrameRateMeter frameRate_;
   gl::FrameFence fence_;  // the frame in flight
   std::string capturePath_;
   bool captureOk_ = false;
