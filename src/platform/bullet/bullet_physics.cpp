@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -118,11 +119,37 @@ struct Static {
   std::uint64_t poseKey = 0;
 };
 
-struct ContactEvent {
-  Collider* a;
-  Collider* b;
+// How contacts reach the game (the engine's contact rule):
+//
+// Bullet reports touching per pair of colliders, and a bus is several colliders (its body, the
+// checkpoint collider, the door and the pick-up point). The game hears of a contact per receiving
+// object instead: each touching collider pair (A, B) gives B as "the other" to A's object and to
+// the object that owns A's rigid body (a child without a body of its own reports through it),
+// and the same the other way round. A receiving object gets one enter for a given other collider
+// when the first of its colliders starts touching that collider, and one exit when the last of
+// them stops; triggers (either collider is a trigger) and collisions are counted apart. So a bus
+// driving through a finish trigger gets one trigger-enter from it, while the trigger's object
+// still hears each of the bus's colliders once, by which it can tell the checkpoint collider from
+// the body. Contacts are collected after the physics step and delivered after it, in the order
+// Bullet found them (exits in the order of the keys), so runs replay exactly.
+struct ContactKey {
+  std::uint64_t receiver;     // the receiving object's id
+  std::uint64_t otherSerial;  // the other collider's live serial
   bool trigger;
+  auto operator<=>(const ContactKey&) const = default;
+};
+
+struct Contact {
+  std::weak_ptr<Object> receiver;
+  std::weak_ptr<Object> otherObject;
+  Collider* other;
   Vec3 point;
+};
+
+struct ContactEvent {
+  Contact contact;
+  bool trigger;
+  bool enter;
 };
 
 struct Injected {
@@ -154,7 +181,7 @@ struct BulletPhysics::Impl {
   std::vector<std::unique_ptr<Static>> statics;
   std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull;
 
-  std::set<std::pair<std::uint64_t, std::uint64_t>> touching;  // collider serial pairs of the last step
+  std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
@@ -529,60 +556,77 @@ struct BulletPhysics::Impl {
   }
 
   void collectContacts() {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    std::map<ContactKey, Contact> now;
+    std::vector<ContactEvent> enters;
+    auto note = [&](Collider& mine, Collider& other, std::uint64_t otherSerial, bool trigger, const Vec3& point) {
+      Object* own = &mine.object();
+      Object* body = bodyOwner(*own);
+      for (Object* o : {own, body == own ? nullptr : body}) {
+        if (!o) continue;
+        const ContactKey key{o->id(), otherSerial, trigger};
+        Contact c{o->weak_from_this(), other.object().weak_from_this(), &other, point};
+        if (!now.emplace(key, c).second) continue;
+        if (!touching.count(key)) enters.push_back({std::move(c), trigger, true});
+      }
+    };
+    std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
     const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
-      const int points = m->getNumContacts();
-      int touch = -1;
-      for (int p = 0; p < points; ++p)
-        if (m->getContactPoint(p).getDistance() <= kTouchGap) {
-          touch = p;
-          break;
-        }
-      if (touch < 0) continue;
       const auto* oa = static_cast<const Owner*>(m->getBody0()->getUserPointer());
       const auto* ob = static_cast<const Owner*>(m->getBody1()->getUserPointer());
       if (!oa || !ob || oa->colliders.empty() || ob->colliders.empty()) continue;
-      const btManifoldPoint& pt = m->getContactPoint(touch);
-      Collider* ca = oa->at(pt.m_index0);
-      Collider* cb = ob->at(pt.m_index1);
-      std::uint64_t sa = oa->serialAt(pt.m_index0), sb = ob->serialAt(pt.m_index1);
-      if (sa > sb) {
-        std::swap(sa, sb);
-        std::swap(ca, cb);
+      // One manifold may hold the points of several child shapes of a compound: each point names
+      // its own pair of colliders.
+      const int points = m->getNumContacts();
+      for (int p = 0; p < points; ++p) {
+        const btManifoldPoint& pt = m->getContactPoint(p);
+        if (pt.getDistance() > kTouchGap) continue;
+        Collider* ca = oa->at(pt.m_index0);
+        Collider* cb = ob->at(pt.m_index1);
+        std::uint64_t sa = oa->serialAt(pt.m_index0), sb = ob->serialAt(pt.m_index1);
+        if (sa > sb) {
+          std::swap(sa, sb);
+          std::swap(ca, cb);
+        }
+        if (!pairs.insert({sa, sb}).second) continue;
+        const bool trigger = ca->isTrigger || cb->isTrigger;
+        const Vec3 point = fromBt(pt.getPositionWorldOnA());
+        note(*ca, *cb, sb, trigger, point);
+        note(*cb, *ca, sa, trigger, point);
       }
-      const auto key = std::make_pair(sa, sb);
-      if (!now.insert(key).second) continue;
-      if (touching.count(key)) continue;
-      pending.push_back({ca, cb, ca->isTrigger || cb->isTrigger, fromBt(pt.getPositionWorldOnA())});
     }
+    for (const auto& [key, c] : touching)
+      if (!now.count(key)) pending.push_back({c, key.trigger, false});
+    for (auto& e : enters) pending.push_back(std::move(e));
     touching = std::move(now);
   }
 
-  static void receivers(Object& obj, std::vector<Object*>& out) {
-    out.clear();
-    out.push_back(&obj);
-    if (Object* owner = bodyOwner(obj); owner && owner != &obj) out.push_back(owner);
+  // The other collider of a remembered contact, if it still exists (an exit may come after the
+  // other object was removed, and then there is nothing to hand over).
+  static Collider* stillThere(const Contact& c) {
+    auto o = c.otherObject.lock();
+    if (!o) return nullptr;
+    for (const auto& comp : o->components())
+      if (comp.get() == c.other) return c.other;
+    return nullptr;
   }
 
-  void deliverTo(Object& where, Collider& other, bool trigger, const Vec3& point) {
-    std::vector<Object*> objs;
-    receivers(where, objs);
+  void deliverTo(Object& o, Collider& other, bool trigger, bool enter, const Vec3& point) {
     Collision col;
     Object* otherOwner = bodyOwner(other.object());
     col.gameObject = otherOwner ? otherOwner : &other.object();
     col.collider = &other;
     col.point = point;
-    for (Object* o : objs) {
-      std::vector<Component*> comps;
-      for (const auto& c : o->components()) comps.push_back(c.get());
-      for (Component* c : comps) {
-        // A handler may switch things off: removed or switched-off objects get nothing.
-        if (!c->isActiveAndEnabled()) continue;
-        if (trigger) engine.guarded(c, "OnTriggerEnter", [&] { c->onTriggerEnter(other); });
-        else engine.guarded(c, "OnCollisionEnter", [&] { c->onCollisionEnter(col); });
-      }
+    std::vector<Component*> comps;
+    for (const auto& c : o.components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+      // A handler may switch things off: removed or switched-off objects get nothing.
+      if (!c->isActiveAndEnabled()) continue;
+      if (trigger && enter) engine.guarded(c, "OnTriggerEnter", [&] { c->onTriggerEnter(other); });
+      else if (trigger) engine.guarded(c, "OnTriggerExit", [&] { c->onTriggerExit(other); });
+      else if (enter) engine.guarded(c, "OnCollisionEnter", [&] { c->onCollisionEnter(col); });
+      else engine.guarded(c, "OnCollisionExit", [&] { c->onCollisionExit(col); });
     }
   }
 
@@ -590,8 +634,10 @@ struct BulletPhysics::Impl {
     auto events = std::move(pending);
     pending.clear();
     for (const auto& e : events) {
-      deliverTo(e.a->object(), *e.b, e.trigger, e.point);
-      deliverTo(e.b->object(), *e.a, e.trigger, e.point);
+      auto receiver = e.contact.receiver.lock();
+      Collider* other = stillThere(e.contact);
+      if (!receiver || !other) continue;
+      deliverTo(*receiver, *other, e.trigger, e.enter, e.contact.point);
     }
     deliverScripted();
   }
@@ -603,7 +649,9 @@ struct BulletPhysics::Impl {
       auto target = s.target.lock();
       auto other = s.otherObject.lock();
       if (!target || !other) continue;
-      deliverTo(*target, *s.other, s.trigger, target->position());
+      deliverTo(*target, *s.other, s.trigger, true, target->position());
+      if (Object* owner = bodyOwner(*target); owner && owner != target.get())
+        deliverTo(*owner, *s.other, s.trigger, true, target->position());
       engine.destroy(*other);
     }
   }
