@@ -59,6 +59,11 @@ TEST(Settings, SavedFileReadsBackAsWritten) {
   const bg::SettingsLoad loaded = bg::loadSettings(path);
   EXPECT_EQ(loaded.status, bg::SettingsLoad::Status::Loaded);
   EXPECT_EQ(loaded.settings, s);
+  // Numbers are written as a person would type them.
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("dead_zone = 0.35\n"), std::string::npos) << text.str();
 }
 
 TEST(Settings, MissingFileGivesDefaultsAndWritesNothing) {
