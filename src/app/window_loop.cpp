@@ -144,6 +144,7 @@ void WindowSession::endFrame(Engine& engine) {
   if (dt > 0) smoothedFrame_ += (dt - smoothedFrame_) * 0.1f;
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
+  drawer_->drawFocus(engine);
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
