@@ -10,7 +10,9 @@ packages=(
   libgl-dev libopengl-dev libgl1-mesa-dri libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  libtomlplusplus-dev
+  desktop-file-utils appstream help2man imagemagick dpkg-dev file
+  xvfb xauth xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,9 +6,12 @@
 #include <iostream>
 
 #include "app/autopilot.hpp"
+#include "app/content_dir.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
+#include "app/window_settings.hpp"
 #include "app/window_loop.hpp"
+#include "platform/crash_report.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
@@ -20,16 +23,8 @@ namespace bg {
 
 namespace fs = std::filesystem;
 
-std::string contentDir() {
-  if (const char* env = std::getenv("BUSGAME_CONTENT"); env && *env) return env;
-#ifdef BUSGAME_CONTENT_DIR
-  return BUSGAME_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
-
 Game::Game(const Options& opts) : opts_(opts) {
+  setContentDir(findContentDir(opts.contentDir, std::getenv("BUSGAME_CONTENT"), executableDir()).string());
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
@@ -55,6 +50,7 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
   if (!Log::get().openFile(dirs.state + "/busgame.log"))
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
   Log::get().setStderr(opts_.logStderr);
+  installCrashHandler(dirs.state, dirs.state + "/busgame.log");
   // One game per data folder: a second one would share the store behind the first one's back.
   lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
@@ -87,12 +83,10 @@ int Game::runWindowed() {
   std::string dataDir = opts_.dataDir;
   if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
   setUpServices(dataDir, false);
-  WindowConfig config;
-  if (opts_.width > 0 && opts_.height > 0) {
-    config.width = opts_.width;
-    config.height = opts_.height;
-  }
-  config.fullscreen = opts_.fullscreen.value_or(false);
+  const std::string settingsFile = settingsPath(dataDir);
+  const Settings settings = loadSettingsReporting(settingsFile);
+  WindowConfig config = windowConfigFor(settings, opts_);
+  config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
   std::string error;
   if (!window.open(error)) {
@@ -103,6 +97,13 @@ int Game::runWindowed() {
   if (!opts_.scenario.empty()) rc = playScenario();
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
+  // A scenario's run is a test's: it leaves the player's settings alone.
+  if (opts_.scenario.empty() && !settingsFile.empty()) {
+    const Settings after = rememberWindow(settings, window.window().placement(), opts_);
+    std::string saveError;
+    if (after != settings && !saveSettings(settingsFile, after, saveError))
+      std::cerr << "busgame: " << saveError << "\n";
+  }
   return rc != 0 ? rc : windowRc;
 }
 

@@ -45,6 +45,7 @@ public:
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
   bool lastCaptureOk() const { return captureOk_; }
+  const SdlWindow& window() const { return window_; }
 
 private:
   void startLoadingBar();

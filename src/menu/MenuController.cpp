@@ -56,6 +56,8 @@ const MenuController::Garage MenuController::kGarages[4] = {
 
 void MenuController::start() {
   becomeInstance();
+  // A finished or failed level leaves the master volume at 0; the menu is heard again.
+  bg::engine().masterVolume = 1.0f;
   moneyamount = bg::prefs().getInt(keys::ScoreAmount);
   bg::log("ScoreAmount " + std::to_string(moneyamount));
   bg::prefs().setInt(keys::bust2, 1);

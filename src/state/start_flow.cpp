@@ -1,4 +1,5 @@
 #include "menu/MenuManager.hpp"
+#include "platform/analytics.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/LevelZero.hpp"
@@ -33,5 +34,7 @@ void LevelZero::_LevelZeroClick() {
   prefs().setInt(keys::levelZero, 1);
   MenuManager::_index = 3;
   MenuManager::currentLevelIndex = 15;
+  // The first-run level ends with "level_complete" like any other: its start is counted too.
+  analytics().send("level_start", {{"level_index", 15}});
   engine().loadScene("GamePlayScene01");
 }

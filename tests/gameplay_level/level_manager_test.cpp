@@ -475,6 +475,7 @@ TEST_F(LevelManagerTest, RestartRunsEveryStepThenReloadsTheScene) {
   EXPECT_FALSE(gm().isStartPressed);
 }
 
+// Both leave a paused game at time scale 1: the menu and the next level would otherwise stand still.
 TEST_F(LevelManagerTest, BackAndTheBackKeyReturnToTheMenuOfTheirClass) {
   struct Case {
     bool copy;
@@ -496,8 +497,7 @@ TEST_F(LevelManagerTest, BackAndTheBackKeyReturnToTheMenuOfTheirClass) {
     frames(1);
     EXPECT_EQ(engine().activeSceneName(), c.menu);
     EXPECT_FLOAT_EQ(engine().masterVolume, 0.0f);
-    EXPECT_FLOAT_EQ(engine().time().timeScale, c.useKey ? 0.0f : 1.0f);
-    engine().time().timeScale = 1.0f;
+    EXPECT_FLOAT_EQ(engine().time().timeScale, 1.0f);
   }
 }
 

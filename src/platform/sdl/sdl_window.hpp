@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/input.hpp"
@@ -14,6 +15,18 @@ namespace bg {
 struct WindowConfig {
   std::string title = "busgame";
   int width = 1280, height = 720;
+  bool fullscreen = false;
+  std::optional<int> x, y;  // unset: centred on the display
+  int display = 0;
+  bool vsync = true;
+  std::string iconPath;  // a PNG; empty or unreadable keeps the system's icon
+};
+
+/// Where the window is at the end of a run, to be remembered for the next one.
+struct WindowPlacement {
+  bool valid = false;
+  int x = 0, y = 0, width = 0, height = 0;  // in screen coordinates, not pixels
+  int display = 0;
   bool fullscreen = false;
 };
 
@@ -41,6 +54,7 @@ public:
   void swap();
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
+  WindowPlacement placement() const;
   /// Size in pixels that drawing covers.
   int pixelWidth() const;
   int pixelHeight() const;
