@@ -142,6 +142,22 @@ TEST_F(ContactTest, ABodyOfSeveralCollidersGetsOneEnterAndOneExitPerOtherCollide
   EXPECT_EQ(sorted(finish.triggerExits), (std::vector<std::string>{"Player", "TP", "fade", "playerr"}));
 }
 
+// Scenes may carry the game's empty "Collider" and "moveUpanddow" components; the first is not
+// the engine's collision shape of the same name and adds nothing to the physics world.
+TEST_F(ContactTest, ThePlaceholderComponentsLoadAndTakeNoPartInPhysics) {
+  for (const char* cls : {"Collider", "moveUpanddow"}) {
+    const ClassInfo* info = registry().find(cls);
+    ASSERT_NE(info, nullptr) << cls;
+    EXPECT_FALSE(info->platform) << cls;
+  }
+  loadScene(scene({R"({"name": "Prop", "components": [{"class": "Collider"}, {"class": "moveUpanddow"}]})",
+                   R"({"name": "Post", "position": [5, 0, 0], "components": [{"class": "Collider"}, {"class": "BoxCollider"}]})"}));
+  EXPECT_EQ(at("/Prop").components().size(), 2u);
+  EXPECT_EQ(at("/Prop").getComponent<bg::Collider>(), nullptr);
+  frames(3);
+  EXPECT_EQ(physics.staticCount(), 1) << "only the box";
+}
+
 TEST_F(ContactTest, AHandlerThatThrowsIsLoggedAndOthersStillHearTheContact) {
   struct Thrower : Component {
     void onTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
