@@ -15,9 +15,11 @@
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
+#include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_contrast.hpp"
 
 namespace bg {
 
@@ -183,6 +185,28 @@ int Game::playScenario() {
   return runner.runFile(opts_.scenario);
 }
 
+namespace {
+
+/// Texts too faint against what is behind them, at the reference screen size; the number found.
+int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  scratch.setScreenSize(1280, 720);
+  Color backdrop(0.5f, 0.5f, 0.5f, 1.0f);
+  if (scene.sceneData && scene.sceneData->contains("sky") && (*scene.sceneData)["sky"].is_string()) {
+    auto it = scene.materials.find((*scene.sceneData)["sky"].get<std::string>());
+    if (it != scene.materials.end() && it->second) backdrop = it->second->color;
+  }
+  const auto found = lowContrastTexts(scene.roots, backdrop);
+  for (const auto& p : found) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", p.ratio);
+    std::cout << file << ": " << p.path << ": text contrast " << ratio
+              << ":1 against what is behind it, needs at least 4.5:1\n";
+  }
+  return static_cast<int>(found.size());
+}
+
+}  // namespace
+
 int Game::checkScenes() {
   int problems = 0;
   const auto& lib = engine_->scenes();
@@ -191,7 +215,8 @@ int Game::checkScenes() {
     try {
       Engine scratch(registry());
       SceneLoader loader(scratch);
-      loader.loadFile(lib.fileOf(name));
+      const LoadedScene scene = loader.loadFile(lib.fileOf(name));
+      problems += reportLowContrast(scratch, scene, lib.fileOf(name));
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

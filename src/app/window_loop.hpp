@@ -60,8 +60,6 @@ private:
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
-  bool showFrameRate_ = false;
-  float smoothedFrame_ = 1.0f / 60.0f;
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;

@@ -42,7 +42,7 @@ void LevelManager<Self>::start() {
     bg::log("\t\t\t\t\t garage bus\t" + bg::toText(currentbus) + "\t garage level\t " + bg::toText(currentLevel));
   setUpRow();
   if (between(currentLevel, 0, 19)) on(Levels[currentLevel]);
-  bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0));
+  bg::savePrefs([] { bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0)); });
   aPA.items.clear();
   for (auto* a : bg::engine().findObjectsOfType<bg::VehicleAnimation>()) aPA.items.emplace_back(a);
   if constexpr (Self::kIsCopy) playerBody().setKinematic(true);
@@ -159,7 +159,7 @@ void LevelManager<Self>::StartBtn() {
 
 template <class Self>
 void LevelManager<Self>::Tap() {
-  bg::prefs().setInt(keys::Level, 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::Level, 1); });
   // The prompt was shown by one of the calls scheduled while both controls were held; the tap
   // answers it, so the ones still pending must not show it again, and the schedule starts over
   // only when both controls are pressed again. The tap plays on as the start control would.
@@ -238,7 +238,7 @@ void LevelManager<Self>::Back() {
 
 template <class Self>
 void LevelManager<Self>::Next() {
-  bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1); });
   bg::engine().loadScene(Self::kMenuScene);
   // Both classes leave the flags the menus read, which are GameManager's.
   const int L = MenuManager::currentLevelIndex;

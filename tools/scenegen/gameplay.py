@@ -11,8 +11,16 @@ level with a bus of another mode no intro switches a bus on, and the level manag
 """
 import math
 
+import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, wing_parts
+from common import plated
+
+
+def button(*args, **kw):
+    # Plain buttons are drawn light grey: their labels need a dark ink to be read.
+    kw.setdefault("text_color", (0.08, 0.1, 0.18, 1))
+    return common.button(*args, **kw)
 
 GROUND = 50.0          # top of the drivable ground
 START_Y = GROUND + 0.6  # start poses: the bus settles on its wheels from just above the road
@@ -514,9 +522,9 @@ def hud(mgr, with_fade):
     ])
     # Arrows inside the window's stick ring, the key hint above it.
     steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
-        label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
-        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
+        plated(label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48)),
+        plated(label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48)),
+        plated(label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20)),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -526,6 +534,11 @@ def hud(mgr, with_fade):
     ], active=False)
     complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
+        # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
+        label("Reward", "", r=dict(anchor_min=(0.35, 0.58), size=(380, 40)), size=28),
+        label("Checkpoints", "", r=dict(anchor_min=(0.65, 0.58), size=(380, 40)), size=28),
+        label("Time", "", r=dict(anchor_min=(0.35, 0.52), size=(380, 40)), size=28),
+        label("Coins", "", r=dict(anchor_min=(0.65, 0.52), size=(380, 40)), size=28, color=(1, 0.85, 0.2, 1)),
         primary(button("Next", "Next", [G("Next")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80)))),
         button("Levels", "Levels", [call("/Outcome", "Gamecontroller", "Next")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
     ], active=False)
@@ -550,13 +563,14 @@ def hud(mgr, with_fade):
     fade_comps = [comp("Image", color=[0, 0, 0, 0], raycastTarget=False, **rect_full())]
     if with_fade:
         fade_comps.append(comp("fadeinout", ImageFade="/HUD/Fade", Image_object="/HUD/Fade"))
-    hint = label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1))
+    hint = plated(label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1)))
     hint["components"].append(comp("TypeWriterEffect", delay=0.05, fullText="Follow the arrow through the green gates.."))
     start_hint = label("StartHint", "Passenger aboard: press START (Space) to drive on",
                        r=dict(anchor_min=(0.5, 0.27), size=(800, 44)), size=28, color=(1, 1, 0.6, 1), active=False)
     start_hint["components"].append(comp("ObjectSwitch"))
     kids = [
-        label("Score", "0", r=dict(anchor_min=(0.5, 0.94), size=(300, 60)), size=40, color=(1, 0.85, 0.2, 1)),
+        # The coin counter sits top left, clear of the top banner's band in the middle.
+        plated(label("Score", "0", r=dict(anchor_min=(0.1, 0.93), size=(200, 56)), size=40, color=(1, 0.85, 0.2, 1))),
         hint, controls, steering,
         primary(button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False)),
         # Shown by the passenger who boards: the bus waits for START again.
@@ -586,6 +600,7 @@ def coloured(b, color):
     f = {k: v for k, v in b["components"][0]["fields"].items() if k != "onClick"}
     f["color"] = list(color)
     b["components"].insert(0, comp("Image", **f))
+    b["children"][0]["components"][0]["fields"]["color"] = [1, 1, 1, 1]
     return b
 
 
@@ -793,10 +808,13 @@ def build(first_run):
     objects.append(obj("Tweaks", comps=tweak))
     objects.append(obj("LevelManager", comps=[comp(mgr, **manager_fields(first_run))]))
     objects.append(obj("Outcome", comps=[comp("Gamecontroller", Fail_panel="/HUD/FailPanel",
-                                              Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls")]))
+                                              Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls"),
+                                         comp("ResultPanel", panel="/HUD/CompletePanel", reward="/HUD/CompletePanel/Reward",
+                                              checkpoints="/HUD/CompletePanel/Checkpoints",
+                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins")]))
     objects.append(obj("Music", comps=[comp("AudioSource", loop=True, playOnAwake=False),
                                        comp("GameMusic", music=".", clipstoPlay=["music_ambulance.wav", "music_city.wav"])]))
-    objects.append(obj("Diagnostics", comps=[comp("FPSDisplay", enabled=False)]))
+    objects.append(common.diagnostics())
     objects.append(hud(mgr, not first_run))
     buses = [bus(B, first_run and B == 3, first_run) for B in range(8)]
     if not first_run:
@@ -817,6 +835,7 @@ def build(first_run):
     objects.append(intros(relay))
     objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))
     objects.append(scenery())
+    objects.append(common.save_notice())
     name = "GamePlayScene01" if first_run else "GamePlayScene"
     return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),
             "objects": objects}

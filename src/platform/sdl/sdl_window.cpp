@@ -154,10 +154,6 @@ WindowRequests SdlWindow::poll(Input& input, float dt) {
           if (!e.key.repeat) req.screenshot = true;
           break;
         }
-        if (k == SDLK_F10) {
-          if (!e.key.repeat) req.toggleFrameRate = true;
-          break;
-        }
         if (!e.key.repeat) {
           const std::string name = keyName(k);
           if (!name.empty()) input.queueKey(name);

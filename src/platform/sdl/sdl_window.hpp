@@ -35,7 +35,6 @@ struct WindowRequests {
   bool quit = false;
   bool toggleFullscreen = false;  // F11, Alt+Enter
   bool screenshot = false;        // F12
-  bool toggleFrameRate = false;   // F10
   bool focusLost = false, focusGained = false;
   bool resized = false;
 };
