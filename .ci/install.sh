@@ -53,6 +53,8 @@ deb=$(ls "$build"/busgame_*.deb)
 echo "package $(basename "$deb"):"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
+# apt resolves its dependencies on this system (simulated: CI leaves the machine as it was).
+apt-get install -s "$deb" | grep -E '^(Inst|Conf) busgame'
 # The package's own files run too (unpacked, as apt-get would place them, minus the system).
 dpkg-deb -x "$deb" "$work/unpacked"
 "$work/unpacked/usr/bin/busgame" --check-scenes

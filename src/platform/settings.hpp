@@ -13,9 +13,10 @@ struct Settings {
   bool fullscreen = false;
   int display = 0;  // index of the monitor the window opens on
   bool vsync = true;
-  std::string quality = "high";    // one of settingsQualityLevels()
+  std::string quality = "auto";       // one of settingsQualityLevels()
   std::string cameraView = "follow";  // one of settingsCameraViews()
-  /// Action -> key name (the names the key map uses: "Up", "W", "Space", "Escape", ...).
+  /// Driving action -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
+  /// Return, F10, F11 and F12 keep the game's own meaning and cannot be bound.
   std::map<std::string, std::string> keys = defaultKeyBindings();
   float deadZone = 0.2f;  // 0 .. 0.9 of the stick's travel
   bool invertSteering = false;

@@ -39,7 +39,7 @@ bg::Settings changedEverywhere() {
   s.quality = "low";
   s.cameraView = "far";
   s.keys["accelerate"] = "I";
-  s.keys["start"] = "Return";
+  s.keys["reverse"] = "K";
   s.deadZone = 0.35f;
   s.invertSteering = true;
   s.invertThrottle = true;
@@ -93,10 +93,11 @@ TEST(Settings, BadFileIsKeptAsideAndDefaultsLoad) {
       {"[window]\nwidth = 10\n", "window.width must be 320..16384"},
       {"window = 3\n", "window must be a table"},
       {"[controller]\ndead_zone = 2.0\n", "controller.dead_zone"},
-      {"[graphics]\nquality = \"ultra\"\n", "graphics.quality must be one of low, medium, high"},
+      {"[graphics]\nquality = \"ultra\"\n", "graphics.quality must be one of auto, low, medium, high"},
       {"[keys]\naccelerate = \"Left\"\nsteer_left = \"Left\"\n", "both bound to Left"},
       {"[keys]\naccelerate = \"Banana\"\n", "not a key name"},
       {"[keys]\nfly = \"F\"\n", "keys.fly is not an action"},
+      {"[keys]\nreverse = \"Escape\"\n", "Escape is kept for going back"},
       {"[window]\nx = 10\n", "window.x and window.y go together"},
       {"language = \"e\xff\"\n", ""},
   };
@@ -136,10 +137,10 @@ TEST(Settings, SecondBadFileDoesNotOverwriteTheFirstKeptOne) {
 TEST(Settings, ConflictingBindingsAreNotSaved) {
   bgtest::TempDir tmp;
   bg::Settings s;
-  s.keys["start"] = "Escape";  // the key of "back"
+  s.keys["steer_left"] = "W";  // the key of accelerate_alt
   std::string error;
   EXPECT_FALSE(bg::saveSettings((tmp.path() / "settings.toml").string(), s, error));
-  EXPECT_NE(error.find("both bound to Escape"), std::string::npos) << error;
+  EXPECT_NE(error.find("both bound to W"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(tmp.path() / "settings.toml"));
 }
 

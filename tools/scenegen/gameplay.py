@@ -232,8 +232,8 @@ def level(L, mgr_cls):
     fin = along(s, h, plan["finish"])
     kids.append(obj("Finish", tag=MODE_FINISH[L], pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
                     comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0])],
-                    children=[mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5)),
-                              mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5)),
+                    children=[walled(mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5))),
+                              walled(mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5))),
                               mesh("Bar", "box", "GlowChild", pos=(0, 5.5, 0), scale=(14.5, 1.0, 0.4))]))
     if L in STOP_LEVELS:
         kids += stop_content(L, plan)
@@ -735,8 +735,8 @@ def templates():
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
         comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
-        mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4)),
-        mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4)),
+        walled(mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4))),
+        walled(mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4))),
         mesh("Bar", "box", "GlowChild", pos=(0, 3.5, 0), scale=(14.4, 0.5, 0.4))]}
     reward = {"name": "RewardText", "components": [comp("Textoffset", offset=[0.0, 3.0, 0.0], timetodestroy=1)],
               "children": [mesh("Coin", "cylinder", "Coin", rot=(90, 0, 0), scale=(1.6, 0.15, 1.6))]}
