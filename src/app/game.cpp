@@ -36,6 +36,7 @@ Game::~Game() {
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
+  installSettingsService(nullptr);
   prefs_.reset();
   lock_.reset();
   Log::get().flush();
@@ -53,6 +54,16 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
   Log::get().setStderr(opts_.logStderr);
   installCrashHandler(dirs.state, dirs.state + "/busgame.log");
+  const std::string settingsFile = settingsPath(dataDir);
+  settings_ = std::make_unique<SettingsService>(
+      loadSettingsReporting(settingsFile), [settingsFile](const Settings& s, std::string& error) {
+        if (settingsFile.empty()) {
+          error = "there is no folder for them (neither XDG_CONFIG_HOME nor HOME is set)";
+          return false;
+        }
+        return saveSettings(settingsFile, s, error);
+      });
+  installSettingsService(settings_.get());
   // One game per data folder: a second one would share the store behind the first one's back.
   lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
@@ -85,8 +96,7 @@ int Game::runWindowed() {
   std::string dataDir = opts_.dataDir;
   if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
   setUpServices(dataDir, false);
-  const std::string settingsFile = settingsPath(dataDir);
-  const Settings settings = loadSettingsReporting(settingsFile);
+  const Settings settings = settings_->current();
   WindowConfig config = windowConfigFor(settings, opts_);
   config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
@@ -100,11 +110,11 @@ int Game::runWindowed() {
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
   // A scenario's run is a test's: it leaves the player's settings alone.
-  if (opts_.scenario.empty() && !settingsFile.empty()) {
-    const Settings after = rememberWindow(settings, window.window().placement(), opts_);
+  if (opts_.scenario.empty()) {
     std::string saveError;
-    if (after != settings && !saveSettings(settingsFile, after, saveError))
-      std::cerr << "busgame: " << saveError << "\n";
+    const Settings after = rememberWindow(settings_->current(), window.window().placement(), opts_);
+    if (settings_->change(after, saveError) != SettingsService::Change::Kept)
+      std::cerr << "busgame: the settings were not saved: " << saveError << "\n";
   }
   return rc != 0 ? rc : windowRc;
 }
