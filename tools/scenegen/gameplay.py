@@ -566,7 +566,7 @@ def hud(mgr, with_fade):
     hint = plated(label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1)))
     hint["components"].append(comp("TypeWriterEffect", delay=0.05, fullText="Follow the arrow through the green gates.."))
     start_hint = common.plated(label("StartHint", "Passenger aboard: press START (Space) to drive on",
-                                     r=dict(anchor_min=(0.5, 0.27), size=(800, 44)), size=28, color=(1, 1, 0.6, 1),
+                                     r=dict(anchor_min=(0.5, 0.42), size=(760, 44)), size=26, color=(1, 1, 0.6, 1),
                                      active=False))
     start_hint["components"].append(comp("ObjectSwitch"))
     kids = [
