@@ -15,6 +15,7 @@ void registerAll(Registry& reg) {
   if (reg.find("Splash")) return;  // once per process
   registerPhysicsComponents(reg);
   registerUiComponents(reg);
+  registerFocusComponents(reg);
   registerRenderComponents(reg);
   registerCoreComponents(reg);
   registerState(reg);
