@@ -162,7 +162,7 @@ def controls_panel(canvas_name, c):
             label("Text", "press a key", r=dict(anchor_min=(0.5, 0.66), size=(640, 60)), size=32),
             primary(button("Cancel", "Cancel", S("CancelRebind"), r=dict(anchor_min=(0.5, 0.26), size=(180, 56)))),
         ], r=dict(anchor_min=(0.5, 0.5), size=(700, 220)), active=False),
-        label("Message", "", r=dict(anchor_min=(0.5, 0.12), size=(640, 44)), size=22),
+        label("Message", "", r=dict(anchor_min=(0.7, 0.4), size=(420, 44)), size=20),
         button("Back", "Back", S("Close"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
     ]
     p = panel("controls_panel", c["panel"], items, active=False)
