@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/ui.hpp"
+#include "platform/ui_focus.hpp"
 
 namespace bg {
 
@@ -142,6 +143,21 @@ void ImguiDrawer::drawRetainedUi(const Engine& engine) {
     for (const auto& ch : o.children()) visit(*ch);
   };
   for (const Canvas* c : canvases) visit(c->object());
+}
+
+void ImguiDrawer::drawFocus(const Engine& engine) {
+  const UIElement* f = uiFocused(engine);
+  if (!f) return;
+  const Rect r = f->screenRect();
+  // Two rings, dark under light, read on both the light buttons and the dark panels; the ring
+  // pulses gently so it is found at a glance.
+  const float grow = std::max(3.0f, std::min(r.w, r.h) * 0.06f);
+  const float pulse = 0.75f + 0.25f * std::sin(static_cast<float>(ImGui::GetTime()) * 5.0f);
+  ImDrawList* d = impl_->list();
+  d->AddRect(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.w + grow, r.y + r.h + grow), IM_COL32(10, 20, 40, 220), 8, 0,
+             grow * 1.6f);
+  d->AddRect(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.w + grow, r.y + r.h + grow),
+             IM_COL32(255, 210, 40, static_cast<int>(255 * pulse)), 8, 0, grow * 0.8f);
 }
 
 void ImguiDrawer::drawGuiRecords(const Gui& gui) {

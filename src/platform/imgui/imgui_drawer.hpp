@@ -24,6 +24,8 @@ public:
 
   void beginFrame();
   void drawRetainedUi(const Engine& engine);
+  /// A ring around the control that keyboard and controller navigation has selected.
+  void drawFocus(const Engine& engine);
   void drawGuiRecords(const Gui& gui);
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
