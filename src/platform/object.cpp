@@ -142,8 +142,11 @@ const std::vector<void*>& Object::componentsOfType(const std::type_info& type, v
         if (void* p = e.cast(components_[i].get())) e.found.push_back(p);
     indexedComponents_ = components_.size();
   }
+  // Addresses first: comparing type_info objects compares their names, the cost this index avoids.
   for (const auto& e : typeIndex_)
-    if (e.type == &type || *e.type == type) return e.found;
+    if (e.type == &type) return e.found;
+  for (const auto& e : typeIndex_)
+    if (*e.type == type) return e.found;
   TypeEntry& e = typeIndex_.emplace_back(TypeEntry{&type, cast, {}});
   for (const auto& c : components_)
     if (void* p = cast(c.get())) e.found.push_back(p);
