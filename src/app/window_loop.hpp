@@ -49,7 +49,6 @@ public:
 private:
   void startLoadingBar();
   void stopLoadingBar();
-  bool handlePress(float x, float y);
   void saveScreenshot();
 
   Engine& engine_;

@@ -492,7 +492,9 @@ def hud(mgr, with_fade):
     G = lambda m, a=None: call("/LevelManager", mgr, m, a)
     # The window draws its own steering stick (bottom left) and pedals (bottom right) over the
     # game, and a speed readout at the bottom centre: the scene's controls keep clear of all three.
-    controls = obj("Controls", comps=[comp("UIElement", **rect_full())], children=[
+    # The containers span the screen to anchor their children; they take no presses themselves,
+    # or the one drawn last would swallow every tap meant for the buttons under it.
+    controls = obj("Controls", comps=[comp("UIElement", raycastTarget=False, **rect_full())], children=[
         coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
                         r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)),
         coloured(button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.637, 0.16), size=(140, 80)),
@@ -500,10 +502,10 @@ def hud(mgr, with_fade):
         button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
     ])
     # Arrows inside the window's stick ring, the key hint above it.
-    steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
-        label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
-        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
+    steering = obj("Steering", comps=[comp("UIElement", raycastTarget=False, **rect_full())], children=[
+        hint_label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
+        hint_label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
+        hint_label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -549,6 +551,13 @@ def hud(mgr, with_fade):
         obj("Fade", comps=fade_comps),
     ]
     return canvas("HUD", kids)
+
+
+def hint_label(*args, **kw):
+    """A label drawn over the game that a press goes through (to the stick under it)."""
+    o = label(*args, **kw)
+    o["components"][0]["fields"]["raycastTarget"] = False
+    return o
 
 
 def coloured(b, color):
