@@ -19,6 +19,7 @@
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_ad_clearance.hpp"
 #include "platform/ui_contrast.hpp"
 
 namespace bg {
@@ -36,6 +37,7 @@ Game::~Game() {
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
+  installSettingsService(nullptr);
   prefs_.reset();
   lock_.reset();
   Log::get().flush();
@@ -53,6 +55,16 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
   Log::get().setStderr(opts_.logStderr);
   installCrashHandler(dirs.state, dirs.state + "/busgame.log");
+  const std::string settingsFile = settingsPath(dataDir);
+  settings_ = std::make_unique<SettingsService>(
+      loadSettingsReporting(settingsFile), [settingsFile](const Settings& s, std::string& error) {
+        if (settingsFile.empty()) {
+          error = "there is no folder for them (neither XDG_CONFIG_HOME nor HOME is set)";
+          return false;
+        }
+        return saveSettings(settingsFile, s, error);
+      });
+  installSettingsService(settings_.get());
   // One game per data folder: a second one would share the store behind the first one's back.
   lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
@@ -85,8 +97,7 @@ int Game::runWindowed() {
   std::string dataDir = opts_.dataDir;
   if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
   setUpServices(dataDir, false);
-  const std::string settingsFile = settingsPath(dataDir);
-  const Settings settings = loadSettingsReporting(settingsFile);
+  const Settings settings = settings_->current();
   WindowConfig config = windowConfigFor(settings, opts_);
   config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
@@ -100,11 +111,11 @@ int Game::runWindowed() {
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
   // A scenario's run is a test's: it leaves the player's settings alone.
-  if (opts_.scenario.empty() && !settingsFile.empty()) {
-    const Settings after = rememberWindow(settings, window.window().placement(), opts_);
+  if (opts_.scenario.empty()) {
     std::string saveError;
-    if (after != settings && !saveSettings(settingsFile, after, saveError))
-      std::cerr << "busgame: " << saveError << "\n";
+    const Settings after = rememberWindow(settings_->current(), window.window().placement(), opts_);
+    if (settings_->change(after, saveError) != SettingsService::Change::Kept)
+      std::cerr << "busgame: the settings were not saved: " << saveError << "\n";
   }
   return rc != 0 ? rc : windowRc;
 }
@@ -205,6 +216,16 @@ int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::stri
   return static_cast<int>(found.size());
 }
 
+/// Controls and texts an ad would cover, on the screen shapes players use; the number found.
+int reportAdOverlaps(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  const std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {1280, 800}, {1024, 768}, {2560, 1080}};
+  const auto found = adCoveredElements(scratch, scene.roots, sizes);
+  for (const auto& p : found)
+    std::cout << file << ": " << p.path << ": lies under the " << p.ad << " ad at " << p.width << "x" << p.height
+              << "\n";
+  return static_cast<int>(found.size());
+}
+
 }  // namespace
 
 int Game::checkScenes() {
@@ -217,6 +238,7 @@ int Game::checkScenes() {
       SceneLoader loader(scratch);
       const LoadedScene scene = loader.loadFile(lib.fileOf(name));
       problems += reportLowContrast(scratch, scene, lib.fileOf(name));
+      problems += reportAdOverlaps(scratch, scene, lib.fileOf(name));
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

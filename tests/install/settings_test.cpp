@@ -1,4 +1,5 @@
 #include "platform/settings.hpp"
+#include "platform/settings_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,11 @@ TEST(Settings, SavedFileReadsBackAsWritten) {
   const bg::SettingsLoad loaded = bg::loadSettings(path);
   EXPECT_EQ(loaded.status, bg::SettingsLoad::Status::Loaded);
   EXPECT_EQ(loaded.settings, s);
+  // Numbers are written as a person would type them.
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("dead_zone = 0.35\n"), std::string::npos) << text.str();
 }
 
 TEST(Settings, MissingFileGivesDefaultsAndWritesNothing) {
@@ -166,4 +172,41 @@ TEST(Settings, PathFollowsDataDirThenXdgConfigHome) {
   restore("XDG_CONFIG_HOME", oldConfig, keepConfig);
   restore("HOME", oldHome, keepHome);
   restore("BUSGAME_DATA_DIR", oldData, keepData);
+}
+
+TEST(SettingsService, ChangesAreCheckedKeptAndCounted) {
+  int saves = 0;
+  bool diskFull = false;
+  bg::SettingsService service(bg::Settings{}, [&](const bg::Settings&, std::string& error) {
+    if (diskFull) {
+      error = "no space left on device";
+      return false;
+    }
+    ++saves;
+    return true;
+  });
+  bg::Settings next = service.current();
+  next.vsync = false;
+  std::string error;
+  EXPECT_EQ(service.change(next, error), bg::SettingsService::Change::Kept);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(service.generation(), 1u);
+  // The same again is nothing to write.
+  EXPECT_EQ(service.change(next, error), bg::SettingsService::Change::Kept);
+  EXPECT_EQ(saves, 1);
+
+  bg::Settings clash = next;
+  clash.keys["reverse"] = "Up";  // the key of accelerate
+  EXPECT_EQ(service.change(clash, error), bg::SettingsService::Change::Refused);
+  EXPECT_NE(error.find("both bound to Up"), std::string::npos) << error;
+  EXPECT_EQ(service.current(), next);
+
+  // A full disk: in use for the run, and said so.
+  diskFull = true;
+  bg::Settings full = next;
+  full.fullscreen = true;
+  EXPECT_EQ(service.change(full, error), bg::SettingsService::Change::NotKept);
+  EXPECT_EQ(error, "no space left on device");
+  EXPECT_TRUE(service.current().fullscreen);
+  EXPECT_EQ(service.generation(), 2u);
 }

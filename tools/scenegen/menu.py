@@ -110,11 +110,13 @@ def menu_canvas(name, ctl, festive, theme_cls):
         slider(sliders_music, [], r=dict(anchor_min=(0.58, 0.62), size=(420, 40))),
         label("SoundLabel", "Sound", r=dict(anchor_min=(0.3, 0.48), size=(200, 50)), size=30),
         slider(sliders_sound, [], r=dict(anchor_min=(0.58, 0.48), size=(420, 40))),
-        label("AdsLabel", "Personalised ads", r=dict(anchor_min=(0.3, 0.34), size=(300, 50)), size=26),
-        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "GiveConsent")], r=dict(anchor_min=(0.52, 0.34), size=(150, 50)),
+        # Left of the middle: the settings show the rectangle ad in the bottom-right corner, which
+        # reaches further in on screens narrower than 16:9.
+        label("AdsLabel", "Personalised ads", r=dict(anchor_min=(0.24, 0.34), size=(300, 50)), size=26),
+        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "GiveConsent")], r=dict(anchor_min=(0.44, 0.34), size=(150, 50)),
                size=22),
         button("AdsNo", "Refuse", [call("/Consent", "AdConsent", "RefuseConsent")],
-               r=dict(anchor_min=(0.66, 0.34), size=(150, 50)), size=22),
+               r=dict(anchor_min=(0.58, 0.34), size=(150, 50)), size=22),
         button("Ok", "OK", B("okSetting"), r=dict(anchor_min=(0.5, 0.16), size=(200, 64))),
     ]
     kids.append(panel("setting_panel", c["panel"], settings, active=False))
