@@ -14,6 +14,7 @@ void registerAll(Registry& reg) {
   if (reg.find("Splash")) return;  // once per process
   registerPhysicsComponents(reg);
   registerUiComponents(reg);
+  registerFocusComponents(reg);
   registerRenderComponents(reg);
   registerCoreComponents(reg);
   registerState(reg);

@@ -179,7 +179,8 @@ void addInputCommands(ScenarioRunner& runner) {
       [](R& r, const ScenarioLine& l) {
         R::argCount(l, 1, 1);
         Object& want = r.resolveRef(l.words[1]);
-        Object* got = focusedElement(r.engine());
+        const UIElement* focused = uiFocused(r.engine());
+        const Object* got = focused ? &focused->object() : nullptr;
         if (got != &want) throw ScenarioFailure("the focus on " + want.path(), got ? got->path() : "nothing");
       },
       true);

@@ -129,6 +129,7 @@ void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
+  drawer_->drawFocus(engine);
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
