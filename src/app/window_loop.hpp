@@ -51,6 +51,7 @@ private:
   void startLoadingBar();
   void stopLoadingBar();
   void saveScreenshot();
+  void applySettingsChanges();
 
   Engine& engine_;
   WindowConfig config_;
@@ -62,6 +63,7 @@ private:
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
+  std::uint64_t settingsSeen_ = 0;
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;
