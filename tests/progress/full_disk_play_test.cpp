@@ -26,8 +26,7 @@ protected:
     NextCheckPoint::no = 0;
   }
   void tap(const std::string& path) {
-    const bg::Rect r = at(path).getComponent<bg::UIElement>()->screenRect();
-    engine().input().queuePress({r.x + r.w / 2, r.y + r.h / 2});
+    GameFixture::tap(at(path));
     frames(1);
   }
   /// A contact of the bus's checkpoint collider (or its body) with a trigger.
