@@ -9,7 +9,7 @@ for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "--- $b"
   if [ "$mode" = smoke ]; then
-    BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_min_time=0.01 --benchmark_repetitions=1
+    BUSGAME_BENCH_SMOKE=1 BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_min_time=0.01 --benchmark_repetitions=1
   else
     BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
   fi
