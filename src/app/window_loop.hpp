@@ -53,6 +53,7 @@ private:
   bool handlePress(float x, float y);
   void saveScreenshot();
   void applySettingsChanges();
+  void toggleFullscreen();
 
   Engine& engine_;
   WindowConfig config_;
