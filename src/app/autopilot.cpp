@@ -11,6 +11,7 @@
 #include "platform/physics.hpp"
 #include "platform/prefs.hpp"
 #include "platform/render.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/ui.hpp"
 #include "platform/vehicle.hpp"
 #include "state/pref_keys.hpp"
@@ -43,7 +44,11 @@ bool active(const Object* o) { return o && o->activeInHierarchy(); }
 void holdPad(Input& in, float drive, float steer) {
   in.queuePadAxis("triggerright", drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f);
   in.queuePadAxis("triggerleft", drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f);
-  in.queuePadAxis("leftx", beyondDeadZone(steer, kStickDeadZone));
+  // The stick as the player's settings read it: their dead zone, and the other way when inverted.
+  const SettingsService* settings = settingsService();
+  const float deadZone = settings ? settings->current().deadZone : kStickDeadZone;
+  const float sign = settings && settings->current().invertSteering ? -1.0f : 1.0f;
+  in.queuePadAxis("leftx", sign * beyondDeadZone(steer, deadZone));
 }
 
 }  // namespace
