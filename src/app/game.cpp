@@ -94,6 +94,7 @@ int Game::runWindowed() {
   }
   config.fullscreen = opts_.fullscreen.value_or(false);
   WindowSession window(*engine_, config, backends_.dataDir);
+  window.setRenderOptions(opts_.quality, opts_.debugOverlay);
   std::string error;
   if (!window.open(error)) {
     std::cerr << "busgame: " << error << " (try --headless)\n";

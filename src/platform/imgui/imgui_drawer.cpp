@@ -196,6 +196,14 @@ void ImguiDrawer::drawFrameRate(float fps, int w) {
   impl_->text(Rect{0, 4, static_cast<float>(w) - 8, 24}, buf, 20, Color(1, 1, 0.2f, 1), TextAnchor::UpperRight, false);
 }
 
+void ImguiDrawer::drawDebugOverlay(const std::string& line) {
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float size = 18;
+  const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0, line.c_str());
+  dl->AddRectFilled(ImVec2(0, 0), ImVec2(extent.x + 16, extent.y + 10), IM_COL32(0, 0, 0, 170));
+  dl->AddText(ImGui::GetFont(), size, ImVec2(8, 5), IM_COL32(255, 255, 255, 255), line.c_str());
+}
+
 void ImguiDrawer::endFrame() {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

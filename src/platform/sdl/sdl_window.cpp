@@ -142,6 +142,10 @@ WindowRequests SdlWindow::poll(Input& input, float dt) {
           if (!e.key.repeat) req.toggleFrameRate = true;
           break;
         }
+        if (k == SDLK_F8) {
+          if (!e.key.repeat) req.cycleQuality = true;
+          break;
+        }
         if (!e.key.repeat) {
           const std::string name = keyName(k);
           if (!name.empty()) input.queueKey(name);

@@ -23,6 +23,7 @@ struct WindowRequests {
   bool toggleFullscreen = false;  // F11, Alt+Enter
   bool screenshot = false;        // F12
   bool toggleFrameRate = false;   // F10
+  bool cycleQuality = false;      // F8
   bool focusLost = false, focusGained = false;
   bool resized = false;
 };
