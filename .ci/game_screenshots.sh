@@ -19,7 +19,7 @@ shoot() {  # name, then the scenario lines
   shift
   printf '%s\n' "$@" >"$work/$name.scen"
   mkdir -p "$work/data-$name"
-  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 ${QUALITY:+--quality $QUALITY} \
+  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 --quality "${QUALITY:-high}" \
     --scenario "$work/$name.scen" --screenshot "$out/$name.png"
 }
 
