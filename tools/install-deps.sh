@@ -10,6 +10,8 @@ packages=(
   libgl-dev libopengl-dev libgl1-mesa-dri libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libtomlplusplus-dev
+  desktop-file-utils appstream help2man imagemagick dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,30 +6,27 @@
 #include <iostream>
 
 #include "app/autopilot.hpp"
+#include "app/content_dir.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
+#include "app/window_settings.hpp"
 #include "app/window_loop.hpp"
+#include "platform/crash_report.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
+#include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_contrast.hpp"
 
 namespace bg {
 
 namespace fs = std::filesystem;
 
-std::string contentDir() {
-  if (const char* env = std::getenv("BUSGAME_CONTENT"); env && *env) return env;
-#ifdef BUSGAME_CONTENT_DIR
-  return BUSGAME_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
-
 Game::Game(const Options& opts) : opts_(opts) {
+  setContentDir(findContentDir(opts.contentDir, std::getenv("BUSGAME_CONTENT"), executableDir()).string());
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
@@ -39,6 +36,7 @@ Game::~Game() {
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
+  installSettingsService(nullptr);
   prefs_.reset();
   lock_.reset();
   Log::get().flush();
@@ -55,6 +53,17 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
   if (!Log::get().openFile(dirs.state + "/busgame.log"))
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
   Log::get().setStderr(opts_.logStderr);
+  installCrashHandler(dirs.state, dirs.state + "/busgame.log");
+  const std::string settingsFile = settingsPath(dataDir);
+  settings_ = std::make_unique<SettingsService>(
+      loadSettingsReporting(settingsFile), [settingsFile](const Settings& s, std::string& error) {
+        if (settingsFile.empty()) {
+          error = "there is no folder for them (neither XDG_CONFIG_HOME nor HOME is set)";
+          return false;
+        }
+        return saveSettings(settingsFile, s, error);
+      });
+  installSettingsService(settings_.get());
   // One game per data folder: a second one would share the store behind the first one's back.
   lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
@@ -87,12 +96,9 @@ int Game::runWindowed() {
   std::string dataDir = opts_.dataDir;
   if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
   setUpServices(dataDir, false);
-  WindowConfig config;
-  if (opts_.width > 0 && opts_.height > 0) {
-    config.width = opts_.width;
-    config.height = opts_.height;
-  }
-  config.fullscreen = opts_.fullscreen.value_or(false);
+  const Settings settings = settings_->current();
+  WindowConfig config = windowConfigFor(settings, opts_);
+  config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
   window.setRenderOptions(opts_.quality, opts_.debugOverlay);
   std::string error;
@@ -104,6 +110,13 @@ int Game::runWindowed() {
   if (!opts_.scenario.empty()) rc = playScenario();
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
+  // A scenario's run is a test's: it leaves the player's settings alone.
+  if (opts_.scenario.empty()) {
+    std::string saveError;
+    const Settings after = rememberWindow(settings_->current(), window.window().placement(), opts_);
+    if (settings_->change(after, saveError) != SettingsService::Change::Kept)
+      std::cerr << "busgame: the settings were not saved: " << saveError << "\n";
+  }
   return rc != 0 ? rc : windowRc;
 }
 
@@ -183,6 +196,28 @@ int Game::playScenario() {
   return runner.runFile(opts_.scenario);
 }
 
+namespace {
+
+/// Texts too faint against what is behind them, at the reference screen size; the number found.
+int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  scratch.setScreenSize(1280, 720);
+  Color backdrop(0.5f, 0.5f, 0.5f, 1.0f);
+  if (scene.sceneData && scene.sceneData->contains("sky") && (*scene.sceneData)["sky"].is_string()) {
+    auto it = scene.materials.find((*scene.sceneData)["sky"].get<std::string>());
+    if (it != scene.materials.end() && it->second) backdrop = it->second->color;
+  }
+  const auto found = lowContrastTexts(scene.roots, backdrop);
+  for (const auto& p : found) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", p.ratio);
+    std::cout << file << ": " << p.path << ": text contrast " << ratio
+              << ":1 against what is behind it, needs at least 4.5:1\n";
+  }
+  return static_cast<int>(found.size());
+}
+
+}  // namespace
+
 int Game::checkScenes() {
   int problems = 0;
   const auto& lib = engine_->scenes();
@@ -191,7 +226,8 @@ int Game::checkScenes() {
     try {
       Engine scratch(registry());
       SceneLoader loader(scratch);
-      loader.loadFile(lib.fileOf(name));
+      const LoadedScene scene = loader.loadFile(lib.fileOf(name));
+      problems += reportLowContrast(scratch, scene, lib.fileOf(name));
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

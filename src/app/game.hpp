@@ -4,15 +4,14 @@
 #include <string>
 
 #include "app/backends.hpp"
+#include "app/content_dir.hpp"
 #include "app/options.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 
 namespace bg {
-
-/// The content folder: BUSGAME_CONTENT, or the source tree's content folder.
-std::string contentDir();
 
 class Game {
 public:
@@ -41,6 +40,7 @@ private:
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<DataFolderLock> lock_;
   std::unique_ptr<PreferenceStore> prefs_;
+  std::unique_ptr<SettingsService> settings_;
 };
 
 }  // namespace bg

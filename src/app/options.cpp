@@ -18,6 +18,9 @@ Options:
   --check-scenes        load every scene, report every problem, exit 1 if there is one
   --data-dir DIR        keep preferences, the save file and the log in DIR
                         (also BUSGAME_DATA_DIR; default: XDG base directories)
+  --content DIR         read the scenes and sounds from DIR (also BUSGAME_CONTENT;
+                        default: content next to the executable, then
+                        ../share/busgame next to it)
   --log-stderr          also write the game log to standard error
   --fullscreen          start in fullscreen
   --windowed            start in a window
@@ -44,6 +47,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--log-stderr") o.logStderr = true;
     else if (a == "--check-scenes") o.checkScenes = true;
     else if (a == "--data-dir") o.dataDir = need(i, a);
+    else if (a == "--content") o.contentDir = need(i, a);
     else if (a == "--scenario") o.scenario = need(i, a);
     else if (a == "--screenshot") o.screenshot = need(i, a);
     else if (a == "--autoplay") o.autoplay = need(i, a);

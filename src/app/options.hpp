@@ -13,6 +13,7 @@ struct Options {
   bool logStderr = false;
   bool checkScenes = false;
   std::string dataDir;
+  std::string contentDir;  // --content: where the scenes and sounds are
   std::string scenario;
   std::optional<long> frames;
   std::string autoplay;  // "all" or a level index

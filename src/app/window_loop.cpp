@@ -16,9 +16,8 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
-#include "platform/prefs.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
-#include "state/pref_keys.hpp"
 
 namespace bg {
 
@@ -86,12 +85,12 @@ const gl::RenderStats& WindowSession::renderStats() const { return renderer_->la
 void WindowSession::applyQuality(RenderQuality q, bool keep, const std::string& why) {
   renderer_->setQuality(q);
   log(std::string("Render quality ") + qualityName(q) + " (" + why + ")");
-  if (!keep) return;
-  try {
-    prefs().setString(keys::renderQuality, qualityName(q));
-  } catch (const std::exception& e) {
-    log(std::string("Render quality could not be kept: ") + e.what());
-  }
+  SettingsService* service = settingsService();
+  if (!keep || !service) return;
+  Settings next = service->current();
+  next.quality = qualityName(q);
+  std::string error;
+  if (service->change(next, error) != SettingsService::Change::Kept) log("Render quality could not be kept: " + error);
 }
 
 void WindowSession::measureForQuality(float dt) {
@@ -123,7 +122,7 @@ bool WindowSession::open(std::string& error) {
   std::string why = "to be measured";
   if (parseQuality(qualityOption_, q)) {
     why = "from the command line";
-  } else if (parseQuality(prefs().getString(keys::renderQuality), q)) {
+  } else if (settingsService() && parseQuality(settingsService()->current().quality, q)) {
     why = "kept";
   } else {
     measuring_ = true;
@@ -165,7 +164,6 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
-    if (req.toggleFrameRate) showFrameRate_ = !showFrameRate_;
     if (req.cycleQuality) {
       measuring_ = false;
       const RenderQuality next = renderer_->quality() == RenderQuality::Low      ? RenderQuality::Medium
@@ -215,7 +213,6 @@ void WindowSession::endFrame(Engine& engine) {
     drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
-  if (showFrameRate_) drawer_->drawFrameRate(smoothedFrame_ > 0 ? 1.0f / smoothedFrame_ : 0.0f, w);
   if (debugOverlay_) {
     const gl::RenderStats& st = renderer_->lastStats();
     char line[160];

@@ -53,6 +53,7 @@ public:
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
   bool lastCaptureOk() const { return captureOk_; }
+  const SdlWindow& window() const { return window_; }
 
 private:
   void startLoadingBar();
@@ -69,11 +70,10 @@ private:
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
-  bool showFrameRate_ = false;
-  float smoothedFrame_ = 1.0f / 60.0f;
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
+  float smoothedFrame_ = 1.0f / 60.0f;
   std::string qualityOption_;
   bool debugOverlay_ = false;
   // With no kept choice, frames drawn at medium are timed once and the quality follows from them.

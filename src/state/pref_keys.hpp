@@ -16,6 +16,5 @@ inline constexpr const char* am_bus = "am_bus";                // int: 1 = bus 5
 inline constexpr const char* pm_bus = "pm_bus";                // int: 1 = bus 7 owned
 inline constexpr const char* bust2 = "bust2";                  // int: set to 1 at every menu start
 inline constexpr const char* levelZero = "levelZero";          // int: 1 once the first-run level started
-inline constexpr const char* renderQuality = "renderQuality";  // string: "low", "medium" or "high", measured at first start or F8
 inline constexpr const char* adConsent = "adConsent";          // int: 1 = the player consented to personalised ads
 }  // namespace keys
