@@ -14,17 +14,17 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # name, then the scenario lines
+shoot() {  # name, then the scenario lines; QUALITY picks the picture quality (default medium)
   local name=$1
   shift
   printf '%s\n' "$@" >"$work/$name.scen"
   mkdir -p "$work/data-$name"
-  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 --quality "${QUALITY:-high}" \
+  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 --quality "${QUALITY:-medium}" \
     --scenario "$work/$name.scen" --screenshot "$out/$name.png"
 }
 
-level() {  # name level bus
-  shoot "$1" "set MenuManager.currentLevelIndex $2" "set MenuManager._index $3" "pref int SelectedLevel $2" \
+level() {  # name level bus [quality]
+  QUALITY=${4:-medium} shoot "$1" "set MenuManager.currentLevelIndex $2" "set MenuManager._index $3" "pref int SelectedLevel $2" \
     "start GamePlayScene" "wait 3.3" "call GameManager.closepanel" "call GameManager.StartBtn" "wait 4"
 }
 
@@ -36,7 +36,7 @@ level school 7 3
 level ambulance 12 4
 level passenger 17 7
 # Training level 0 with the city bus: no intro, the default bus drives.
-level default 0 7
+level default 0 7 high
 ls -l "$out"
 
 check="$build/tests/render/bg_check_screenshot"

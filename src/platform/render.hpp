@@ -135,8 +135,9 @@ struct Frustum {
 /// what lies behind. Returns how many were kept; they are at the front of items.
 std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance);
 
-/// Quality of the 3D picture. Low: lighting per vertex, no shadows; medium: lighting per pixel,
-/// a shadow map and FXAA; high: also 4x multisampling, soft shadows and a longer draw distance.
+/// Quality of the 3D picture. Low: plain colours lit per vertex, no shadows; medium: textures,
+/// lighting per pixel and a sun shadow map; high: also 4x multisampling, soft shadows and a longer
+/// draw distance.
 enum class RenderQuality { Low, Medium, High };
 const char* qualityName(RenderQuality q);
 /// Parses "low", "medium" or "high"; false for anything else.

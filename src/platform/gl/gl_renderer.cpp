@@ -17,8 +17,12 @@ namespace bg::gl {
 namespace {
 
 // How each quality draws. Fog thickens toward the draw distance so that culling never shows.
+// Measured on llvmpipe (1280 x 720, 2 threads): a texture fetch over the whole screen costs about
+// as much as the rest of a low frame, and so does a full-screen post pass (FXAA reads 5 to 9
+// texels a pixel and needs the picture in a texture first): low draws plain colours, and the
+// anti-aliasing is high's multisampling alone.
 struct QualitySpec {
-  bool perPixel, shadows, softShadows, fxaa;
+  bool textures, perPixel, shadows, softShadows;
   int msaa;
   float drawDistance, shadowDistance;
   int shadowSize;
@@ -26,8 +30,8 @@ struct QualitySpec {
 QualitySpec spec(RenderQuality q) {
   switch (q) {
     case RenderQuality::Low: return {false, false, false, false, 0, 380.0f, 0.0f, 0};
-    case RenderQuality::Medium: return {true, true, false, false, 0, 480.0f, 70.0f, 1024};
-    case RenderQuality::High: return {true, true, true, false, 4, 850.0f, 110.0f, 2048};
+    case RenderQuality::Medium: return {true, true, true, false, 0, 480.0f, 70.0f, 1024};
+    case RenderQuality::High: return {true, true, true, true, 4, 850.0f, 110.0f, 2048};
   }
   return spec(RenderQuality::Medium);
 }
@@ -157,7 +161,11 @@ float sunVisible() {
 
 void main() {
   float layer = vLayer + (((vFlags & 2) != 0 && vHeight < 3.5) ? 1.0 : 0.0);
+#if TEXTURES
   vec4 t = texture(uTex, vec3(vUv, layer));
+#else
+  vec4 t = vec4(1.0);
+#endif
   vec3 base = mix(t.rgb, t.rgb * vColor, t.a);
   vec3 c;
 #if PER_PIXEL
@@ -204,7 +212,6 @@ uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform float uTime;
 out vec3 vColor;
 out vec3 vDir;
 out vec2 vCloudUv;
@@ -217,7 +224,7 @@ void main() {
   vColor = c + uSunColor * (0.25 * pow(sd, 16.0));
   vDir = dir;
   // Clouds on a flat layer overhead, thinning toward the horizon.
-  vCloudUv = dir.xz / (max(h, 0.0) + 0.08) * 0.12 + vec2(uTime * 0.002, uTime * 0.001);
+  vCloudUv = dir.xz / (max(h, 0.0) + 0.08) * 0.12;
   vCloudFade = smoothstep(0.0, 0.2, h);
   vec4 p = uViewProj * vec4(dir, 1.0);
   gl_Position = p.xyww;
@@ -246,45 +253,6 @@ void main() {
   c = mix(c, cloud * max(uZenith.b * 1.1, 0.35), cover * 0.9);
 #endif
   fragColor = vec4(c, 1.0);
-}
-)";
-
-const char* kPostVs = R"(
-out vec2 vUv;
-void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vUv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-// Fast approximate anti-aliasing: blur along the edge direction where the local contrast is high.
-const char* kFxaaFs = R"(
-in vec2 vUv;
-uniform sampler2D uColor;
-uniform vec2 uTexel;
-out vec4 fragColor;
-void main() {
-  const vec3 L = vec3(0.299, 0.587, 0.114);
-  vec3 cm = texture(uColor, vUv).rgb;
-  float lNW = dot(texture(uColor, vUv + vec2(-1.0, -1.0) * uTexel).rgb, L);
-  float lNE = dot(texture(uColor, vUv + vec2(1.0, -1.0) * uTexel).rgb, L);
-  float lSW = dot(texture(uColor, vUv + vec2(-1.0, 1.0) * uTexel).rgb, L);
-  float lSE = dot(texture(uColor, vUv + vec2(1.0, 1.0) * uTexel).rgb, L);
-  float lM = dot(cm, L);
-  float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
-  float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-  if (lMax - lMin < max(0.04, lMax * 0.15)) {
-    fragColor = vec4(cm, 1.0);
-    return;
-  }
-  vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
-  float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
-  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
-  vec3 a = 0.5 * (texture(uColor, vUv - dir / 6.0).rgb + texture(uColor, vUv + dir / 6.0).rgb);
-  vec3 b = 0.5 * a + 0.25 * (texture(uColor, vUv - dir * 0.5).rgb + texture(uColor, vUv + dir * 0.5).rgb);
-  float lB = dot(b, L);
-  fragColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
 }
 )";
 
@@ -370,26 +338,24 @@ struct GlRenderer::Program {
 
 struct GlRenderer::Programs {
   Program mesh[3];  // by quality, compiled on first use
-  GLuint depth = 0, sky = 0, skyDetail = 0, fxaa = 0;
+  GLuint depth = 0, sky = 0, skyDetail = 0;
   ~Programs() {
     glDeleteProgram(skyDetail);
     for (auto& p : mesh) glDeleteProgram(p.id);
     glDeleteProgram(depth);
     glDeleteProgram(sky);
-    glDeleteProgram(fxaa);
   }
 };
 
-// Off-screen targets, remade when the size or quality changes.
+// Off-screen targets, remade when the size or quality changes: the multisampled picture (high)
+// and the shadow map.
 struct GlRenderer::Targets {
-  int w = 0, h = 0, msaa = -1, shadowSize = 0;
-  bool fxaa = false;
+  int w = 0, h = 0, msaa = 0, shadowSize = 0;
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   void releaseScene() {
     glDeleteFramebuffers(1, &sceneFbo);
-    if (msaa > 0) glDeleteRenderbuffers(1, &sceneColor);
-    else glDeleteTextures(1, &sceneColor);
+    glDeleteRenderbuffers(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
     sceneFbo = sceneColor = sceneDepth = 0;
   }
@@ -403,37 +369,22 @@ struct GlRenderer::Targets {
     releaseScene();
     releaseShadow();
   }
-  void ensureScene(int width, int height, int samples, bool withFxaa) {
-    if (width == w && height == h && samples == msaa && withFxaa == fxaa) return;
+  void ensureScene(int width, int height, int samples) {
+    if (width == w && height == h && samples == msaa) return;
     releaseScene();
     w = width;
     h = height;
     msaa = samples;
-    fxaa = withFxaa;
-    if (samples == 0 && !withFxaa) return;  // straight into the window
+    if (samples == 0) return;  // straight into the window
     glGenFramebuffers(1, &sceneFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glGenRenderbuffers(1, &sceneColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
     glGenRenderbuffers(1, &sceneDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    if (samples > 0) {
-      glGenRenderbuffers(1, &sceneColor);
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-    } else {
-      glGenTextures(1, &sceneColor);
-      glBindTexture(GL_TEXTURE_2D, sceneColor);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    }
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -466,7 +417,6 @@ GlRenderer::~GlRenderer() {
   programs_.reset();
   targets_.reset();
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-  if (postVao_) glDeleteVertexArrays(1, &postVao_);
   if (skyVbo_) glDeleteBuffers(1, &skyVbo_);
   if (skyEbo_) glDeleteBuffers(1, &skyEbo_);
   if (textures_) glDeleteTextures(1, &textures_);
@@ -482,9 +432,6 @@ bool GlRenderer::init(std::string& error) {
   if (!programs_->sky) return false;
   programs_->skyDetail = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 1\n", error);
   if (!programs_->skyDetail) return false;
-  programs_->fxaa = link(kPostVs, kFxaaFs, "", error);
-  if (!programs_->fxaa) return false;
-  glGenVertexArrays(1, &postVao_);
   {
     // Rings of the dome by elevation, close together near the horizon.
     const float rings[] = {-90, -20, -6, -2, 0, 1.5f, 3.5f, 6, 9, 13, 18, 25, 34, 46, 60, 75, 90};
@@ -570,6 +517,10 @@ bool GlRenderer::init(std::string& error) {
     if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 || std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
   }
+  // A software rasterizer takes up to 16 filtered fetches per anisotropic lookup: a frame at high
+  // went from 7 to 2.5 frames a second on llvmpipe. Mipmaps alone there.
+  const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (gpu && (std::strstr(gpu, "llvmpipe") || std::strstr(gpu, "softpipe"))) maxAnisotropy_ = 0;
 
   constexpr int kClouds = 256;
   const std::vector<unsigned char> clouds = generateClouds(kClouds);
@@ -600,7 +551,7 @@ GlRenderer::Program& GlRenderer::meshProgram() {
   if (!p.id) {
     const QualitySpec q = spec(quality_);
     std::string defines = std::string("#define PER_PIXEL ") + (q.perPixel ? "1" : "0") + "\n#define SHADOWS " +
-                          (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") + "\n";
+                          (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") + "\n#define TEXTURES " + (q.textures ? "1" : "0") + "\n";
     std::string error;
     p.id = link(kMeshVs, kMeshFs, defines, error);
     if (!p.id) return p;
@@ -741,7 +692,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     shadowMat = bias * lightViewProj;
   }
 
-  targets_->ensureScene(w, h, q.msaa, q.fxaa);
+  targets_->ensureScene(w, h, q.msaa);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
   glClearColor(horizon.r, horizon.g, horizon.b, 1);
@@ -800,7 +751,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
 
-  if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon, static_cast<float>(const_cast<Engine&>(engine).time().unscaledTime()));
+  if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   glDisable(GL_DEPTH_TEST);
 
   if (q.msaa > 0) {
@@ -808,17 +759,6 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  } else if (q.fxaa) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glUseProgram(programs_->fxaa);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, targets_->sceneColor);
-    glUniform1i(loc(programs_->fxaa, "uColor"), 0);
-    glUniform2f(loc(programs_->fxaa, "uTexel"), 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
-    glBindVertexArray(postVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    ++stats_.draws;
   }
   glUseProgram(0);
 }
@@ -860,7 +800,7 @@ void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {
 }
 
 void GlRenderer::drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
-                         const Vec3& horizon, float time) {
+                         const Vec3& horizon) {
   // Depth 1 passes where the clear left it: only the pixels nothing covered.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -872,7 +812,6 @@ void GlRenderer::drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Ve
   setVec3(s, "uHorizon", horizon);
   setVec3(s, "uSunDir", sunDir);
   setVec3(s, "uSunColor", sunColor);
-  glUniform1f(loc(s, "uTime"), time);
   glUniform1i(loc(s, "uClouds"), 2);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, clouds_);

@@ -2,7 +2,7 @@
 // Draws the running scene with OpenGL 3.3 core. Per frame: the mesh renderers in view (frustum
 // and draw distance), nearest first, one instanced call per mesh; at medium and high quality a
 // sun shadow map fitted to the view first; the sky last, behind everything, so it only fills what
-// nothing covers; then the anti-aliasing pass. Lighting: sun, hemispheric ambient, distance fog;
+// nothing covers; at high the picture is multisampled and resolved into the window. Lighting: sun, hemispheric ambient, distance fog;
 // textures from the project's own generator, in one mipmapped array. Needs a current context.
 #include <map>
 #include <memory>
@@ -52,13 +52,13 @@ private:
   Program& meshProgram();
   void drawShadows(const glm::mat4& lightViewProj, int size);
   void drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
-               const Vec3& horizon, float time);
+               const Vec3& horizon);
   void upload(Mesh& m, int pass, const std::vector<float>& data, std::size_t count);
 
   std::map<std::string, std::unique_ptr<Mesh>> meshes_;
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
-  unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, postVao_ = 0, textures_ = 0, clouds_ = 0;
+  unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;
   int skyIndexCount_ = 0;
   float maxAnisotropy_ = 0;
   RenderQuality quality_ = RenderQuality::Medium;
