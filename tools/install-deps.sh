@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libtomlplusplus-dev
   desktop-file-utils appstream help2man imagemagick dpkg-dev file
+  xvfb xauth xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,7 @@
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_ad_clearance.hpp"
 #include "platform/ui_contrast.hpp"
 
 namespace bg {
@@ -216,6 +217,16 @@ int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::stri
   return static_cast<int>(found.size());
 }
 
+/// Controls and texts an ad would cover, on the screen shapes players use; the number found.
+int reportAdOverlaps(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  const std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {1280, 800}, {1024, 768}, {2560, 1080}};
+  const auto found = adCoveredElements(scratch, scene.roots, sizes);
+  for (const auto& p : found)
+    std::cout << file << ": " << p.path << ": lies under the " << p.ad << " ad at " << p.width << "x" << p.height
+              << "\n";
+  return static_cast<int>(found.size());
+}
+
 }  // namespace
 
 int Game::checkScenes() {
@@ -228,6 +239,7 @@ int Game::checkScenes() {
       SceneLoader loader(scratch);
       const LoadedScene scene = loader.loadFile(lib.fileOf(name));
       problems += reportLowContrast(scratch, scene, lib.fileOf(name));
+      problems += reportAdOverlaps(scratch, scene, lib.fileOf(name));
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

@@ -7,7 +7,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
-#include "platform/sdl/drive_input.hpp"
+#include "platform/input_map.hpp"
 
 namespace bg {
 
@@ -24,13 +24,18 @@ public:
 
   void beginFrame();
   void drawRetainedUi(const Engine& engine);
+  /// A ring around the control that keyboard and controller navigation has selected.
+  void drawFocus(const Engine& engine);
   void drawGuiRecords(const Gui& gui);
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);
+<<<<<<< HEAD
   void drawFrameRate(float fps, int w);
   /// One line of renderer figures in the top-left corner, on a dark strip so it reads on any scene.
   void drawDebugOverlay(const std::string& line);
+=======
+>>>>>>> main
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 
