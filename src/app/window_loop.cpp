@@ -1,10 +1,6 @@
 #include "app/window_loop.hpp"
 
-<<<<<<< HEAD
 #include <algorithm>
-=======
-
->>>>>>> main
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -156,7 +152,6 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
-<<<<<<< HEAD
     if (req.cycleQuality) {
       measuring_ = false;
       const RenderQuality next = renderer_->quality() == RenderQuality::Low      ? RenderQuality::Medium
@@ -164,9 +159,7 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
                                                                                  : RenderQuality::Low;
       applyQuality(next, true, "F8");
     }
-=======
     applySettingsChanges();
->>>>>>> main
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
@@ -196,6 +189,12 @@ void WindowSession::applySettingsChanges() {
   settingsSeen_ = settings->generation();
   if (settings->current().fullscreen != window_.fullscreen()) window_.setFullscreen(settings->current().fullscreen);
   window_.setVsync(settings->current().vsync);
+  // A quality chosen in the settings applies at once, unless the command line named one for the run.
+  RenderQuality q;
+  if (qualityOption_.empty() && parseQuality(settings->current().quality, q) && q != renderer_->quality()) {
+    measuring_ = false;
+    renderer_->setQuality(q);
+  }
 }
 
 void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }

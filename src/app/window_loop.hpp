@@ -59,12 +59,9 @@ private:
   void startLoadingBar();
   void stopLoadingBar();
   void saveScreenshot();
-<<<<<<< HEAD
+  void applySettingsChanges();
   void applyQuality(RenderQuality q, bool keep, const std::string& why);
   void measureForQuality(float dt);
-=======
-  void applySettingsChanges();
->>>>>>> main
 
   Engine& engine_;
   WindowConfig config_;
@@ -76,7 +73,7 @@ private:
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
-<<<<<<< HEAD
+  std::uint64_t settingsSeen_ = 0;
   float smoothedFrame_ = 1.0f / 60.0f;
   std::string qualityOption_;
   bool debugOverlay_ = false;
@@ -84,9 +81,6 @@ private:
   bool measuring_ = false;
   int measureSkip_ = 0;
   std::vector<float> measured_;
-=======
-  std::uint64_t settingsSeen_ = 0;
->>>>>>> main
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;
