@@ -109,20 +109,52 @@ win=$(xdotool search --sync --onlyvisible --name '^busgame' | head -n 1)
 [ -n "$win" ] || fail "no game window"
 xdotool windowfocus --sync "$win" || true
 
-# 1. The first-run prompt, by mouse.
+padpress() {  # button [held seconds]
+  echo "down $1" >"$BUSGAME_TEST_PAD"
+  sleep "${2:-0.15}"
+  echo "up $1" >"$BUSGAME_TEST_PAD"
+  sleep 0.4
+}
+
 wait_log "LevelZero0" 60
 sleep 1
 shot 01-first-run-prompt
+
+if [ "$pad" = 1 ]; then
+  # The controller only: A presses the focused start button of the first-run prompt, B goes back
+  # from the level to the menu, A four times opens training level 1.
+  grep -qF "Test controller attached" "$log" || fail "the test controller was not attached"
+  from=$(mark)
+  padpress a
+  wait_log "Level NameGamePlayScene01" 90 "$from"
+  sleep 2
+  shot pad-01-first-run-level
+  from=$(mark)
+  padpress b
+  wait_log "ScoreAmount" 60 "$from"
+  sleep 1.5
+  shot pad-02-menu
+  for step in play mode garage; do
+    padpress a
+    sleep 1.2
+    shot "pad-03-menu-$step"
+  done
+  from=$(mark)
+  padpress a
+  wait_log "Level NameGamePlayScene" 90 "$from"
+  grep -q '"level_index":0' "$data/analytics.jsonl" || fail "no level start for training level 1"
+  sleep 1
+  shot pad-04-training-level-1
+  echo "window test: passed (controller: first-run prompt, menu, level start); screenshots in $out"
+  exit 0
+fi
+
+# 1. The first-run prompt, by mouse.
 from=$(mark)
 click Startup /FirstRunPrompt/StartFirstLevel
 wait_log "Level NameGamePlayScene01" 90 "$from"
 sleep 2
 shot 02-first-run-level
-
-if [ "$pad" = 1 ]; then
-  echo "window test: controller variant not built yet" >&2
-  exit 1
-fi
 
 # 2. The first-run level by keyboard: Space is the start control, and again after the pick-up.
 key space

@@ -81,6 +81,7 @@ bool WindowSession::open(std::string& error) {
   window_.pressFilter = [this](float x, float y) { return handlePress(x, y); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
+  testPad_.openFromEnvironment();
   opened_ = true;
   return true;
 }
@@ -105,6 +106,7 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     window_.setTouchControls(playerVehicle(engine_) != nullptr);
+    testPad_.poll();
     const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
