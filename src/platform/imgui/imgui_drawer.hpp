@@ -30,7 +30,6 @@ public:
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);
-  void drawFrameRate(float fps, int w);
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 
