@@ -95,6 +95,27 @@ bool uiDriving(const Engine& engine) {
   return false;
 }
 
+bool uiOnScreenControlsFit(const Engine& engine, const std::vector<ScreenPoint>& points) {
+  if (currentAdOverlay().interstitial) return false;
+  const Object* controls = nullptr;
+  for (UIElement* el : uiDrawOrder(engine)) {
+    if (!controls) {
+      if (auto* d = el->object().getComponent<DrivingControls>(); d && d->isActiveAndEnabled()) controls = &el->object();
+      continue;
+    }
+    auto* img = dynamic_cast<Image*>(el);
+    // Faint overlays (a finished fade) and the driving controls' own parts do not count.
+    if (!img || img->alpha() < 0.1f) continue;
+    bool inside = false;
+    for (const Object* o = &el->object(); o && !inside; o = o->parent()) inside = o == controls;
+    if (inside) continue;
+    const Rect r = img->screenRect();
+    for (const ScreenPoint& p : points)
+      if (r.contains(p.x, p.y)) return false;
+  }
+  return controls != nullptr;
+}
+
 UIElement* uiFocusNeighbour(const std::vector<UIElement*>& candidates, const UIElement& from, FocusMove move) {
   const Centre f = centreOf(from);
   const float dx = move == FocusMove::Left ? -1.0f : move == FocusMove::Right ? 1.0f : 0.0f;
