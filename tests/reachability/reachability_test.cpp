@@ -38,26 +38,29 @@ void walkMenu(const char* scene) {
 TEST_F(Reachability, EveryStateOfTheMainMenu) { walkMenu("MainMenu"); }
 TEST_F(Reachability, EveryStateOfTheMenuLevelsReturnTo) { walkMenu("newmain"); }
 
-TEST_F(Reachability, EveryStateOfALevelOfEachMode) {
-  auto outcome = [](const char* method) {
-    return [method](Engine& e) {
-      if (auto* g = e.findObjectOfType<Gamecontroller>()) Registry::callMethod(*g, method);
-    };
-  };
-  for (int level : {0, 5, 10, 15}) {
-    SCOPED_TRACE(level);
-    WalkStart s{"level " + std::to_string(level), "GamePlayScene",
-                [level] {
-                  prefs().setInt("levelZero", 1);
-                  prefs().setInt("SelectedLevel", level);
-                  MenuManager::currentLevelIndex = level;
-                  MenuManager::_index = (level / 5) * 2;
-                },
-                {{"finish", outcome("LevelComplete")}, {"fail", outcome("Level_fail")}}};
-    // Driving, paused, complete and failed at least.
-    expectClean(walkUiStates(s), 4);
-  }
+void outcome(Engine& e, const char* method) {
+  if (auto* g = e.findObjectOfType<Gamecontroller>()) Registry::callMethod(*g, method);
 }
+
+// The finish trigger and an obstacle open the result panels; the walk raises them as they would.
+void walkLevel(int level) {
+  WalkStart s{"level " + std::to_string(level), "GamePlayScene",
+              [level] {
+                prefs().setInt("levelZero", 1);
+                prefs().setInt("SelectedLevel", level);
+                MenuManager::currentLevelIndex = level;
+                MenuManager::_index = (level / 5) * 2;
+              },
+              {{"finish", [](Engine& e) { outcome(e, "LevelComplete"); }},
+               {"fail", [](Engine& e) { outcome(e, "Level_fail"); }}}};
+  // Driving, paused (with its full-screen ad, then without), complete and failed at least.
+  expectClean(walkUiStates(s), 4);
+}
+
+TEST_F(Reachability, EveryStateOfATrainingLevel) { walkLevel(0); }
+TEST_F(Reachability, EveryStateOfASchoolLevel) { walkLevel(5); }
+TEST_F(Reachability, EveryStateOfAnAmbulanceLevel) { walkLevel(10); }
+TEST_F(Reachability, EveryStateOfAPassengerLevel) { walkLevel(15); }
 
 TEST_F(Reachability, EveryStateOfTheFirstRunLevel) {
   WalkStart s{"first-run level", "GamePlayScene01",
@@ -65,9 +68,7 @@ TEST_F(Reachability, EveryStateOfTheFirstRunLevel) {
                 MenuManager::currentLevelIndex = 15;
                 MenuManager::_index = 3;
               },
-              {{"finish", [](Engine& e) {
-                 if (auto* g = e.findObjectOfType<Gamecontroller>()) Registry::callMethod(*g, "LevelComplete");
-               }}}};
+              {{"finish", [](Engine& e) { outcome(e, "LevelComplete"); }}}};
   expectClean(walkUiStates(s), 2);
 }
 
