@@ -13,7 +13,7 @@
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
 #include "platform/render.hpp"
-#include "platform/sdl/drive_input.hpp"
+#include "platform/input_map.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_focus.hpp"
 
@@ -45,14 +45,6 @@ std::vector<UIElement*> shownControls(const Engine& engine) {
   for (UIElement* el : uiDrawOrder(engine))
     if (shownControl(el->object()) == el) out.push_back(el);
   return out;
-}
-
-// The element a press at the point reaches, as the hit test and the bubbling to a control see it.
-const Object* pressedObject(const Engine& engine, float x, float y) {
-  const UIElement* hit = uiHitTest(engine, x, y);
-  for (const Object* o = hit ? &hit->object() : nullptr; o; o = o->parent())
-    if (o->getComponent<Button>() || o->getComponent<Slider>()) return o;
-  return hit ? &hit->object() : nullptr;
 }
 
 // Statics as the process started, so each replay starts as a fresh game would.
@@ -124,7 +116,7 @@ std::string describe(const WalkStart& start, const std::vector<std::string>& tap
   return taps.empty() ? s + " (start)" : s;
 }
 
-void press(Engine& engine, float x, float y) { engine.input().queuePress({x, y}); }
+void press(Engine& engine, float x, float y) { queueClick(engine.input(), x, y); }
 
 }  // namespace
 
@@ -132,8 +124,11 @@ std::vector<std::string> unreachableShownControls(const Engine& engine) {
   std::vector<std::string> out;
   const int sw = engine.screenWidth(), sh = engine.screenHeight();
   const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), sw, sh);
-  const bool onScreenControls = uiDriving(engine);
+  // The on-screen controls as a mouse or touch player would see them.
   const TouchLayout touch = touchLayout(sw, sh);
+  const bool onScreenControls = uiOnScreenControlsFit(
+      engine, {{touch.stickX, touch.stickY}, {touch.gas.x + touch.gas.w / 2, touch.gas.y + touch.gas.h / 2},
+               {touch.brake.x + touch.brake.w / 2, touch.brake.y + touch.brake.h / 2}});
   const Rect stick{touch.stickX - touch.stickRadius, touch.stickY - touch.stickRadius, 2 * touch.stickRadius,
                    2 * touch.stickRadius};
   for (UIElement* el : shownControls(engine)) {
@@ -153,9 +148,8 @@ std::vector<std::string> unreachableShownControls(const Engine& engine) {
       out.push_back(path + ": lies under the on-screen joystick and pedals");
       continue;
     }
-    const Object* got = pressedObject(engine, cx, cy);
-    if (got != &el->object())
-      out.push_back(path + ": a tap at its centre reaches " + (got ? got->path() : std::string("nothing")));
+    const PressTarget got = uiPressTarget(engine, cx, cy);
+    if (!reachesObject(got, el->object())) out.push_back(path + ": a tap at its centre reaches " + got.describe());
   }
   return out;
 }
@@ -193,8 +187,6 @@ WalkReport walkUiStates(const WalkStart& start, int maxStates) {
             break;
           }
           press(e, l.closeButton.x + l.closeButton.w / 2, l.closeButton.y + l.closeButton.h / 2);
-          // The window hands a press on the close control to the ad; headless runs have no window.
-          if (auto close = currentAdOverlay().closeInterstitial) close();
           s.run(kSettleSeconds);
         } else if (t.front() == '(') {
           auto ev = std::find_if(start.events.begin(), start.events.end(), [&](const auto& p) { return "(" + p.first + ")" == t; });
@@ -247,9 +239,7 @@ WalkReport walkUiStates(const WalkStart& start, int maxStates) {
       }
       for (UIElement* el : shownControls(e)) {
         auto* b = dynamic_cast<Button*>(el);
-        const Rect rc = el->screenRect();
-        if (b && b->interactable && pressedObject(e, rc.x + rc.w / 2, rc.y + rc.h / 2) == &el->object())
-          next.push_back(el->object().path());
+        if (b && b->interactable && uiReachable(e, el->object())) next.push_back(el->object().path());
       }
       // One outcome per branch: the finish and the failure exclude each other.
       const bool hadEvent = std::any_of(taps.begin(), taps.end(), [](const std::string& t) {

@@ -16,6 +16,7 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/ui_focus.hpp"
 #include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
@@ -80,23 +81,11 @@ bool WindowSession::open(std::string& error) {
   drawer_ = std::make_unique<ImguiDrawer>();
   if (!drawer_->init(window_.nativeWindow(), window_.nativeContext(), error)) return false;
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
-  window_.pressFilter = [this](float x, float y) { return handlePress(x, y); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
   testPad_.openFromEnvironment();
   opened_ = true;
   return true;
-}
-
-bool WindowSession::handlePress(float x, float y) {
-  const AdOverlayState ads = currentAdOverlay();
-  const AdOverlayLayout l = layoutAdOverlay(ads, window_.pixelWidth(), window_.pixelHeight());
-  if (ads.interstitial) {
-    // A full-screen ad takes every tap; only its close control does anything.
-    if (l.closeButton.contains(x, y) && ads.closeInterstitial) ads.closeInterstitial();
-    return true;
-  }
-  return l.topBanner.contains(x, y) || l.rectangle.contains(x, y);
 }
 
 int WindowSession::run(std::optional<long> frames, const std::string& screenshot) {
@@ -107,9 +96,9 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    window_.setTouchControls(playerVehicle(engine_) != nullptr);
+    engine_.inputMap().setOnScreenControls(onScreenControlsWanted());
     testPad_.poll();
-    const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
+    const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
     applySettingsChanges();
@@ -151,6 +140,18 @@ void WindowSession::render(Engine& engine) {
   renderer_->drawScene(engine, w, h);
 }
 
+bool WindowSession::onScreenControlsWanted() const {
+  // Only for a player who drives by mouse or touch, and never over a panel, a dialog or an ad:
+  // keys and controllers have no use for them, and a panel's buttons must stay pressable.
+  const Device d = engine_.input().lastDevice();
+  if (d != Device::Mouse && d != Device::Touch) return false;
+  if (!playerVehicle(engine_)) return false;
+  const TouchLayout& l = engine_.inputMap().layout();
+  return uiOnScreenControlsFit(engine_, {{l.stickX, l.stickY},
+                                         {l.gas.x + l.gas.w / 2, l.gas.y + l.gas.h / 2},
+                                         {l.brake.x + l.brake.w / 2, l.brake.y + l.brake.h / 2}});
+}
+
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_->beginFrame();
@@ -159,7 +160,8 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
-    drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
+    if (engine.inputMap().onScreenControls())
+      drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
   drawer_->endFrame();

@@ -49,9 +49,9 @@ public:
   const SdlWindow& window() const { return window_; }
 
 private:
+  bool onScreenControlsWanted() const;
   void startLoadingBar();
   void stopLoadingBar();
-  bool handlePress(float x, float y);
   void saveScreenshot();
   void applySettingsChanges();
 
