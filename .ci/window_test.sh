@@ -94,6 +94,26 @@ click() {  # scene path
   xdotool mouseup 1
   echo "window test: clicked $2 at $xy"
 }
+# A full-screen ad shown since line FROM of the log is closed with a click on its close control,
+# where the ad network puts it for the window's size (48 x 48 at 12 from the top-right corner,
+# scaled for screens larger than 1280 x 720).
+close_ad_since() {  # from-line
+  tail -n +"$(($1 + 1))" "$log" | grep -qF "Mediation Show Interstitial" || return 0
+  local geo ww wh
+  geo=$(xdotool getwindowgeometry --shell "$win")
+  ww=$(echo "$geo" | sed -n 's/^WIDTH=//p'); wh=$(echo "$geo" | sed -n 's/^HEIGHT=//p')
+  local xy
+  xy=$(python3 -c "w,h=$ww,$wh; dp=max(1.0,min(w/1280,h/720)); c=48*dp; print(round(w-c-12*dp+c/2), round(12*dp+c/2))")
+  shot ad-before-close
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$win" $xy
+  sleep 0.15
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  echo "window test: closed the full-screen ad at $xy"
+  sleep 1
+}
 key() {  # name [held seconds]
   xdotool keydown --window "$win" "$1"
   sleep "${2:-0.12}"
@@ -185,6 +205,7 @@ for step in play mode garage; do
   sleep 1.2
   shot "06-menu-$step"
 done
+launch=$(mark)
 key Return
 wait_event level_start 30
 wait_log "Level NameGamePlayScene" 90
@@ -192,11 +213,9 @@ sleep 1
 shot 07-training-level-1
 
 # 4. The level by mouse only: skip the intro if it shows, the guide's OK, then START.
-for _ in $(seq 30); do
-  if grep -qF "closepanel" "$log"; then break; fi
-  sleep 1
-done
-sleep 8
+# The garage intro hands over to the guide panel after a few seconds of game time.
+sleep 10
+close_ad_since "$launch"
 click GamePlayScene /HUD/GuidePanel1/Close
 sleep 1
 click GamePlayScene /HUD/Controls/Start
