@@ -1,5 +1,6 @@
 #include "app/window_loop.hpp"
 
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
 namespace bg {
@@ -78,22 +80,10 @@ bool WindowSession::open(std::string& error) {
   drawer_ = std::make_unique<ImguiDrawer>();
   if (!drawer_->init(window_.nativeWindow(), window_.nativeContext(), error)) return false;
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
-  window_.pressFilter = [this](float x, float y) { return handlePress(x, y); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
   opened_ = true;
   return true;
-}
-
-bool WindowSession::handlePress(float x, float y) {
-  const AdOverlayState ads = currentAdOverlay();
-  const AdOverlayLayout l = layoutAdOverlay(ads, window_.pixelWidth(), window_.pixelHeight());
-  if (ads.interstitial) {
-    // A full-screen ad takes every tap; only its close control does anything.
-    if (l.closeButton.contains(x, y) && ads.closeInterstitial) ads.closeInterstitial();
-    return true;
-  }
-  return l.topBanner.contains(x, y) || l.rectangle.contains(x, y);
 }
 
 int WindowSession::run(std::optional<long> frames, const std::string& screenshot) {
@@ -104,10 +94,11 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    window_.setTouchControls(playerVehicle(engine_) != nullptr);
-    const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
+    engine_.inputMap().setOnScreenControls(playerVehicle(engine_) != nullptr);
+    const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    applySettingsChanges();
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
@@ -130,6 +121,15 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
   return 0;
 }
 
+void WindowSession::applySettingsChanges() {
+  // Only changes made during the run: the window opened with the settings (or the command line).
+  const SettingsService* settings = settingsService();
+  if (!settings || settings->generation() == settingsSeen_) return;
+  settingsSeen_ = settings->generation();
+  if (settings->current().fullscreen != window_.fullscreen()) window_.setFullscreen(settings->current().fullscreen);
+  window_.setVsync(settings->current().vsync);
+}
+
 void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
 
 void WindowSession::render(Engine& engine) {
@@ -145,7 +145,7 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
-    drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
+    drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
   drawer_->endFrame();

@@ -50,8 +50,8 @@ public:
 private:
   void startLoadingBar();
   void stopLoadingBar();
-  bool handlePress(float x, float y);
   void saveScreenshot();
+  void applySettingsChanges();
 
   Engine& engine_;
   WindowConfig config_;
@@ -63,6 +63,7 @@ private:
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
+  std::uint64_t settingsSeen_ = 0;
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;

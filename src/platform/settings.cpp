@@ -60,6 +60,12 @@ std::map<std::string, std::string> Settings::defaultKeyBindings() {
 const char* const* settingsQualityLevels() { return kQualityLevels; }
 const char* const* settingsCameraViews() { return kCameraViews; }
 
+float cameraViewDistance(const std::string& view) {
+  if (view == "near") return 0.7f;
+  if (view == "far") return 1.4f;
+  return 1.0f;
+}
+
 std::string settingsProblem(const Settings& s) {
   if (s.windowWidth < 320 || s.windowWidth > 16384) return "window.width must be 320..16384";
   if (s.windowHeight < 200 || s.windowHeight > 16384) return "window.height must be 200..16384";

@@ -30,6 +30,10 @@ struct Settings {
 const char* const* settingsQualityLevels();  // null-terminated
 const char* const* settingsCameraViews();    // null-terminated
 
+/// How far the follow camera sits for a camera view, as a share of its scene-set offset:
+/// "near" 0.7, "follow" 1, "far" 1.4 (1 for anything else).
+float cameraViewDistance(const std::string& view);
+
 /// What is wrong with s ("window.width must be 320..16384"), or empty when it can be used.
 std::string settingsProblem(const Settings& s);
 

@@ -126,8 +126,11 @@ def menu_canvas(name, ctl, festive, theme_cls):
         button("AdsNo", "Refuse", [call("/Consent", "AdConsent", "RefuseConsent")],
                r=dict(anchor_min=(0.58, 0.34), size=(150, 50)), size=22),
         primary(button("Ok", "OK", B("okSetting"), r=dict(anchor_min=(0.5, 0.16), size=(200, 64)))),
+        button("Controls", "Display and controls", [call("/%s/controls_panel" % name, "SettingsScreen", "Open")],
+               r=dict(anchor_min=(0.27, 0.16), size=(300, 56)), size=22),
     ]
     kids.append(panel("setting_panel", c["panel"], settings, active=False))
+    kids.append(controls_panel(name, c))
     quit_items = [
         label("Question", "Leave the game?", r=dict(anchor_min=(0.5, 0.62), size=(700, 80)), size=44),
         button("Yes", "Yes", B("Yes"), r=dict(anchor_min=(0.38, 0.4), size=(200, 70))),
@@ -135,6 +138,36 @@ def menu_canvas(name, ctl, festive, theme_cls):
     ]
     kids.append(panel("quit_panel", c["panel"], quit_items, active=False))
     return canvas(name, kids)
+
+
+def controls_panel(canvas_name, c):
+    """The display and controls screen: each button shows a setting and changes it; the key rows
+    wait for a key. Its texts are filled in by its SettingsScreen component."""
+    me = "/%s/controls_panel" % canvas_name
+    S = lambda method, arg=None: [call(me, "SettingsScreen", method, arg)]
+    left = [("Fullscreen", S("Toggle", "fullscreen")), ("Vsync", S("Toggle", "vsync")),
+            ("Quality", S("Next", "quality")), ("Camera", S("Next", "camera")),
+            ("DeadZone", S("Next", "dead_zone")), ("InvertSteering", S("Toggle", "invert_steering")),
+            ("InvertThrottle", S("Toggle", "invert_throttle"))]
+    right = [("Key_" + a, S("Rebind", a)) for a in ("accelerate", "reverse", "steer_left", "steer_right")]
+    rows = []
+    for column, x in ((left, 0.3), (right, 0.7)):
+        for k, (row, calls) in enumerate(column):
+            b = button(row, row, calls, r=dict(anchor_min=(x, 0.72 - 0.08 * k), size=(340, 50)), size=22)
+            rows.append(primary(b) if row == "Fullscreen" else b)
+    items = [
+        label("Title", "Display and controls", r=dict(anchor_min=(0.5, 0.85), size=(700, 70)), size=40, color=c["title"]),
+        panel("Rows", (0, 0, 0, 0), rows),
+        panel("Prompt", (0.02, 0.05, 0.12, 0.95), [
+            label("Text", "press a key", r=dict(anchor_min=(0.5, 0.66), size=(640, 60)), size=32),
+            primary(button("Cancel", "Cancel", S("CancelRebind"), r=dict(anchor_min=(0.5, 0.26), size=(180, 56)))),
+        ], r=dict(anchor_min=(0.5, 0.5), size=(700, 220)), active=False),
+        label("Message", "", r=dict(anchor_min=(0.7, 0.4), size=(420, 44)), size=20),
+        button("Back", "Back", S("Close"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
+    ]
+    p = panel("controls_panel", c["panel"], items, active=False)
+    p["components"].append(comp("SettingsScreen", settingsPanel="/%s/setting_panel" % canvas_name))
+    return p
 
 
 def controller(name, cls, cv):

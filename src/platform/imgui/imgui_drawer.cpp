@@ -206,12 +206,6 @@ void ImguiDrawer::drawSpeed(float kmh, int w, int h) {
   impl_->text(r, buf, size, Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
 }
 
-void ImguiDrawer::drawFrameRate(float fps, int w) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.0f fps", static_cast<double>(fps));
-  impl_->text(Rect{0, 4, static_cast<float>(w) - 8, 24}, buf, 20, Color(1, 1, 0.2f, 1), TextAnchor::UpperRight, false);
-}
-
 void ImguiDrawer::endFrame() {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -7,7 +7,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
-#include "platform/sdl/drive_input.hpp"
+#include "platform/input_map.hpp"
 
 namespace bg {
 
@@ -30,7 +30,6 @@ public:
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);
-  void drawFrameRate(float fps, int w);
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 
