@@ -101,13 +101,12 @@ Outcome play(std::uint64_t seed) {
     engine.addModule(&navigation);
     bg::Physics::install(&physics);
     engine.scenes().loadBuildList(bg::contentDir() + "/scenes");
-    engine.random().reseed(seed);
 
     bg::ScenarioRunner runner(engine, [&](const std::string& s) { return engine.loadSceneNow(s); });
     bg::addPhysicsCommands(runner);
     bg::addUiCommands(runner);
     ::testing::internal::CaptureStdout();
-    out.rc = runner.runText(kPlay, "replay.scen");
+    out.rc = runner.runText("seed " + std::to_string(seed) + "\n" + kPlay, "replay.scen");
     const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rc, 0) << said;
 
