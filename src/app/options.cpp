@@ -25,6 +25,9 @@ Options:
   --fullscreen          start in fullscreen
   --windowed            start in a window
   --geometry WxH        window size, for example 1280x720
+  --quality LEVEL       picture quality low, medium or high (F8 switches it in the window;
+                        by default the game measures the machine once and keeps its choice)
+  --debug-overlay       show draw calls, instances and triangles of every frame
   --version             print the version and exit
   --help                print this help and exit
 )";
@@ -50,6 +53,12 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--autoplay") o.autoplay = need(i, a);
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--windowed") o.fullscreen = false;
+    else if (a == "--debug-overlay") o.debugOverlay = true;
+    else if (a == "--quality") {
+      o.quality = need(i, a);
+      if (o.quality != "low" && o.quality != "medium" && o.quality != "high")
+        throw std::invalid_argument("--quality takes low, medium or high; see 'busgame --help'");
+    }
     else if (a == "--frames") {
       const std::string v = need(i, a);
       std::size_t pos = 0;

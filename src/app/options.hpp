@@ -20,6 +20,8 @@ struct Options {
   std::string screenshot;
   std::optional<bool> fullscreen;
   int width = 0, height = 0;
+  bool debugOverlay = false;
+  std::string quality;  // "low", "medium", "high"; empty: the kept or measured choice
 };
 
 /// Parses argv; throws std::invalid_argument with a message that points at --help.

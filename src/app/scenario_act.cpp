@@ -167,6 +167,8 @@ void addActCommands(ScenarioRunner& runner) {
         // input and the same seed; the data folder and its preferences stay as they are.
         Engine& e = r.engine();
         e.clear();
+        // A new process reads the stored preferences; writes still waiting for the disk are gone.
+        prefs().reload();
         for (const auto& [st, v] : r.staticStart_) st->set(v);
         e.input() = Input{};
         e.inputMap() = InputMap{};

@@ -173,6 +173,24 @@ void SceneLoader::loadMaterials(const Json& doc) {
           else problem(ptr + "/unlit", "expected true or false");
           continue;
         }
+        if (p.key() == "texture") {
+          const auto& names = textureNames();
+          if (p.value().is_string() && std::find(names.begin(), names.end(), p.value().get<std::string>()) != names.end())
+            m->texture = p.value().get<std::string>();
+          else problem(ptr + "/texture", "expected the name of a generated texture");
+          continue;
+        }
+        if (p.key() == "tile") {
+          const Json& t = p.value();
+          if (t.is_array() && t.size() == 2 && t[0].is_number() && t[1].is_number() && t[0].get<float>() >= 0 &&
+              t[1].get<float>() >= 0) {
+            m->tileU = t[0].get<float>();
+            m->tileV = t[1].get<float>();
+          } else {
+            problem(ptr + "/tile", "expected [u, v] metres per repeat (0 or more)");
+          }
+          continue;
+        }
         const Json& c = p.value();
         bool ok = c.is_array() && (c.size() == 3 || c.size() == 4);
         for (std::size_t i = 0; ok && i < c.size(); ++i) ok = c[i].is_number();
