@@ -154,7 +154,7 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     testPad_.poll();
     const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
-    if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    if (req.toggleFullscreen) toggleFullscreen();
     if (req.cycleQuality) {
       measuring_ = false;
       const RenderQuality next = renderer_->quality() == RenderQuality::Low      ? RenderQuality::Medium
@@ -183,6 +183,18 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     std::cout << "busgame: screenshot written to " << screenshot << "\n";
   }
   return 0;
+}
+
+void WindowSession::toggleFullscreen() {
+  window_.setFullscreen(!window_.fullscreen());
+  // F11 is the player's choice as much as the settings screen's switch: kept the same way.
+  if (SettingsService* settings = settingsService()) {
+    Settings next = settings->current();
+    next.fullscreen = window_.fullscreen();
+    std::string error;
+    if (settings->change(next, error) != SettingsService::Change::Kept) log("Settings: fullscreen not kept: " + error);
+    settingsSeen_ = settings->generation();
+  }
 }
 
 void WindowSession::applySettingsChanges() {

@@ -62,6 +62,7 @@ private:
   void stopLoadingBar();
   void saveScreenshot();
   void applySettingsChanges();
+  void toggleFullscreen();
   void applyQuality(RenderQuality q, bool keep, const std::string& why);
   void measureForQuality(float dt);
 
