@@ -16,6 +16,7 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/ui_focus.hpp"
 #include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
@@ -137,6 +138,7 @@ bool WindowSession::open(std::string& error) {
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
+  testPad_.openFromEnvironment();
   opened_ = true;
   return true;
 }
@@ -149,7 +151,8 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    engine_.inputMap().setOnScreenControls(playerVehicle(engine_) != nullptr);
+    engine_.inputMap().setOnScreenControls(onScreenControlsWanted());
+    testPad_.poll();
     const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) toggleFullscreen();
@@ -220,6 +223,18 @@ void WindowSession::render(Engine& engine) {
   renderer_->drawScene(engine, w, h);
 }
 
+bool WindowSession::onScreenControlsWanted() const {
+  // Only for a player who drives by mouse or touch, and never over a panel, a dialog or an ad:
+  // keys and controllers have no use for them, and a panel's buttons must stay pressable.
+  const Device d = engine_.input().lastDevice();
+  if (d != Device::Mouse && d != Device::Touch) return false;
+  if (!playerVehicle(engine_)) return false;
+  const TouchLayout& l = engine_.inputMap().layout();
+  return uiOnScreenControlsFit(engine_, {{l.stickX, l.stickY},
+                                         {l.gas.x + l.gas.w / 2, l.gas.y + l.gas.h / 2},
+                                         {l.brake.x + l.brake.w / 2, l.brake.y + l.brake.h / 2}});
+}
+
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   const float dt = engine.time().unscaledDeltaTime();
@@ -231,7 +246,8 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
-    drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
+    if (engine.inputMap().onScreenControls())
+      drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
   if (debugOverlay_) {

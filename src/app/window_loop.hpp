@@ -19,6 +19,7 @@
 #include "platform/gl/gl_renderer.hpp"
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_window.hpp"
+#include "platform/sdl/test_pad.hpp"
 
 namespace bg {
 
@@ -57,6 +58,7 @@ public:
   const SdlWindow& window() const { return window_; }
 
 private:
+  bool onScreenControlsWanted() const;
   void startLoadingBar();
   void stopLoadingBar();
   void saveScreenshot();
@@ -69,6 +71,7 @@ private:
   WindowConfig config_;
   std::string dataDir_;
   SdlWindow window_;
+  TestPad testPad_;  // after the window: it goes before the window's SDL does
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
