@@ -18,7 +18,10 @@ const std::string& Component::className() const {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (object_ && object_->live()) syncEnableState();
+  if (object_ && object_->live()) {
+    engine().structureChanged();
+    syncEnableState();
+  }
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }

@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <fstream>
 #include <unordered_set>
@@ -87,7 +89,10 @@ std::string SceneLibrary::fileOf(const std::string& name) const {
 
 // ----- Engine ---------------------------------------------------------------------------------
 
-Engine::Engine(Registry& reg) : reg_(reg), previous_(g_current) { g_current = this; }
+Engine::Engine(Registry& reg) : reg_(reg), previous_(g_current) {
+  g_current = this;
+  structureChanged();
+}
 
 Engine::~Engine() {
   clear();
@@ -370,7 +375,7 @@ void Engine::loadSceneJson(const Json& doc, const std::string& name) {
 }
 
 void Engine::commitScene(LoadedScene&& scene) {
-  tagCache_.clear();
+  structureChanged();
   for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
   // The old scene goes first, whole: its objects get their destroy calls before the new awake.
   auto old = std::move(roots_);
@@ -436,8 +441,14 @@ void Engine::componentBecameLive(Component& c) {
   }
 }
 
-void Engine::objectActivityChanged(Object& o, bool nowActive) {
+void Engine::structureChanged() {
+  static std::atomic<std::uint64_t> versions{0};
   tagCache_.clear();
+  structureVersion_ = ++versions;
+}
+
+void Engine::objectActivityChanged(Object& o, bool nowActive) {
+  structureChanged();
   // Index loop: awake may add components to this object.
   for (std::size_t i = 0; i < o.componentsInternal().size(); ++i) {
     Component* c = o.componentsInternal()[i].get();
@@ -451,7 +462,7 @@ void Engine::objectActivityChanged(Object& o, bool nowActive) {
 }
 
 Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info) {
-  tagCache_.clear();
+  structureChanged();
   Component* raw = c.get();
   raw->attachInternal(&o, info, info ? info->hooks : 0);
   if (info)
@@ -469,7 +480,7 @@ Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassIn
 }
 
 Object& Engine::createObject(const std::string& name) {
-  tagCache_.clear();
+  structureChanged();
   auto o = std::make_shared<Object>(*this, name);
   roots_.push_back(o);
   o->setLiveInternal(true);
@@ -478,7 +489,7 @@ Object& Engine::createObject(const std::string& name) {
 }
 
 Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation) {
-  tagCache_.clear();
+  structureChanged();
   if (!prefab.valid()) throw ReferenceError("template " + prefab.name + " is not set");
   SceneLoader loader(*this);
   std::shared_ptr<Object> o = loader.instantiate(prefab, templates_);
@@ -519,6 +530,7 @@ void Engine::destroyTree(Object& o) {
   }
   for (auto& ch : o.childrenInternal()) destroyTree(*ch);
   o.setLiveInternal(false);
+  structureChanged();
 }
 
 void Engine::compactLists() {
@@ -537,7 +549,7 @@ void Engine::compactLists() {
 }
 
 void Engine::detach(Object& o) {
-  tagCache_.clear();
+  structureChanged();
   auto remove = [&](std::vector<std::shared_ptr<Object>>& v) {
     auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == &o; });
     if (it == v.end()) return false;
@@ -553,7 +565,7 @@ void Engine::detach(Object& o) {
 }
 
 void Engine::adoptRoot(std::shared_ptr<Object> o) {
-  tagCache_.clear();
+  structureChanged();
   if (o->persistent) persistent_.push_back(std::move(o));
   else roots_.push_back(std::move(o));
 }
@@ -629,7 +641,7 @@ Object* Engine::findPath(const std::string& path) const {
 }
 
 void Engine::clear() {
-  tagCache_.clear();
+  structureChanged();
   for (auto* m : modules_) guarded("sceneUnloading", [&] { m->sceneUnloading(*this); });
   auto old = std::move(roots_);
   auto oldP = std::move(persistent_);

@@ -158,6 +158,20 @@ public:
         includeInactive);
     return out;
   }
+  /// findObjectsOfType(false) for what is asked every frame: the walk is cached until the
+  /// hierarchy changes (structureVersion), so it costs a copy of a short list.
+  template <class T> std::vector<T*> liveObjectsOfType() const {
+    TypeCache& slot = typeCache_[std::type_index(typeid(T))];
+    if (slot.version != structureVersion_) {
+      slot.items.clear();
+      for (T* c : findObjectsOfType<T>()) slot.items.push_back(c);
+      slot.version = structureVersion_;
+    }
+    std::vector<T*> out;
+    out.reserve(slot.items.size());
+    for (Component* c : slot.items) out.push_back(static_cast<T*>(c));
+    return out;
+  }
   template <class T> T* findObjectOfType() const {
     auto v = findObjectsOfType<T>();
     return v.empty() ? nullptr : v.front();
@@ -185,6 +199,12 @@ public:
   /// Takes an object out of its parent's children or the roots (it stays alive while held).
   void detach(Object& o);
   void adoptRoot(std::shared_ptr<Object> o);
+  /// Something that lookups over the hierarchy depend on changed: an object's activity, a parent,
+  /// a component added or switched on or off, a scene. Drops the cached lookups.
+  void structureChanged();
+  /// Changes with every structureChanged call, and is never the same in two engines: a lookup
+  /// cached with the version it saw is valid while the version holds.
+  std::uint64_t structureVersion() const { return structureVersion_; }
   /// Destroys everything now (end of a test or of the program).
   void clear();
 
@@ -250,6 +270,12 @@ private:
   /// findWithTag results (nullptr: none), dropped whenever activity, the hierarchy or a scene
   /// changes: game code asks for the same few tags every frame over thousands of objects.
   mutable std::unordered_map<std::string, Object*> tagCache_;
+  std::uint64_t structureVersion_ = 0;
+  struct TypeCache {
+    std::uint64_t version = 0;
+    std::vector<Component*> items;
+  };
+  mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
 };
 
 /// The running engine (Engine::current()).

@@ -14,29 +14,17 @@ Color Material::getColor(const std::string& property) const {
 }
 
 Camera* Camera::main() {
-  Camera* found = nullptr;
-  bg::engine().forEachObject(
-      [&](Object& o) {
-        if (found || o.tag != "MainCamera") return;
-        for (auto* c : o.getComponents<Camera>())
-          if (c->isActiveAndEnabled()) {
-            found = c;
-            return;
-          }
-      },
-      false);
-  return found;
+  // Tags are plain fields that scenes set before objects go live, so the cached list of live
+  // cameras is the one to search.
+  for (Camera* c : bg::engine().liveObjectsOfType<Camera>())
+    if (c->object().tag == "MainCamera" && c->isActiveAndEnabled()) return c;
+  return nullptr;
 }
 
 Camera* activeCamera(const Engine& engine) {
   Camera* best = nullptr;
-  engine.forEachObject(
-      [&](Object& o) {
-        if (!o.activeInHierarchy()) return;
-        for (auto* c : o.getComponents<Camera>())
-          if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
-      },
-      false);
+  for (Camera* c : engine.liveObjectsOfType<Camera>())
+    if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
   return best;
 }
 
@@ -178,7 +166,7 @@ RenderQuality qualityForFrameTime(double s) {
 
 LightState sceneLight(const Engine& engine) {
   LightState s;
-  for (auto* l : engine.findObjectsOfType<Light>()) {
+  for (auto* l : engine.liveObjectsOfType<Light>()) {
     if (!l->isActiveAndEnabled()) continue;
     s.direction = l->object().forward();
     s.color = l->color * l->intensity;

@@ -191,6 +191,25 @@ float snapped(const Slider& s, float v) {
 }  // namespace
 
 std::vector<UIElement*> uiDrawOrder(const Engine& engine) {
+  // The hit test, the focus and the reachability of every control ask for this many times a
+  // frame; walking the whole scene each time made the UI cost more than the physics. The order
+  // only changes when the hierarchy does, which the engine's structure version counts.
+  struct Cached {
+    const Engine* engine = nullptr;
+    std::uint64_t version = 0, scene = 0;
+    std::vector<UIElement*> order;
+  };
+  static Cached cache;
+  if (cache.engine == &engine && cache.version == engine.structureVersion() && cache.scene == engine.sceneGeneration())
+    return cache.order;
+  cache.engine = &engine;
+  cache.version = engine.structureVersion();
+  cache.scene = engine.sceneGeneration();
+  cache.order = uiDrawOrderUncached(engine);
+  return cache.order;
+}
+
+std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine) {
   struct Entry {
     int order;
     UIElement* el;

@@ -116,6 +116,8 @@ public:
 /// Controls in drawing order: canvases by sort order (stable in hierarchy order), each canvas's
 /// controls depth first; later ones are drawn on top. Controls outside any canvas count as order 0.
 std::vector<UIElement*> uiDrawOrder(const Engine& engine);
+/// The same, walking the hierarchy afresh (uiDrawOrder caches it until the hierarchy changes).
+std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine);
 /// The topmost active, enabled raycast target under a screen point, or nullptr.
 UIElement* uiHitTest(const Engine& engine, float x, float y);
 

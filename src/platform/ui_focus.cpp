@@ -78,7 +78,7 @@ std::vector<UIElement*> uiFocusable(const Engine& engine) {
 }
 
 bool uiDriving(const Engine& engine) {
-  for (auto* d : engine.findObjectsOfType<DrivingControls>())
+  for (auto* d : engine.liveObjectsOfType<DrivingControls>())
     if (d->isActiveAndEnabled()) return true;
   return false;
 }
@@ -183,7 +183,7 @@ void FocusModule::uiEvents(Engine& engine) {
   // The start control answers Space wherever the focus is.
   if (anyDown(in, {"Space"}, {"a", "start"})) {
     StartControl* best = nullptr;
-    for (auto* s : engine.findObjectsOfType<StartControl>()) {
+    for (auto* s : engine.liveObjectsOfType<StartControl>()) {
       if (!s->isActiveAndEnabled()) continue;
       UIElement* c = controlOn(s->object());
       if (!c || std::find(candidates.begin(), candidates.end(), c) == candidates.end()) continue;

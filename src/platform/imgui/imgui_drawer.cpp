@@ -95,7 +95,7 @@ void ImguiDrawer::beginFrame() {
 void ImguiDrawer::drawRetainedUi(const Engine& engine) {
   // Canvases by sort order, each one's controls parents first, in hierarchy order.
   std::vector<const Canvas*> canvases;
-  for (auto* c : engine.findObjectsOfType<Canvas>()) {
+  for (auto* c : engine.liveObjectsOfType<Canvas>()) {
     bool nested = false;
     for (const Object* p = c->object().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
     if (!nested && c->isActiveAndEnabled()) canvases.push_back(c);
