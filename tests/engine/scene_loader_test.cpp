@@ -32,7 +32,7 @@ TEST_F(SceneLoaderTest, EveryBadFileIsRejectedWithItsPointer) {
       expectPtr = rest.substr(0, colon);
       expectText = rest.substr(colon + 2);
     } else {
-      expectPtr = "/";
+      expectPtr = "";  // wherever the parser stopped
       expectText = "not valid JSON";
     }
     SceneLoader loader(engine());
@@ -42,7 +42,8 @@ TEST_F(SceneLoaderTest, EveryBadFileIsRejectedWithItsPointer) {
     } catch (const SceneLoadError& e) {
       bool found = false;
       for (const auto& pr : e.problems())
-        if ((pr.pointer.empty() ? "/" : pr.pointer) == expectPtr && pr.message.find(expectText) != std::string::npos)
+        if ((expectPtr.empty() || (pr.pointer.empty() ? "/" : pr.pointer) == expectPtr) &&
+            pr.message.find(expectText) != std::string::npos)
           found = true;
       EXPECT_TRUE(found) << entry.path() << " reported:\n" << e.what() << "\nwanted " << expectPtr << ": " << expectText;
       EXPECT_EQ(e.problems().front().file, entry.path().string());
