@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev
+  libtomlplusplus-dev
+  desktop-file-utils appstream help2man imagemagick dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,7 @@ void AdConsent::GiveConsent() { SetConsent(true); }
 void AdConsent::RefuseConsent() { SetConsent(false); }
 
 void AdConsent::SetConsent(bool consent) {
-  bg::prefs().setInt(keys::adConsent, consent ? 1 : 0);
+  bg::savePrefs([&] { bg::prefs().setInt(keys::adConsent, consent ? 1 : 0); });
   // A service already started learns of the change now; otherwise the start passes it.
   if (AdsManager::isInitialized) bg::ads().setMediatedNetworkConsent(consent);
 }

@@ -123,7 +123,9 @@ void AdsManager::ShowRewardBasedVideo() {
   bg::engine().gui().button(bg::Rect{0, 0.8f * h, 0.4f * w, 0.1f * h}, "ShowTarpoRewardedVideo");
 }
 
-void AdsManager::GiveRewardsMine() { bg::prefs().setInt(keys::Cash, bg::prefs().getInt(keys::Cash, 0) + 100); }
+void AdsManager::GiveRewardsMine() {
+  bg::savePrefs([] { bg::prefs().setInt(keys::Cash, bg::prefs().getInt(keys::Cash, 0) + 100); });
+}
 
 void AdsManager::Callback() { callbackCalled.store(true); }
 

@@ -198,17 +198,25 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
 Object* LevelDriver::bus(Engine& engine) const {
   // The bus is what the game calls the bus: the first active object tagged "Player" in hierarchy
   // order (a parked default bus comes later). Taken from the enabled vehicle controllers, without a
-  // walk of the whole scene: the one under the earliest scene root wins.
-  auto rootIndex = [&](Object& o) {
+  // walk of the whole scene: the one earliest in hierarchy order (root, then child indices) wins.
+  auto order = [&](Object& o) {
+    std::vector<std::size_t> key;
     Object* r = &o;
-    while (r->parent()) r = r->parent();
+    for (; r->parent(); r = r->parent()) {
+      const auto& kids = r->parent()->children();
+      std::size_t k = 0;
+      while (k < kids.size() && kids[k].get() != r) ++k;
+      key.push_back(k);
+    }
     const auto& roots = engine.roots();
-    for (std::size_t i = 0; i < roots.size(); ++i)
-      if (roots[i].get() == r) return i;
-    return roots.size();
+    std::size_t i = 0;
+    while (i < roots.size() && roots[i].get() != r) ++i;
+    key.push_back(i);
+    std::reverse(key.begin(), key.end());
+    return key;
   };
   Object* best = nullptr;
-  std::size_t bestIndex = 0;
+  std::vector<std::size_t> bestKey;
   Object* fallback = nullptr;
   for (auto* vc : VehicleController::live().items()) {
     if (!vc->isActiveAndEnabled()) continue;
@@ -217,10 +225,10 @@ Object* LevelDriver::bus(Engine& engine) const {
       if (!fallback) fallback = &o;
       continue;
     }
-    const std::size_t i = rootIndex(o);
-    if (!best || i < bestIndex) {
+    auto key = order(o);
+    if (!best || key < bestKey) {
       best = &o;
-      bestIndex = i;
+      bestKey = std::move(key);
     }
   }
   return best ? best : fallback;

@@ -11,30 +11,27 @@
 #include <iostream>
 
 #include "app/autopilot.hpp"
+#include "app/content_dir.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
+#include "app/window_settings.hpp"
 #include "app/window_loop.hpp"
+#include "platform/crash_report.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
+#include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_contrast.hpp"
 
 namespace bg {
 
 namespace fs = std::filesystem;
 
-std::string contentDir() {
-  if (const char* env = std::getenv("BUSGAME_CONTENT"); env && *env) return env;
-#ifdef BUSGAME_CONTENT_DIR
-  return BUSGAME_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
-
 Game::Game(const Options& opts) : opts_(opts) {
+  setContentDir(findContentDir(opts.contentDir, std::getenv("BUSGAME_CONTENT"), executableDir()).string());
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
@@ -87,6 +84,7 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
     logPath_.clear();
   }
   Log::get().setStderr(opts_.logStderr);
+  installCrashHandler(dirs.state, dirs.state + "/busgame.log");
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
   installPrefs(prefs_.get());
   // Headless runs repeat themselves; a window plays a new game each time unless told otherwise.
@@ -168,12 +166,10 @@ int Game::runWindowed() {
   std::string dataDir;
   if (!chooseDataDir(false, dataDir)) return 2;
   setUpServices(dataDir, false);
-  WindowConfig config;
-  if (opts_.width > 0 && opts_.height > 0) {
-    config.width = opts_.width;
-    config.height = opts_.height;
-  }
-  config.fullscreen = opts_.fullscreen.value_or(false);
+  const std::string settingsFile = settingsPath(dataDir);
+  const Settings settings = loadSettingsReporting(settingsFile);
+  WindowConfig config = windowConfigFor(settings, opts_);
+  config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
   std::string error;
   if (!window.open(error)) {
@@ -184,6 +180,13 @@ int Game::runWindowed() {
   if (!opts_.scenario.empty()) rc = playScenario();
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
+  // A scenario's run is a test's: it leaves the player's settings alone.
+  if (opts_.scenario.empty() && !settingsFile.empty()) {
+    const Settings after = rememberWindow(settings, window.window().placement(), opts_);
+    std::string saveError;
+    if (after != settings && !saveSettings(settingsFile, after, saveError))
+      std::cerr << "busgame: " << saveError << "\n";
+  }
   return rc != 0 ? rc : windowRc;
 }
 
@@ -265,6 +268,28 @@ int Game::playScenario() {
   return runner.runFile(opts_.scenario);
 }
 
+namespace {
+
+/// Texts too faint against what is behind them, at the reference screen size; the number found.
+int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  scratch.setScreenSize(1280, 720);
+  Color backdrop(0.5f, 0.5f, 0.5f, 1.0f);
+  if (scene.sceneData && scene.sceneData->contains("sky") && (*scene.sceneData)["sky"].is_string()) {
+    auto it = scene.materials.find((*scene.sceneData)["sky"].get<std::string>());
+    if (it != scene.materials.end() && it->second) backdrop = it->second->color;
+  }
+  const auto found = lowContrastTexts(scene.roots, backdrop);
+  for (const auto& p : found) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", p.ratio);
+    std::cout << file << ": " << p.path << ": text contrast " << ratio
+              << ":1 against what is behind it, needs at least 4.5:1\n";
+  }
+  return static_cast<int>(found.size());
+}
+
+}  // namespace
+
 int Game::checkScenes() {
   int problems = 0;
   std::vector<std::string> files = opts_.checkFiles;
@@ -276,7 +301,8 @@ int Game::checkScenes() {
     try {
       Engine scratch(registry());
       SceneLoader loader(scratch);
-      loader.loadFile(file);
+      const LoadedScene scene = loader.loadFile(file);
+      problems += reportLowContrast(scratch, scene, file);
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

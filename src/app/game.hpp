@@ -4,15 +4,13 @@
 #include <string>
 
 #include "app/backends.hpp"
+#include "app/content_dir.hpp"
 #include "app/options.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 
 namespace bg {
-
-/// The content folder: BUSGAME_CONTENT, or the source tree's content folder.
-std::string contentDir();
 
 class Game {
 public:

@@ -31,6 +31,9 @@ Options (a value follows its option as --opt VALUE or --opt=VALUE):
   --data-dir DIR        keep preferences, the save file and the log in DIR
                         (also BUSGAME_DATA_DIR; default: XDG base directories in a window,
                         a fresh temporary folder for headless runs)
+  --content DIR         read the scenes and sounds from DIR (also BUSGAME_CONTENT;
+                        default: content next to the executable, then
+                        ../share/busgame next to it)
   --log-stderr          also write the game log to standard error
   --fullscreen          start in fullscreen
   --windowed            start in a window
@@ -63,13 +66,14 @@ Options parseOptions(const std::vector<std::string>& args) {
   CLI::App app{"busgame"};
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::string frames, geometry, seed, autoplay, dataDir, scenario, screenshot;
+  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, screenshot;
   auto* help = app.add_flag("-h,--help", o.help);
   auto* version = app.add_flag("--version", o.version);
   auto* headless = app.add_flag("--headless", o.headless);
   app.add_flag("--log-stderr", o.logStderr);
   auto* check = app.add_option("--check-scenes", o.checkFiles)->expected(0, -1);
   auto* dataOpt = app.add_option("--data-dir", dataDir);
+  auto* contentOpt = app.add_option("--content", contentDir);
   auto* scenarioOpt = app.add_option("--scenario", scenario);
   auto* shotOpt = app.add_option("--screenshot", screenshot);
   auto* autoOpt = app.add_option("--autoplay", autoplay);
@@ -101,10 +105,12 @@ Options parseOptions(const std::vector<std::string>& args) {
   // Given alone, CLI11 records one empty value for it.
   std::erase(o.checkFiles, std::string());
   if (given(dataOpt)) notEmpty("--data-dir", dataDir);
+  if (given(contentOpt)) notEmpty("--content", contentDir);
   if (given(scenarioOpt)) notEmpty("--scenario", scenario);
   if (given(shotOpt)) notEmpty("--screenshot", screenshot);
   if (given(autoOpt)) notEmpty("--autoplay", autoplay);
   o.dataDir = dataDir;
+  o.contentDir = contentDir;
   o.scenario = scenario;
   o.screenshot = screenshot;
   o.autoplay = autoplay;
@@ -164,6 +170,8 @@ void checkOptionPaths(const Options& o) {
     if (fs::is_directory(st)) bad("cannot read the scenario file " + o.scenario + ": it is a folder");
     if (::access(o.scenario.c_str(), R_OK) != 0) bad("cannot read the scenario file " + o.scenario + ": permission denied");
   }
+  if (!o.contentDir.empty() && !fs::is_directory(o.contentDir, ec))
+    bad("--content " + o.contentDir + " is not a folder");
   if (!o.dataDir.empty()) {
     const auto st = fs::status(o.dataDir, ec);
     if (!ec && fs::exists(st) && !fs::is_directory(st)) bad("--data-dir " + o.dataDir + " is not a folder");

@@ -108,7 +108,6 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
-    if (req.toggleFrameRate) showFrameRate_ = !showFrameRate_;
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
@@ -140,8 +139,6 @@ void WindowSession::render(Engine& engine) {
 
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  const float dt = engine.time().unscaledDeltaTime();
-  if (dt > 0) smoothedFrame_ += (dt - smoothedFrame_) * 0.1f;
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
   drawer_->drawGuiRecords(engine.gui());
@@ -150,7 +147,6 @@ void WindowSession::endFrame(Engine& engine) {
     drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
-  if (showFrameRate_) drawer_->drawFrameRate(smoothedFrame_ > 0 ? 1.0f / smoothedFrame_ : 0.0f, w);
   drawer_->endFrame();
   if (!capturePath_.empty()) {
     captureOk_ = gl::writePng(capturePath_, w, h, gl::GlRenderer::readPixels(w, h));

@@ -45,6 +45,7 @@ public:
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
   bool lastCaptureOk() const { return captureOk_; }
+  const SdlWindow& window() const { return window_; }
 
 private:
   void startLoadingBar();
@@ -59,8 +60,6 @@ private:
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
-  bool showFrameRate_ = false;
-  float smoothedFrame_ = 1.0f / 60.0f;
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;

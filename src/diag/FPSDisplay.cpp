@@ -13,8 +13,8 @@ void FPSDisplay::update() {
 std::string FPSDisplay::format(float smoothed) {
   if (!(smoothed > 0.0f)) return "-- ms (-- fps)";
   const float ms = smoothed * 1000.0f;
-  float fps = 1.0f / smoothed;
-  if (fps < 32) fps = 35;
+  // A slow machine is shown as slow: the overlay exists to tell the real rate.
+  const float fps = 1.0f / smoothed;
   // Rounded half away from zero, as the overlay has always shown it.
   const double msRounded = std::round(static_cast<double>(ms) * 10.0) / 10.0;
   const double fpsRounded = std::round(static_cast<double>(fps));
@@ -32,4 +32,9 @@ void FPSDisplay::onGui() {
   style.fontSize = 2 * h / 50;
   style.textColor = Color(0.9f, 0.0f, 0.0f, 1.0f);
   engine().gui().label(rect, format(deltaTime), style);
+}
+
+void FPSToggle::update() {
+  if (!engine().input().keyDown("F10")) return;
+  if (auto* display = object().getComponent<FPSDisplay>()) display->setEnabled(!display->enabled());
 }

@@ -13,3 +13,9 @@ public:
   /// The overlay's text for a smoothed duration.
   static std::string format(float smoothed);
 };
+
+/// F10 switches the frame-rate overlay on the same object on and off; the scene places it off.
+class FPSToggle : public bg::Component {
+public:
+  void update() override;
+};

@@ -2,4 +2,7 @@
 
 #include "diag/FPSDisplay.hpp"
 
-void registerDiag(bg::Registry& reg) { bg::ClassBuilder<FPSDisplay>(reg, "FPSDisplay").field("deltaTime", &FPSDisplay::deltaTime); }
+void registerDiag(bg::Registry& reg) {
+  bg::ClassBuilder<FPSDisplay>(reg, "FPSDisplay").field("deltaTime", &FPSDisplay::deltaTime);
+  bg::ClassBuilder<FPSToggle>(reg, "FPSToggle");
+}

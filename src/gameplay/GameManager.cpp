@@ -42,7 +42,7 @@ void LevelManager<Self>::start() {
     bg::log("\t\t\t\t\t garage bus\t" + bg::toText(currentbus) + "\t garage level\t " + bg::toText(currentLevel));
   setUpRow();
   if (between(currentLevel, 0, 19)) on(Levels[currentLevel]);
-  bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0));
+  bg::savePrefs([] { bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0)); });
   aPA.items.clear();
   for (auto* a : bg::engine().findObjectsOfType<bg::VehicleAnimation>()) aPA.items.emplace_back(a);
   if constexpr (Self::kIsCopy) playerBody().setKinematic(true);
@@ -66,6 +66,8 @@ void LevelManager<Self>::setUpRow() {
       on(BusesGamePlay[0]);
       off(busStop);
     } else {
+      // Skip acts only in training levels 1-4, so it is shown only there.
+      if (between(L, 1, 4)) on(skip);
       on(gerage_Scene);
       on(self().garageBuses[B]);
       off(jetcontoller);
@@ -136,7 +138,11 @@ template <class Self>
 void LevelManager<Self>::update() {
   // One call per frame with both pressed, as the controls expect; each call shows the same object.
   if (isStartPressed && isThrottlePressed) invoke("TapToPlayActive", 3.0f);
-  if (bg::engine().input().keyDown("Escape")) bg::engine().loadScene(Self::kMenuScene);
+  if (bg::engine().input().keyDown("Escape")) {
+    bg::engine().loadScene(Self::kMenuScene);
+    // Escape from the pause panel would otherwise open the menu, and the next level, at time scale 0.
+    bg::engine().time().timeScale = 1.0f;
+  }
 }
 
 template <class Self>
@@ -153,7 +159,14 @@ void LevelManager<Self>::StartBtn() {
 
 template <class Self>
 void LevelManager<Self>::Tap() {
-  bg::prefs().setInt(keys::Level, 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::Level, 1); });
+  // The prompt was shown by one of the calls scheduled while both controls were held; the tap
+  // answers it, so the ones still pending must not show it again, and the schedule starts over
+  // only when both controls are pressed again. The tap plays on as the start control would.
+  cancelInvoke("TapToPlayActive");
+  isStartPressed = false;
+  isThrottlePressed = false;
+  StartBtn();
 }
 
 template <class Self>
@@ -225,7 +238,7 @@ void LevelManager<Self>::Back() {
 
 template <class Self>
 void LevelManager<Self>::Next() {
-  bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1); });
   bg::engine().loadScene(Self::kMenuScene);
   // Both classes leave the flags the menus read, which are GameManager's.
   const int L = MenuManager::currentLevelIndex;
@@ -243,9 +256,10 @@ void LevelManager<Self>::Next() {
 // ----- Hand-overs -------------------------------------------------------------------------------
 
 template <class Self>
-void LevelManager<Self>::handOver(bg::Object& introPart) {
+template <class Find>
+void LevelManager<Self>::handOver(Find introPart) {
   on(MainBusCam);
-  introPart.setActive(false);
+  introPart().setActive(false);
   on(jetcontoller);
   placeBusAtStart();
 }
@@ -270,16 +284,16 @@ void LevelManager<Self>::After_Anim() {
 template <class Self>
 void LevelManager<Self>::Lvl6Camoff() {
   if (SelectedLevelNO == 5) off(panel2);
-  handOver(busStop->child(0));
+  handOver([&]() -> bg::Object& { return busStop->child(0); });
 }
 
 template <class Self>
 void LevelManager<Self>::Lvl7Start() {
-  handOver(busStop->child(1));
+  handOver([&]() -> bg::Object& { return busStop->child(1); });
 }
 template <class Self>
 void LevelManager<Self>::Lvl8Start() {
-  handOver(busStop->child(2));
+  handOver([&]() -> bg::Object& { return busStop->child(2); });
 }
 
 template <class Self>
@@ -294,49 +308,49 @@ void LevelManager<Self>::Lvl9Start() {
 
 template <class Self>
 void LevelManager<Self>::Lvl10Start() {
-  handOver(busStop->child(4));
+  handOver([&]() -> bg::Object& { return busStop->child(4); });
 }
 
 template <class Self>
 void LevelManager<Self>::AmbulanceLvl1() {
-  handOver(ambulence_Scene->child(0).child(3));
+  handOver([&]() -> bg::Object& { return ambulence_Scene->child(0).child(3); });
 }
 template <class Self>
 void LevelManager<Self>::AmbulanceLvl2() {
-  handOver(ambulence_Scene->child(1).child(5));
+  handOver([&]() -> bg::Object& { return ambulence_Scene->child(1).child(5); });
 }
 template <class Self>
 void LevelManager<Self>::AmbulanceLvl3() {
-  handOver(ambulence_Scene->child(2).child(2));
+  handOver([&]() -> bg::Object& { return ambulence_Scene->child(2).child(2); });
 }
 template <class Self>
 void LevelManager<Self>::AmbulanceLvl4() {
-  handOver(ambulence_Scene->child(3).child(2));
+  handOver([&]() -> bg::Object& { return ambulence_Scene->child(3).child(2); });
 }
 template <class Self>
 void LevelManager<Self>::AmbulanceLvl5() {
-  handOver(ambulence_Scene->child(4).child(2));
+  handOver([&]() -> bg::Object& { return ambulence_Scene->child(4).child(2); });
 }
 
 template <class Self>
 void LevelManager<Self>::Passangerlvl1() {
-  handOver(passanger_scene->child(0).child(0));
+  handOver([&]() -> bg::Object& { return passanger_scene->child(0).child(0); });
 }
 template <class Self>
 void LevelManager<Self>::Passangerlvl2() {
-  handOver(passanger_scene->child(1).child(0));
+  handOver([&]() -> bg::Object& { return passanger_scene->child(1).child(0); });
 }
 template <class Self>
 void LevelManager<Self>::Passangerlvl3() {
-  handOver(passanger_scene->child(2).child(0));
+  handOver([&]() -> bg::Object& { return passanger_scene->child(2).child(0); });
 }
 template <class Self>
 void LevelManager<Self>::Passangerlvl4() {
-  handOver(passanger_scene->child(3).child(0));
+  handOver([&]() -> bg::Object& { return passanger_scene->child(3).child(0); });
 }
 template <class Self>
 void LevelManager<Self>::Passangerlvl5() {
-  handOver(passanger_scene->child(4).child(0));
+  handOver([&]() -> bg::Object& { return passanger_scene->child(4).child(0); });
 }
 
 template class LevelManager<GameManager>;

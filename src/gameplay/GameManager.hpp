@@ -93,7 +93,9 @@ class LevelManager : public bg::Component {
   Self& self() { return static_cast<Self&>(*this); }
   void setUpRow();
   /// The common hand-over: camera on, the intro's own object off, controls on, bus at its pose.
-  void handOver(bg::Object& introPart);
+  /// The intro part is looked up after the main bus camera is on, so a scene that lacks it still
+  /// hands the camera over before the lookup fails.
+  template <class Find> void handOver(Find introPart);
   void placeBusAtStart();
 };
 

@@ -33,7 +33,7 @@ void Gamecontroller::LevelComplete() {
 }
 
 void Gamecontroller::Next() {
-  bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1); });
   bg::engine().loadScene("newmain");
   AdsManager* ad = AdsManager::Instance();
   ad->HideOrvexBannerTop();

@@ -16,7 +16,7 @@ void LevelFinish::payReward(int firstLevel, int lastLevel) {
   if (L < firstLevel || L > lastLevel || paid_) return;
   // Coins are the player's: the reward is added to them, never stored in their place.
   score = 100 * (L + 1);
-  bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount, 0) + score);
+  bg::savePrefs([&] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount, 0) + score); });
   paid_ = true;
 }
 

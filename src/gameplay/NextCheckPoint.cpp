@@ -13,7 +13,7 @@ void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   text->text = std::to_string(no);
   // Coins belong to the player: a checkpoint adds its reward instead of replacing the balance
   // with the running checkpoint total.
-  bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount) + kReward);
+  bg::savePrefs([] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount) + kReward); });
   engine().instantiate(textprefab, object().position(), bg::eulerToQuat(bg::Vec3(0, 90, 0)));
   object().setActive(false);
 }

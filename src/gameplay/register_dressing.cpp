@@ -3,6 +3,7 @@
 #include "gameplay/Textoffset.hpp"
 #include "gameplay/TypeWriterEffect.hpp"
 #include "gameplay/gameplaybustweak.hpp"
+#include "gameplay/placeholders.hpp"
 #include "gameplay/register_gameplay.hpp"
 
 void registerDressing(bg::Registry& reg) {
@@ -21,4 +22,6 @@ void registerDressing(bg::Registry& reg) {
       .field("delay", &TypeWriterEffect::delay)
       .field("fullText", &TypeWriterEffect::fullText)
       .field("currentText", &TypeWriterEffect::currentText);
+  ClassBuilder<Collider>(reg, "Collider");
+  ClassBuilder<moveUpanddow>(reg, "moveUpanddow");
 }

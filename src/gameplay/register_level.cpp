@@ -1,6 +1,7 @@
 #include "gameplay/Buscollider.hpp"
 #include "gameplay/GameManager.hpp"
 #include "gameplay/Gamecontroller.hpp"
+#include "gameplay/ResultPanel.hpp"
 #include "gameplay/LevelFinish.hpp"
 #include "gameplay/fadeinout.hpp"
 #include "gameplay/register_gameplay.hpp"
@@ -110,6 +111,12 @@ void registerLevel(bg::Registry& reg) {
       .method("Lvl12Start", &fadeinout::Lvl12Start)
       .staticField("instance", &fadeinout::instance);
 
+  bg::ClassBuilder<ResultPanel>(reg, "ResultPanel")
+      .field("panel", &ResultPanel::panel)
+      .field("reward", &ResultPanel::reward)
+      .field("checkpoints", &ResultPanel::checkpoints)
+      .field("time", &ResultPanel::time)
+      .field("coins", &ResultPanel::coins);
   bg::ClassBuilder<Gamecontroller>(reg, "Gamecontroller")
       .field("Fail_panel", &Gamecontroller::Fail_panel)
       .field("Completepanel", &Gamecontroller::Completepanel)

@@ -56,10 +56,14 @@ const MenuController::Garage MenuController::kGarages[4] = {
 
 void MenuController::start() {
   becomeInstance();
+  // A finished or failed level leaves the master volume at 0; the menu is heard again.
+  bg::engine().masterVolume = 1.0f;
   moneyamount = bg::prefs().getInt(keys::ScoreAmount);
   bg::log("ScoreAmount " + std::to_string(moneyamount));
-  bg::prefs().setInt(keys::bust2, 1);
+  bg::savePrefs([] { bg::prefs().setInt(keys::bust2, 1); });
   Scorepoint->text = std::to_string(moneyamount);
+  // A garage can open by itself below without its entry command: its price must be right already.
+  for (const Garage& g : kGarages) showPrice(g);
   MenuManager::_index = 7;
   // The last bus keeps the state the scene gives it.
   for (int i = 0; i < 7; ++i) buses.at(i)->setActive(false);
@@ -108,6 +112,21 @@ void MenuController::start() {
   }
   if (isBusSelectionActive) playerBus = engine().findWithTag("Player");
   ads().ShowBannerTop();
+}
+
+void MenuController::onEnable() {
+  // The other look may have spent coins or bought a bus while this one was switched off.
+  if (!started()) return;
+  moneyamount = bg::prefs().getInt(keys::ScoreAmount);
+  for (const Garage& g : kGarages)
+    if (bg::prefs().getInt(g.ownershipKey) == 1) {
+      (this->*g.buyButton)->setActive(false);
+      (this->*g.pricePanel)->setActive(false);
+    }
+}
+
+void MenuController::showPrice(const Garage& g) {
+  (this->*g.priceText)->text = "Just in $" + std::to_string(busesPrice.at(g.second));
 }
 
 void MenuController::update() {
@@ -198,7 +217,7 @@ void MenuController::allBusesOff() {
 
 void MenuController::enterGarage(const Garage& g) {
   (this->*g.panel)->setActive(true);
-  (this->*g.priceText)->text = "Just in $" + std::to_string(busesPrice.at(g.second));
+  showPrice(g);
   MenuManager::_index = g.first;
   buses.at(g.first)->setActive(true);
   ModePanel->setActive(false);
@@ -243,9 +262,15 @@ void MenuController::buyInGarage(const Garage& g) {
   // A player who holds exactly the price can buy the bus.
   if (moneyamount >= price) {
     moneyamount -= price;
-    bg::prefs().setInt(keys::ScoreAmount, moneyamount);
     (this->*g.buyButton)->setActive(false);
-    bg::prefs().setInt(g.ownershipKey, 1);
+    // Coins and ownership are one commit: a crash or a full disk never charges for nothing.
+    const int balance = moneyamount;
+    bg::savePrefs([&] {
+      bg::prefs().transaction([&] {
+        bg::prefs().setInt(keys::ScoreAmount, balance);
+        bg::prefs().setInt(g.ownershipKey, 1);
+      });
+    });
   } else {
     (this->*g.noAmount)->setActive(true);
   }
@@ -360,7 +385,7 @@ void MenuController::back() {
 // ----- Level selection and launch -------------------------------------------------------------
 
 void MenuController::LoadLevel(int index) {
-  bg::prefs().setInt(keys::SelectedLevel, index);
+  bg::savePrefs([&] { bg::prefs().setInt(keys::SelectedLevel, index); });
   MenuManager::currentLevelIndex = index;
   engine().loadScene("GamePlayScene");
   ads().ShowBannerTop();

@@ -54,6 +54,7 @@ public:
   std::string moreGamesUrl;
 
   void start() override;
+  void onEnable() override;
   void update() override;
 
   void Buttons(std::string name);
@@ -70,6 +71,7 @@ private:
   struct Garage;
   static const Garage kGarages[4];
 
+  void showPrice(const Garage& g);
   void enterGarage(const Garage& g);
   void nextInGarage(const Garage& g);
   void prevInGarage(const Garage& g);

@@ -36,13 +36,13 @@ void Musiccontroller::update() { audioSrc->volume = musicVolume; }
 
 void Musiccontroller::musicFrom(bg::Slider& slider) {
   musicVolume = slider.value();
-  bg::prefs().setFloat(keys::music, musicVolume);
+  bg::savePrefs([&] { bg::prefs().setFloat(keys::music, musicVolume); });
   bg::log(bg::toText(musicVolume));
 }
 
 void Musiccontroller::soundFrom(bg::Slider& slider) {
   soundVolume = slider.value();
-  bg::prefs().setFloat(keys::sound, soundVolume);
+  bg::savePrefs([&] { bg::prefs().setFloat(keys::sound, soundVolume); });
 }
 
 void Musiccontroller::ValueChangeCheck() { musicFrom(*musicSlider); }

@@ -48,7 +48,10 @@ public:
   virtual void onDestroy() {}
   /// Another collider entered this object's trigger (or a trigger of a child whose body is ours).
   virtual void onTriggerEnter(Collider& other) {}
+  /// The last of this object's colliders stopped touching other (after an enter from it).
+  virtual void onTriggerExit(Collider& other) {}
   virtual void onCollisionEnter(const Collision& collision) {}
+  virtual void onCollisionExit(const Collision& collision) {}
 
   Object& object() const { return *object_; }
   Engine& engine() const;

@@ -1,6 +1,42 @@
 #include "platform/follow_camera.hpp"
 
+#include <algorithm>
+
+#include "platform/physics.hpp"
+
 namespace bg {
+
+namespace {
+
+bool partOf(const Object* o, const Object& root) {
+  for (; o; o = o->parent())
+    if (o == &root) return true;
+  return false;
+}
+
+}  // namespace
+
+Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wanted) const {
+  if (!Physics::world()) return wanted;
+  const Vec3 line = wanted - from;
+  const float full = glm::length(line);
+  if (full < 1e-3f) return wanted;
+  const Vec3 dir = line / full;
+  // The line starts inside the target's own colliders: hits on them are stepped over.
+  float start = 0.0f;
+  for (int i = 0; i < 8; ++i) {
+    RaycastHit hit;
+    if (!Physics::raycast(from + dir * start, dir, full - start, hit)) return wanted;
+    const float at = start + hit.distance;
+    if (!hit.collider || !partOf(&hit.collider->gameObject(), target)) {
+      // Stop short of the wall so the near plane does not cut into it.
+      return from + dir * std::max(0.0f, at - wallGap);
+    }
+    start = at + 0.05f;
+    if (start >= full) return wanted;
+  }
+  return wanted;
+}
 
 void FollowCamera::lateUpdate() {
   const Object* target = engine().findWithTag(targetTag);
@@ -12,8 +48,11 @@ void FollowCamera::lateUpdate() {
   const float len = glm::length(ahead);
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
-  object().setPosition(at + side * offset.x + Vec3(0, offset.y, 0) + ahead * offset.z);
-  object().lookAt(at + Vec3(0, lookHeight, 0), Vec3(0, 1, 0));
+  const Vec3 look = at + Vec3(0, lookHeight, 0);
+  const Vec3 wanted = at + side * offset.x + Vec3(0, offset.y, 0) + ahead * offset.z;
+  // A building between the bus and the camera's place: the camera comes in along its line of sight.
+  object().setPosition(pullIn(*target, look, wanted));
+  object().lookAt(look, Vec3(0, 1, 0));
 }
 
 }  // namespace bg

@@ -1,29 +1,27 @@
 #pragma once
-// An in-memory preference store for unit tests, behind the same interface as the real one.
-#include <map>
-#include <string>
-#include <variant>
-
-#include "platform/prefs.hpp"
+// An in-memory preference store for unit tests, behind the same interface as the real one; what it
+// has "stored" (committed) is kept apart from what waits, as a file would be.
+#include "platform/buffered_prefs.hpp"
 
 namespace bg {
 
-class MemoryPrefs : public PreferenceStore {
+class MemoryPrefs : public BufferedPrefs {
 public:
-  int getInt(const std::string& key, int def = 0) const override;
-  float getFloat(const std::string& key, float def = 0.0f) const override;
-  std::string getString(const std::string& key, const std::string& def = "") const override;
-  void setInt(const std::string& key, int v) override;
-  void setFloat(const std::string& key, float v) override;
-  void setString(const std::string& key, const std::string& v) override;
-  bool hasKey(const std::string& key) const override;
-  void simulateWriteFailure(bool on) override { failWrites = on; }
-
   /// Makes every later write fail, as a full disk would (for tests of callers).
   bool failWrites = false;
+  /// A commit that holds this key fails as a whole (for tests of writes that must go together).
+  std::string failCommitWithKey;
+  /// What a restart would find: the values committed so far.
+  const PrefBatch& stored() const { return stored_; }
+  int commits() const { return commits_; }
+
+protected:
+  void commit(const PrefBatch& batch) override;
+  std::string describe() const override { return "Preferences in memory"; }
 
 private:
-  std::map<std::string, std::variant<int, float, std::string>> values_;
+  PrefBatch stored_;
+  int commits_ = 0;
 };
 
 }  // namespace bg

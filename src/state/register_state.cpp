@@ -3,6 +3,7 @@
 #include "state/LevelZero.hpp"
 #include "state/Loadingscreen.hpp"
 #include "state/NewMainMenu.hpp"
+#include "state/SaveNotice.hpp"
 #include "state/Splash.hpp"
 
 void registerState(bg::Registry& reg) {
@@ -13,6 +14,10 @@ void registerState(bg::Registry& reg) {
       .field("levelZero", &LevelZero::levelZero)
       .field("MainGame", &LevelZero::MainGame)
       .method("_LevelZeroClick", &LevelZero::_LevelZeroClick);
+  ClassBuilder<SaveNotice>(reg, "SaveNotice")
+      .field("panel", &SaveNotice::panel)
+      .field("message", &SaveNotice::message)
+      .field("retrySeconds", &SaveNotice::retrySeconds);
   ClassBuilder<NewMainMenu>(reg, "NewMainMenu")
       .field("MenuPanel", &NewMainMenu::MenuPanel)
       .field("ModePanel", &NewMainMenu::ModePanel)

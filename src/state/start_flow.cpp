@@ -1,4 +1,5 @@
 #include "menu/MenuManager.hpp"
+#include "platform/analytics.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/LevelZero.hpp"
@@ -16,8 +17,12 @@ void Loadingscreen::Nextlevel() { engine().loadScene(engine().activeSceneIndex()
 
 void LevelZero::start() {
   // Both volume settings go back to full whenever this scene starts.
-  prefs().setFloat(keys::music, 1.0f);
-  prefs().setFloat(keys::sound, 1.0f);
+  savePrefs([] {
+    prefs().transaction([] {
+      prefs().setFloat(keys::music, 1.0f);
+      prefs().setFloat(keys::sound, 1.0f);
+    });
+  });
   const int done = prefs().getInt(keys::levelZero);
   log("LevelZero" + toText(done));
   if (done == 1) {
@@ -30,8 +35,10 @@ void LevelZero::start() {
 }
 
 void LevelZero::_LevelZeroClick() {
-  prefs().setInt(keys::levelZero, 1);
+  savePrefs([] { prefs().setInt(keys::levelZero, 1); });
   MenuManager::_index = 3;
   MenuManager::currentLevelIndex = 15;
+  // The first-run level ends with "level_complete" like any other: its start is counted too.
+  analytics().send("level_start", {{"level_index", 15}});
   engine().loadScene("GamePlayScene01");
 }

@@ -27,7 +27,7 @@ void FestiveCondition::changeCondition(std::string cond) {
 void FestiveCondition::AdCancel() { changeCondition("Normal"); }
 
 void FestiveCondition::BuyUI() {
-  bg::prefs().setString(keys::ui, "Festive");
+  bg::savePrefs([] { bg::prefs().setString(keys::ui, "Festive"); });
   changeCondition("Festive");
 }
 

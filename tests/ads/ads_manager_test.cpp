@@ -143,16 +143,18 @@ TEST_F(AdsManagerTest, NoRewardIsLostWhenOneArrivesDuringPaymentOrThePaymentFail
   frames(1);
   EXPECT_EQ(store.getInt(keys::Cash), 200);
 
+  // A full disk: the payment waits in the store for the disk, and is made once, not every frame.
   store.failWrites = true;
   AdsManager::Callback();
   frames(1);
-  EXPECT_TRUE(loggedContaining("Could not store preference value"));
-  EXPECT_EQ(store.getInt(keys::Cash), 200);
+  EXPECT_TRUE(loggedContaining("Progress could not be saved: the disk is full"));
+  EXPECT_EQ(store.getInt(keys::Cash), 300);
+  EXPECT_EQ(std::get<int>(store.stored().at(keys::Cash)), 200);
+  frames(1);
+  EXPECT_EQ(store.getInt(keys::Cash), 300);
   store.failWrites = false;
-  frames(1);
-  EXPECT_EQ(store.getInt(keys::Cash), 300);
-  frames(1);
-  EXPECT_EQ(store.getInt(keys::Cash), 300);
+  EXPECT_TRUE(store.retryUnsaved());
+  EXPECT_EQ(std::get<int>(store.stored().at(keys::Cash)), 300);
   bg::installPrefs(&prefs);
 }
 

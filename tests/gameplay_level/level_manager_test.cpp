@@ -475,6 +475,30 @@ TEST_F(LevelManagerTest, RestartRunsEveryStepThenReloadsTheScene) {
   EXPECT_FALSE(gm().isStartPressed);
 }
 
+// A scene that lacks the intro part a hand-over switches off: the main bus camera is already on
+// when the lookup fails, and the rest of the hand-over does not run.
+TEST_F(LevelManagerTest, AHandOverSwitchesTheCameraOnBeforeItLooksUpTheIntroPart) {
+  struct Case {
+    const char* relay;
+    int level, bus;
+    const char* holder;  // whose children go before the hand-over
+  } cases[] = {{"Lvl7Start", 6, 2, "/BusStop"}, {"Lvl11Start", 10, 4, "/AmbScene/Amb0"}, {"Lvl11Start", 17, 6, "/AmbScene/Amb0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.relay) + " in level " + std::to_string(c.level));
+    play(c.level, c.bus);
+    bg::Object& holder = obj(c.holder);
+    for (const auto& child : holder.children()) engine().destroy(*child);
+    frames(1);
+    ASSERT_EQ(holder.childCount(), 0u);
+    EXPECT_FALSE(self("/MainBusCam"));
+    EXPECT_ANY_THROW(callOn(fade(), c.relay));
+    EXPECT_TRUE(self("/MainBusCam"));
+    EXPECT_FALSE(self("/Jet"));
+    EXPECT_TRUE(busAtOrigin());
+  }
+}
+
+// Both leave a paused game at time scale 1: the menu and the next level would otherwise stand still.
 TEST_F(LevelManagerTest, BackAndTheBackKeyReturnToTheMenuOfTheirClass) {
   struct Case {
     bool copy;
@@ -496,8 +520,7 @@ TEST_F(LevelManagerTest, BackAndTheBackKeyReturnToTheMenuOfTheirClass) {
     frames(1);
     EXPECT_EQ(engine().activeSceneName(), c.menu);
     EXPECT_FLOAT_EQ(engine().masterVolume, 0.0f);
-    EXPECT_FLOAT_EQ(engine().time().timeScale, c.useKey ? 0.0f : 1.0f);
-    engine().time().timeScale = 1.0f;
+    EXPECT_FLOAT_EQ(engine().time().timeScale, 1.0f);
   }
 }
 

@@ -14,11 +14,13 @@ namespace bgtest {
 class ContactRecorder : public bg::Component {
 public:
   void onTriggerEnter(bg::Collider& other) override { triggers.push_back(other.tag()); }
+  void onTriggerExit(bg::Collider& other) override { triggerExits.push_back(other.tag()); }
   void onCollisionEnter(const bg::Collision& c) override {
     collisions.push_back(c.collider->tag());
     collisionObjects.push_back(c.gameObject);
   }
-  std::vector<std::string> triggers, collisions;
+  void onCollisionExit(const bg::Collision& c) override { collisionExits.push_back(c.collider->tag()); }
+  std::vector<std::string> triggers, collisions, triggerExits, collisionExits;
   std::vector<bg::Object*> collisionObjects;
 };
 

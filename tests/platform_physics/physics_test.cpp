@@ -1,5 +1,7 @@
 // Ray casts, colliders following their objects, collision contacts and the scripted contacts of
 // the scenario language.
+#include <algorithm>
+
 #include "app/backends.hpp"
 #include "app/scenario.hpp"
 #include "physics_fixture.hpp"
@@ -98,6 +100,62 @@ TEST_F(ContactTest, ATriggerSwitchedOffAndOnAroundABodyReportsAFreshEnter) {
   at("/Zone").setActive(true);
   wait(0.5);
   EXPECT_EQ(crate.triggers.size(), 2u);
+}
+
+// A body made of four colliders (its own, a solid child and two trigger children) glides through a
+// trigger and past a wall: the body's object hears each other collider once per kind, however many
+// of its own colliders touch it; the trigger's object hears each of the body's colliders once.
+TEST_F(ContactTest, ABodyOfSeveralCollidersGetsOneEnterAndOneExitPerOtherColliderAndKind) {
+  loadScene(scene({
+      R"({"name": "Finish", "tag": "Finish", "position": [0, 1, 10], "components": [
+          {"class": "BoxCollider", "fields": {"isTrigger": true, "size": [6, 4, 1]}}]})",
+      R"({"name": "Wall", "tag": "Wall", "position": [2.0, 1, 20], "components": [
+          {"class": "BoxCollider", "fields": {"size": [1, 4, 30]}}]})",
+      R"({"name": "Bus", "tag": "Player", "position": [0, 1, 0], "components": [
+          {"class": "Rigidbody", "fields": {"mass": 100, "useGravity": false}},
+          {"class": "BoxCollider", "fields": {"size": [2, 1, 4]}}],
+        "children": [
+          {"name": "Check", "tag": "playerr", "components": [{"class": "BoxCollider", "fields": {"size": [1.8, 0.8, 3.8]}}]},
+          {"name": "Door", "tag": "fade", "position": [1, 0, 1], "components": [
+              {"class": "BoxCollider", "fields": {"isTrigger": true, "size": [1.4, 1, 1]}}]},
+          {"name": "Pick", "tag": "TP", "position": [1, 0, -1], "components": [
+              {"class": "BoxCollider", "fields": {"isTrigger": true, "size": [1.4, 1, 1]}}]}]})"}));
+  ContactRecorder& bus = record("/Bus");
+  ContactRecorder& door = record("/Bus/Door");
+  ContactRecorder& finish = record("/Finish");
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  frames(1);
+  at("/Bus").getComponent<Rigidbody>()->setVelocity(Vec3(0, 0, 6));
+  wait(1.6);
+  EXPECT_EQ(sorted(bus.triggers), (std::vector<std::string>{"Finish", "Wall"})) << "its door trigger brushes the wall";
+  EXPECT_TRUE(bus.triggerExits.empty()) << "still inside";
+  wait(2.5);
+  ASSERT_GT(at("/Bus").position().z, 14.0f) << "the body went through";
+  EXPECT_EQ(sorted(bus.triggers), (std::vector<std::string>{"Finish", "Wall"}));
+  EXPECT_EQ(bus.triggerExits, std::vector<std::string>{"Finish"}) << "the door still touches the wall";
+  EXPECT_TRUE(bus.collisions.empty()) << "the solids pass the wall with a gap";
+  EXPECT_EQ(sorted(door.triggers), (std::vector<std::string>{"Finish", "Wall"})) << "a child hears its own colliders' contacts";
+  EXPECT_EQ(sorted(finish.triggers), (std::vector<std::string>{"Player", "TP", "fade", "playerr"}));
+  EXPECT_EQ(sorted(finish.triggerExits), (std::vector<std::string>{"Player", "TP", "fade", "playerr"}));
+}
+
+// Scenes may carry the game's empty "Collider" and "moveUpanddow" components; the first is not
+// the engine's collision shape of the same name and adds nothing to the physics world.
+TEST_F(ContactTest, ThePlaceholderComponentsLoadAndTakeNoPartInPhysics) {
+  for (const char* cls : {"Collider", "moveUpanddow"}) {
+    const ClassInfo* info = registry().find(cls);
+    ASSERT_NE(info, nullptr) << cls;
+    EXPECT_FALSE(info->platform) << cls;
+  }
+  loadScene(scene({R"({"name": "Prop", "components": [{"class": "Collider"}, {"class": "moveUpanddow"}]})",
+                   R"({"name": "Post", "position": [5, 0, 0], "components": [{"class": "Collider"}, {"class": "BoxCollider"}]})"}));
+  EXPECT_EQ(at("/Prop").components().size(), 2u);
+  EXPECT_EQ(at("/Prop").getComponent<bg::Collider>(), nullptr);
+  frames(3);
+  EXPECT_EQ(physics.staticCount(), 1) << "only the box";
 }
 
 TEST_F(ContactTest, AHandlerThatThrowsIsLoggedAndOthersStillHearTheContact) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/log.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
@@ -125,7 +126,7 @@ TEST_F(WriteFailureTest, EveryWriteIsSyncedBeforeItReturns) {
   }
 }
 
-TEST_F(WriteFailureTest, FullFileRaisesKeepsOldValuesAndRecovers) {
+TEST_F(WriteFailureTest, FullFileRaisesKeepsTheValueWaitingAndStoresItOnceThereIsRoom) {
   auto p = open();
   p->setInt(keys::ScoreAmount, 5000);
   p->setString(keys::ui, "Normal");
@@ -137,85 +138,138 @@ TEST_F(WriteFailureTest, FullFileRaisesKeepsOldValuesAndRecovers) {
     FAIL() << "expected PreferenceWriteError";
   } catch (const PreferenceWriteError& e) {
     EXPECT_STREQ(e.what(), "Could not store preference value");
+    EXPECT_EQ(e.reason(), "the disk is full");
   }
-  EXPECT_EQ(p->getString(keys::ui), "Normal");
-  EXPECT_THROW(p->setString("newKey", big), PreferenceWriteError);
-  EXPECT_FALSE(p->hasKey("newKey"));
-  EXPECT_EQ(p->getInt(keys::ScoreAmount), 5000);
-
-  // The log says why; the exception's text is the fixed one.
-  bool logged = false;
-  for (const auto& e : bg::Log::get().entriesFrom(0))
-    logged |= e.text.find("could not store key ui") != std::string::npos;
-  EXPECT_TRUE(logged);
-
-  // The cause is gone: writes work again on the same store.
-  p->limitFileGrowthForTesting(-1);
-  p->setString(keys::ui, big);
+  // The game goes on with what it wrote; the file does not have it yet.
   EXPECT_EQ(p->getString(keys::ui), big);
-  p->setInt(keys::ScoreAmount, 300);
-  p.reset();
+  EXPECT_EQ(p->unsavedReason(), "the disk is full");
+  EXPECT_EQ(bg::unsavedProgressMessage(), "");  // not the installed store
+  // A later write carries the waiting value along, and fails with it.
+  EXPECT_THROW(p->setInt(keys::ScoreAmount, 300), PreferenceWriteError);
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 300);
 
+  // Room again: the next write stores everything that waited, in one commit.
+  p->limitFileGrowthForTesting(-1);
+  p->setInt(keys::levelsUnlocked, 4);
+  EXPECT_EQ(p->unsavedReason(), "");
+  p.reset();
   p = open();
   EXPECT_EQ(p->getString(keys::ui), big);
   EXPECT_EQ(p->getInt(keys::ScoreAmount), 300);
-  EXPECT_FALSE(p->hasKey("newKey"));
+  EXPECT_EQ(p->getInt(keys::levelsUnlocked), 4);
 }
 
-TEST_F(WriteFailureTest, FailedWriteIsNotInTheFileAfterRestart) {
+TEST_F(WriteFailureTest, WaitingValueIsNotInTheFileAfterRestart) {
   auto p = open();
   p->setString(keys::ui, "Normal");
   p->limitFileGrowthForTesting(0);
   EXPECT_THROW(p->setString(keys::ui, std::string(64 * 1024, 'F')), PreferenceWriteError);
-  p.reset();
+  p.reset();  // the last try at closing fails too
   p = open();
   EXPECT_EQ(p->getString(keys::ui), "Normal");
 }
 
-TEST_F(WriteFailureTest, IoErrorOnWriteRaisesKeepsOldValueAndRecovers) {
+TEST_F(WriteFailureTest, IoErrorsAreRetriedAndLoggedOncePerKind) {
   auto p = open();
   p->setInt(keys::ScoreAmount, 5000);
+  const auto logStart = bg::Log::get().nextSeq();
   fault::failWrite = true;
-  EXPECT_THROW(p->setInt(keys::ScoreAmount, 60), PreferenceWriteError);
+  for (int i = 0; i < 30; ++i) EXPECT_THROW(p->setInt(keys::ScoreAmount, 60 + i), PreferenceWriteError);
   EXPECT_THROW(p->setFloat(keys::music, 0.5f), PreferenceWriteError);
-  EXPECT_EQ(p->getInt(keys::ScoreAmount), 5000);
-  EXPECT_FALSE(p->hasKey(keys::music));
   fault::failWrite = false;
-  p->setInt(keys::ScoreAmount, 60);
-  EXPECT_EQ(p->getInt(keys::ScoreAmount), 60);
+  fault::failSync = true;
+  EXPECT_FALSE(p->retryUnsaved());
+  fault::failSync = false;
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 89);
+  EXPECT_FLOAT_EQ(p->getFloat(keys::music), 0.5f);
+  EXPECT_TRUE(p->retryUnsaved());
+
+  int told = 0, saved = 0;
+  for (const auto& e : bg::Log::get().entriesFrom(logStart)) {
+    told += e.text.rfind("Progress could not be saved: ", 0) == 0;
+    saved += e.text == "Progress saved again";
+  }
+  EXPECT_EQ(told, 1) << "thirty failed writes of one kind are one log line";
+  EXPECT_EQ(saved, 1);
   p.reset();
-  EXPECT_EQ(open()->getInt(keys::ScoreAmount), 60);
+  p = open();
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 89);
+  EXPECT_FLOAT_EQ(p->getFloat(keys::music), 0.5f);
 }
 
+// A failed sync is never taken for a stored value: the value waits and goes out again, synced.
 TEST_F(WriteFailureTest, FailedSyncIsNotAcknowledged) {
   auto p = open();
   p->setInt(keys::levelsUnlocked, 12);
   fault::failSync = true;
   EXPECT_THROW(p->setInt(keys::levelsUnlocked, 8), PreferenceWriteError);
-  EXPECT_EQ(p->getInt(keys::levelsUnlocked), 12);
+  EXPECT_EQ(p->unsavedReason(), "the disk reported an error");
+  EXPECT_EQ(p->getInt(keys::levelsUnlocked), 8);
   fault::failSync = false;
-  p.reset();
-  p = open();
-  EXPECT_EQ(p->getInt(keys::levelsUnlocked), 12);
-  p->setInt(keys::levelsUnlocked, 8);
+  const int before = fault::syncs;
+  EXPECT_TRUE(p->retryUnsaved());
+  EXPECT_GE(fault::syncs - before, 1);
+  EXPECT_EQ(p->unsavedReason(), "");
   p.reset();
   EXPECT_EQ(open()->getInt(keys::levelsUnlocked), 8);
 }
 
-TEST_F(WriteFailureTest, ManyFailuresInARowThenRecovery) {
+TEST_F(WriteFailureTest, TransactionIsOneSyncedCommit) {
   auto p = open();
-  for (int i = 0; i < 20; ++i) p->setInt("k" + std::to_string(i), i);
-  for (int round = 0; round < 3; ++round) {
-    fault::failWrite = round % 2 == 0;
-    fault::failSync = round % 2 == 1;
-    for (int i = 0; i < 20; ++i) EXPECT_THROW(p->setInt("k" + std::to_string(i), -1), PreferenceWriteError);
-    fault::failWrite = fault::failSync = false;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(p->getInt("k" + std::to_string(i)), i + round);
-    for (int i = 0; i < 20; ++i) p->setInt("k" + std::to_string(i), i + round + 1);
-  }
+  int before = fault::syncs;
+  p->setInt(keys::ScoreAmount, 1);
+  const int perWrite = fault::syncs - before;
+  before = fault::syncs;
+  p->transaction([&] {
+    for (int i = 0; i < 10; ++i) p->setInt("k" + std::to_string(i), i);
+    EXPECT_EQ(fault::syncs, before) << "nothing reaches the file before the transaction ends";
+    EXPECT_EQ(p->getInt("k3"), 3) << "reads inside see the writes";
+  });
+  EXPECT_EQ(fault::syncs - before, perWrite);
+}
+
+TEST_F(WriteFailureTest, TransactionFailingOnItsSecondKeyStoresNeither) {
+  auto p = open();
+  p->setInt(keys::ScoreAmount, 1000);
+  p->limitFileGrowthForTesting(0);
+  // The second value needs pages the file may not take: the first must not be stored alone.
+  EXPECT_THROW(p->transaction([&] {
+    p->setInt(keys::ScoreAmount, 500);
+    p->setString(keys::tm_bus, std::string(64 * 1024, '1'));
+  }),
+               PreferenceWriteError);
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 500);
   p.reset();
   p = open();
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(p->getInt("k" + std::to_string(i)), i + 3);
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 1000);
+  EXPECT_FALSE(p->hasKey(keys::tm_bus));
+}
+
+TEST_F(WriteFailureTest, TransactionWhoseBodyThrowsLeavesNoTrace) {
+  auto p = open();
+  p->setInt(keys::ScoreAmount, 1000);
+  EXPECT_THROW(p->transaction([&] {
+    p->setInt(keys::ScoreAmount, 500);
+    p->setInt(keys::tm_bus, 1);
+    throw std::runtime_error("bus model missing");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 1000);
+  EXPECT_FALSE(p->hasKey(keys::tm_bus));
+  p->setInt(keys::levelsUnlocked, 1);
+  p.reset();
+  p = open();
+  EXPECT_EQ(p->getInt(keys::ScoreAmount), 1000);
+  EXPECT_FALSE(p->hasKey(keys::tm_bus));
+}
+
+TEST_F(WriteFailureTest, WalStaysSmallOverManyWrites) {
+  auto p = open();
+  for (int i = 0; i < 400; ++i) p->setInt("k" + std::to_string(i % 16), i);
+  std::error_code ec;
+  const auto wal = std::filesystem::file_size(dbPath + "-wal", ec);
+  const auto db = std::filesystem::file_size(dbPath, ec);
+  EXPECT_LT(wal, 64u * 1024) << "WAL of " << wal << " bytes for a " << db << "-byte store";
 }
 
 }  // namespace

@@ -130,3 +130,32 @@ def write(name, scene, compact=False):
                     f.write(json.dumps(k) + ": " + json.dumps(v, separators=(",", ":")) + tail + "\n")
             f.write("}\n")
     print("wrote", os.path.normpath(path))
+
+
+def save_notice():
+    """The notice shown while progress waits to be saved: its own canvas above every other, under
+    the top banner's band, taking no taps."""
+    text = label("Text", "", r=dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(-24, 0)), size=22,
+                 color=(1, 0.96, 0.8, 1))
+    box = panel("Panel", (0.4, 0.04, 0.04, 0.95), [text], r=dict(anchor_min=(0.5, 1), pos=(0, -88), size=(860, 44)),
+                active=False)
+    o = obj("SaveNotice", comps=[comp("Canvas", referenceWidth=1280.0, referenceHeight=720.0, matchWidthOrHeight=0.5,
+                                      sortOrder=100),
+                                 comp("SaveNotice", panel="/SaveNotice/Panel", message="/SaveNotice/Panel/Text")],
+            children=[box])
+    return o
+
+
+def diagnostics():
+    """The frame-rate overlay, off until F10 switches it on."""
+    return obj("Diagnostics", comps=[comp("FPSDisplay", enabled=False), comp("FPSToggle")])
+
+
+def plated(o, color=(0.04, 0.05, 0.1, 0.8)):
+    """Puts a plate of colour behind a label, on its own rectangle and taking no taps: text over
+    the 3D world needs something steady behind it to be read."""
+    f = o["components"][0]["fields"]
+    plate = {k: f[k] for k in ("anchorMin", "anchorMax", "anchoredPosition", "sizeDelta", "pivot")}
+    plate.update(color=list(color), raycastTarget=False)
+    o["components"].insert(0, comp("Image", **plate))
+    return o

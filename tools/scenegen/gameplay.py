@@ -6,13 +6,21 @@ the avenues x = 2903 and z = 3598.3, and a south cluster around the roads x = 54
 The poses the game code places the bus at after boarding lie on these roads, so every level's route
 is a straight road: start pose, checkpoints about 60 m apart, then the finish of the level's mode.
 
-"GamePlayScene" also holds /DefaultBus, a drivable bus parked in the depot: when the menu launches a
+"GamePlayScene" also holds /Buses/DefaultBus, a drivable bus parked in the depot: when the menu launches a
 level with a bus of another mode no intro switches a bus on, and the level manager places this one.
 """
 import math
 
+import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, wing_parts
+from common import plated
+
+
+def button(*args, **kw):
+    # Plain buttons are drawn light grey: their labels need a dark ink to be read.
+    kw.setdefault("text_color", (0.08, 0.1, 0.18, 1))
+    return common.button(*args, **kw)
 
 GROUND = 50.0          # top of the drivable ground
 START_Y = GROUND + 0.6  # start poses: the bus settles on its wheels from just above the road
@@ -140,7 +148,7 @@ PASS_SLOTS = 17
 
 
 # The bus a level drives when the menu hands it a bus of another mode (no intro switches one on).
-DEFAULT_BUS = "/DefaultBus"
+DEFAULT_BUS = "/Buses/DefaultBus"
 DEFAULT_LOOK = 0
 DEPOT = (3060.0, GROUND, 3440.0)
 # Each bus has its own passenger per slot: the passenger releases the bus it was made for.
@@ -264,7 +272,8 @@ def stop_content(L, plan):
             obj("DoorPoint", pos=at(door, GROUND)),
             obj("Walkway", pos=(wait[0] - 0.0, GROUND - 0.1, wait[1]), rot=(0, h, 0),
                 comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")]),
-            obj("Shelter", pos=at(along(s, h, d - 10, 10.0), GROUND), rot=(0, h, 0), children=[
+            obj("Shelter", pos=at(along(s, h, d - 10, 10.0), GROUND), rot=(0, h, 0),
+                comps=[solid(1.8, 2.7, 4.5, (0, 1.35, 0))], children=[
                 mesh("Roof", "box", "Shelter", pos=(0, 2.6, 0), scale=(1.8, 0.15, 4.5)),
                 mesh("Back", "box", "Window", pos=(0.8, 1.3, 0), scale=(0.1, 2.5, 4.5))])]
     slot = SLOT[L]
@@ -298,24 +307,27 @@ def patient_swap(L, plan):
     nurse_from = along(s, h, PATIENT_AT + 12, 9.0)
     base = "/Levels/Level%d/Ambulance" % L
     cam_pos = at(along(s, h, PATIENT_AT - 8, -6.0), GROUND + 6.0)
+    staged = base + "/Staged"
+    # One group holds the staged ambulance and both triggers of the swap: the nurse's arrival
+    # switches all of it off, so the bus that comes back is not inside the arrival trigger again.
     pickup = obj("PatientPickup", children=[
         obj("Arrival", pos=at(along(s, h, PATIENT_AT), GROUND + 2.5), rot=(0, h, 0),
             comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
-                   comp("checkpataint", playerbus="/Buses", nurse=base + "/NurseTeam", ambu=base + "/StagedAmbulance")]),
+                   comp("checkpataint", playerbus="/Buses", nurse=base + "/NurseTeam", ambu=staged)]),
         obj("Patient", pos=at(spot, GROUND), rot=(0, h, 0),
             comps=[comp("BoxCollider", isTrigger=True, size=[2.0, 3.0, 3.0], center=[0, 1.5, 0]),
-                   comp("checkstrecher", playerbus="/Buses", nurse=base + "/NurseTeam", ambus=base + "/PatientPickup")],
+                   comp("checkstrecher", playerbus="/Buses", nurse=base + "/NurseTeam", ambus=staged)],
             children=[mesh("Stretcher", "box", "Stretcher", pos=(0, 0.6, 0), scale=(0.8, 0.15, 2.2)),
                       mesh("Lying", "capsule", "ShirtB", pos=(0, 0.85, 0), rot=(90, 0, 0), scale=(0.45, 0.8, 0.35))]),
     ])
-    staged = obj("StagedAmbulance", active=False, pos=at(amb, GROUND), rot=(0, h, 0),
-                 children=body_parts(4))
+    ambulance = obj("StagedAmbulance", pos=at(amb, GROUND), rot=(0, h, 0),
+                    comps=[comp("BoxCollider", size=[2.5, 2.6, 11.0], center=[0, 1.5, 0])], children=body_parts(4))
     nurse = obj("NurseTeam", active=False, children=[
         obj("Nurse", tag="nurse", pos=at(nurse_from, GROUND),
             comps=[comp("Rigidbody", isKinematic=True, useGravity=False),
                    comp("BoxCollider", size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                    comp("NavAgent", speed=2.0, radius=0.3),
-                   comp("patrol", points=[base + "/PatientPickup/Patient", base + "/PatientPickup/Patient"], speed=2.0)],
+                   comp("patrol", points=[staged + "/PatientPickup/Patient", staged + "/PatientPickup/Patient"], speed=2.0)],
             children=figure("Nurse", "Skin")),
         obj("StageCam", pos=cam_pos, rot=look_euler(cam_pos, at(spot, GROUND + 1.0)), comps=[comp("Camera", depth=7.0)]),
     ])
@@ -326,10 +338,11 @@ def patient_swap(L, plan):
     hidden = [obj("Slot%d_%s" % (slot, rider), active=False, pos=at(along(s, h, PATIENT_AT + 6, 12.0), GROUND),
                   comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                          comp("Animator"), comp("NavAgent", speed=2.5, radius=0.3),
-                         comp("PassengerWalking", waypoint=base + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
+                         comp("PassengerWalking", waypoint=staged + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
                               button="/HUD/Controls/Start", joycon=rider_bus(rider), speed=2.5)],
                   children=figure("ShirtA", "Skin")) for rider in RIDERS]
-    return obj("Ambulance", children=[pickup, staged, nurse, walk, obj("Passengers", children=hidden)])
+    return obj("Ambulance", children=[obj("Staged", children=[pickup, ambulance]), nurse, walk,
+                                      obj("Passengers", children=hidden)])
 
 
 def drop_point(L, plan, fin):
@@ -372,6 +385,12 @@ def intro_cam(L):
                comps=[comp("Camera", depth=10.0)])
 
 
+def walled(m):
+    """A box mesh made solid: a unit collider, scaled with the mesh."""
+    m.setdefault("components", []).append(solid(1, 1, 1))
+    return m
+
+
 def intros(relay):
     """`relay(L)` gives the call that ends the intro of level L (the fade component's, or the level
     manager's own in the scene without a fade component)."""
@@ -385,13 +404,12 @@ def intros(relay):
             kids += wing_parts()
         garage_buses.append(obj("G%d" % B, active=False, children=kids))
     garage_set = [mesh("Floor", "box", "Pavement", pos=(0, 0.05, 0), scale=(20, 0.1, 24)),
-                  mesh("WallBack", "box", "Garage", pos=(0, 4, -12), scale=(20, 8, 0.4)),
-                  mesh("WallLeft", "box", "Garage", pos=(-10, 4, 0), scale=(0.4, 8, 24)),
-                  mesh("Roof", "box", "Garage", pos=(0, 8.1, -3), scale=(20, 0.3, 18))]
+                  walled(mesh("WallBack", "box", "Garage", pos=(0, 4, -12), scale=(20, 8, 0.4))),
+                  walled(mesh("WallLeft", "box", "Garage", pos=(-10, 4, 0), scale=(0.4, 8, 24))),
+                  walled(mesh("Roof", "box", "Garage", pos=(0, 8.1, -3), scale=(20, 0.3, 18)))]
     out.append(obj("Garage", active=False, pos=garage_pos, rot=(0, 90, 0),
-                   comps=[timeline([(0.0, call("/Intros/Garage/SkipOn", "ObjectSwitch", "On")), (3.0, relay(0))])],
+                   comps=[timeline([(3.0, relay(0))])],
                    children=garage_set + [obj("Buses", children=garage_buses),
-                                          obj("SkipOn", comps=[comp("ObjectSwitch", target="/HUD/Skip")]),
                                           obj("GarageCam", pos=(-16, 5.0, 14), rot=look_euler((-16, 5, 14), (0, 1.5, 0)),
                                               comps=[comp("Camera", depth=10.0)])]))
     out.append(obj("Garage2", active=False, pos=(garage_pos[0], GROUND, garage_pos[2] - 40), rot=(0, 90, 0),
@@ -424,7 +442,7 @@ def intros(relay):
                 kids.append(obj("Intro", comps=[timeline([(3.0, relay(L))])], children=[intro_cam(L)]))
             else:
                 p = along(s, h, 12 + 6 * i, -9.0)
-                kids.append(obj("Prop%d" % i, pos=at(p, GROUND), rot=(0, h, 0), children=[
+                kids.append(obj("Prop%d" % i, pos=at(p, GROUND), rot=(0, h, 0), comps=[solid(0.3, 2.4, 0.3, (0, 1.2, 0))], children=[
                     mesh("Post", "box", "AmbulanceWhite", pos=(0, 1.2, 0), scale=(0.3, 2.4, 0.3)),
                     mesh("Cross", "box", "AmbulanceRed", pos=(0, 2.6, 0), scale=(1.2, 0.35, 0.1)),
                     mesh("CrossV", "box", "AmbulanceRed", pos=(0, 2.6, 0), scale=(0.35, 1.2, 0.1))]))
@@ -442,7 +460,7 @@ def intros(relay):
             calls.insert(0, (0.0, call(here + "/IdleRiderOff", "ObjectSwitch", "Off")))
         pas.append(obj("Pass%d" % k, active=False, children=[
             obj("Intro", comps=[timeline(calls)], children=[intro_cam(L)] + idle_rider_off(L)),
-            obj("Sign", pos=at(p, GROUND), rot=(0, h, 0), children=[
+            obj("Sign", pos=at(p, GROUND), rot=(0, h, 0), comps=[solid(0.2, 2.4, 0.2, (0, 1.2, 0))], children=[
                 mesh("Post", "box", "CityGrey", pos=(0, 1.2, 0), scale=(0.2, 2.4, 0.2)),
                 mesh("Plate", "box", "CityGreen", pos=(0, 2.6, 0), scale=(1.4, 0.8, 0.08))])]))
     out.append(obj("Passenger", children=pas))
@@ -501,9 +519,9 @@ def hud(mgr, with_fade):
     ])
     # Arrows inside the window's stick ring, the key hint above it.
     steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48),
-        label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48),
-        label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20),
+        plated(label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48)),
+        plated(label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48)),
+        plated(label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20)),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -513,6 +531,11 @@ def hud(mgr, with_fade):
     ], active=False)
     complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
+        # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
+        label("Reward", "", r=dict(anchor_min=(0.35, 0.58), size=(380, 40)), size=28),
+        label("Checkpoints", "", r=dict(anchor_min=(0.65, 0.58), size=(380, 40)), size=28),
+        label("Time", "", r=dict(anchor_min=(0.35, 0.52), size=(380, 40)), size=28),
+        label("Coins", "", r=dict(anchor_min=(0.65, 0.52), size=(380, 40)), size=28, color=(1, 0.85, 0.2, 1)),
         button("Next", "Next", [G("Next")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80))),
         button("Levels", "Levels", [call("/Outcome", "Gamecontroller", "Next")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
     ], active=False)
@@ -537,10 +560,11 @@ def hud(mgr, with_fade):
     fade_comps = [comp("Image", color=[0, 0, 0, 0], raycastTarget=False, **rect_full())]
     if with_fade:
         fade_comps.append(comp("fadeinout", ImageFade="/HUD/Fade", Image_object="/HUD/Fade"))
-    hint = label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1))
+    hint = plated(label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1)))
     hint["components"].append(comp("TypeWriterEffect", delay=0.05, fullText="Follow the arrow through the green gates.."))
     kids = [
-        label("Score", "0", r=dict(anchor_min=(0.5, 0.94), size=(300, 60)), size=40, color=(1, 0.85, 0.2, 1)),
+        # The coin counter sits top left, clear of the top banner's band in the middle.
+        plated(label("Score", "0", r=dict(anchor_min=(0.1, 0.93), size=(200, 56)), size=40, color=(1, 0.85, 0.2, 1))),
         hint, controls, steering,
         button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False),
         tap, guide1, guide2, pause, complete, fail,
@@ -556,6 +580,7 @@ def coloured(b, color):
     f = {k: v for k, v in b["components"][0]["fields"].items() if k != "onClick"}
     f["color"] = list(color)
     b["components"].insert(0, comp("Image", **f))
+    b["children"][0]["components"][0]["fields"]["color"] = [1, 1, 1, 1]
     return b
 
 
@@ -591,6 +616,19 @@ def near_road(x, z, segs, margin):
     return False
 
 
+def solid(w, h, d, center=(0, 0, 0)):
+    """A solid box collider of the given size, for a building or a prop the bus must not pass."""
+    return comp("BoxCollider", size=[w, h, d], center=list(center))
+
+
+def out_of_bounds():
+    # Beyond the edge of the ground, or through it, a bus falls into this volume and the level
+    # fails as at an obstacle ("hurdle"): a level without a "fall" contact has no other way to end.
+    x0, x1, z0, z1 = 1500.0, 7000.0, -3500.0, 5500.0
+    return obj("OutOfBounds", tag="hurdle", pos=((x0 + x1) / 2, GROUND - 35.0, (z0 + z1) / 2),
+               comps=[comp("BoxCollider", isTrigger=True, size=[x1 - x0, 50.0, z1 - z0])])
+
+
 def scenery():
     segs = road_segments()
     roads = []
@@ -619,10 +657,10 @@ def scenery():
                     if (i + j) % 3 == 0 and not near_road(x, z, segs, 12):
                         trees.append(obj("Tree%d" % n, template="Tree", pos=(x, GROUND, z)))
                     continue
-                buildings.append(obj("Building%d" % n, pos=(x, GROUND + ht / 2, z), children=[
+                buildings.append(obj("Building%d" % n, pos=(x, GROUND + ht / 2, z), comps=[solid(w, ht, d)], children=[
                     mesh("Block", "box", mats[(i + j) % 3], scale=(w, ht, d)),
                     mesh("Windows", "box", "Window", pos=(0, ht * 0.1, 0), scale=(w + 0.1, ht * 0.6, d * 0.5))]))
-    # Traffic on back streets, away from every driving line (no colliders: scenery only).
+    # Traffic on back streets, away from every driving line: solid, moved by its route (kinematic).
     cars = []
     lanes = [((3000.0, 3530.0), (3240.0, 3530.0)), ((3300.0, 3680.0), (3560.0, 3680.0)),
              ((5560.0, -1560.0), (5760.0, -1560.0)), ((5250.0, -1720.0), (5420.0, -1720.0))]
@@ -631,7 +669,9 @@ def scenery():
         wps.append(obj("Lane%d" % i, children=[obj("A", pos=at(a, GROUND)), obj("B", pos=at(b, GROUND))]))
         cars.append(obj("Car%d" % i, pos=at(a, GROUND),
                         comps=[comp("Waypoints", waypoints=["/Scenery/Traffic/Lane%d/A" % i, "/Scenery/Traffic/Lane%d/B" % i],
-                                    minDist=2.0, speed=8.0, rand=True)],
+                                    minDist=2.0, speed=8.0, rand=True),
+                               comp("Rigidbody", isKinematic=True, useGravity=False),
+                               comp("BoxCollider", size=[1.9, 1.8, 4.2], center=[0, 1.0, 0])],
                         children=[mesh("Body", "box", "CarRed" if i % 2 else "CarBlue", pos=(0, 0.8, 0), scale=(1.9, 1.0, 4.2)),
                                   mesh("Cabin", "box", "Glass", pos=(0, 1.6, -0.3), scale=(1.7, 0.7, 2.2))]))
     # A sign whose probe clears a loose cardboard box in a yard off the roads.
@@ -640,12 +680,13 @@ def scenery():
         obj("SpinningSign", pos=(3010.0, GROUND + 6.0, 3620.0), comps=[comp("Rotation", speed=1)], children=[
             mesh("Wheel", "cylinder", "GlowParent", rot=(90, 0, 0), scale=(3.0, 0.2, 3.0)),
             mesh("Spoke", "box", "FinishGold", pos=(0, 0, -0.15), scale=(5.5, 0.4, 0.1))]),
-        mesh("SignPole", "box", "CityGrey", pos=(3010.0, GROUND + 2.5, 3620.3), scale=(0.3, 5.0, 0.3)),
+        obj("SignPole", pos=(3010.0, GROUND + 2.5, 3620.3), comps=[solid(0.3, 5.0, 0.3)],
+            children=[mesh("Mesh", "box", "CityGrey", scale=(0.3, 5.0, 0.3))]),
         obj("YardProbe", pos=(yard[0], GROUND + 0.5, yard[1]), rot=(0, 90, 0), comps=[comp("PassCheckPoint")]),
         obj("LooseBox", pos=(yard[0] + 2.5, GROUND + 0.5, yard[1]),
             comps=[comp("BoxCollider", size=[1.0, 1.0, 1.0])], children=[mesh("Mesh", "box", "Garage")]),
     ]
-    return obj("Scenery", children=[obj("Ground", children=grounds), obj("Roads", children=roads),
+    return obj("Scenery", children=[obj("Ground", children=grounds + [out_of_bounds()]), obj("Roads", children=roads),
                                    obj("Buildings", children=buildings), obj("Trees", children=trees),
                                    obj("Traffic", children=wps + cars)] + extras)
 
@@ -654,10 +695,10 @@ def festive():
     normal, fest = [], []
     spots = [(3010.0, 3575.0), (3200.0, 3625.0), (2880.0, 3500.0), (2925.0, 3700.0), (5500.0, -1610.0), (5450.0, -1700.0)]
     for i, (x, z) in enumerate(spots):
-        normal.append(obj("Flower%d" % i, pos=(x, GROUND, z), children=[
+        normal.append(obj("Flower%d" % i, pos=(x, GROUND, z), comps=[solid(1.2, 1.6, 1.2, (0, 0.8, 0))], children=[
             mesh("Pot", "cylinder", "Pavement", pos=(0, 0.4, 0), scale=(1.2, 0.4, 1.2)),
             mesh("Bloom", "sphere", "ShirtB", pos=(0, 1.1, 0), scale=(1.0, 0.8, 1.0))]))
-        fest.append(obj("XmasTree%d" % i, pos=(x, GROUND, z), children=[
+        fest.append(obj("XmasTree%d" % i, pos=(x, GROUND, z), comps=[solid(2.2, 4.6, 2.2, (0, 2.3, 0))], children=[
             mesh("Cone", "cylinder", "Leaves", pos=(0, 2.0, 0), scale=(2.2, 2.0, 2.2)),
             mesh("Top", "sphere", "GlowChild", pos=(0, 4.3, 0), scale=(0.6, 0.6, 0.6)),
             mesh("Lights", "box", "GlowParent", pos=(0, 2.0, 0), scale=(2.4, 0.15, 2.4))]))
@@ -667,7 +708,7 @@ def festive():
 
 
 def templates():
-    tree = {"name": "Tree", "children": [
+    tree = {"name": "Tree", "components": [solid(0.6, 3.0, 0.6, (0, 1.5, 0))], "children": [
         mesh("Trunk", "cylinder", "Trunk", pos=(0, 1.5, 0), scale=(0.5, 1.5, 0.5)),
         mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
@@ -707,10 +748,11 @@ def depot(first_run):
     # The default bus is parked in bay A (it stays there when a bus of the level's mode drives);
     # bay B holds the model that the school sequence of level 8 swaps in for it.
     p = DEPOT
-    bay_a = [obj("ParkedBusA", pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(2))] if first_run else []
+    body = [solid(2.5, 2.6, 11.0, (0, 1.5, 0))]
+    bay_a = [obj("ParkedBusA", pos=(p[0], p[1], p[2]), rot=(0, 90, 0), comps=body, children=body_parts(2))] if first_run else []
     return obj("Depot", children=bay_a + [
-        obj("ParkedBusB", active=False, pos=(p[0], p[1], p[2]), rot=(0, 90, 0), children=body_parts(3)),
-        obj("ParkedBusC", active=False, pos=(p[0], p[1], p[2] + 8), rot=(0, 90, 0), children=body_parts(6))])
+        obj("ParkedBusB", active=False, pos=(p[0], p[1], p[2]), rot=(0, 90, 0), comps=body, children=body_parts(3)),
+        obj("ParkedBusC", active=False, pos=(p[0], p[1], p[2] + 8), rot=(0, 90, 0), comps=body, children=body_parts(6))])
 
 
 def billboard():
@@ -718,7 +760,8 @@ def billboard():
     models = [obj("M%d" % i, pos=(-4.5 + 3 * i, 0, 0), children=[
         mesh("Body", "box", ["TrainingWhite", "TrainingBlue", "SchoolYellow", "SchoolYellow"][i], scale=(1.2, 1.0, 2.5))])
         for i in range(4)]
-    return obj("Billboard", pos=(3020.0, GROUND + 4.0, 3640.0), rot=(0, 180, 0), children=[
+    return obj("Billboard", pos=(3020.0, GROUND + 4.0, 3640.0), rot=(0, 180, 0),
+               comps=[solid(14.0, 5.0, 0.3, (0, 0, 0.8))], children=[
         mesh("Board", "box", "BarrierWhite", pos=(0, 0, 0.8), scale=(14.0, 5.0, 0.3)),
         mesh("Ribbon", "box", "GlowChild", pos=(0, 2.7, 0.8), scale=(14.0, 0.4, 0.35)),
         obj("Models", children=models)])
@@ -745,17 +788,22 @@ def build(first_run):
     objects.append(obj("Tweaks", comps=tweak))
     objects.append(obj("LevelManager", comps=[comp(mgr, **manager_fields(first_run))]))
     objects.append(obj("Outcome", comps=[comp("Gamecontroller", Fail_panel="/HUD/FailPanel",
-                                              Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls")]))
+                                              Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls"),
+                                         comp("ResultPanel", panel="/HUD/CompletePanel", reward="/HUD/CompletePanel/Reward",
+                                              checkpoints="/HUD/CompletePanel/Checkpoints",
+                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins")]))
     objects.append(obj("Music", comps=[comp("AudioSource", loop=True, playOnAwake=False),
                                        comp("GameMusic", music=".", clipstoPlay=["music_ambulance.wav", "music_city.wav"])]))
-    objects.append(obj("Diagnostics", comps=[comp("FPSDisplay", enabled=False)]))
+    objects.append(common.diagnostics())
     objects.append(hud(mgr, not first_run))
-    objects.append(obj("Buses", children=[bus(B, first_run and B == 3, first_run) for B in range(8)]))
+    buses = [bus(B, first_run and B == 3, first_run) for B in range(8)]
     if not first_run:
-        # After /Buses on purpose: the chosen bus, switched on by the level manager, is then the
-        # first object tagged "Player" and its pick-up controller the last one started.
-        objects.append(bus(DEFAULT_LOOK, True, False, name="DefaultBus", pos=(DEPOT[0], REST_Y, DEPOT[2]),
-                           rot=(0, 90, 0), rider="Default"))
+        # Last in /Buses on purpose: the chosen bus, switched on by the level manager, is then the
+        # first object tagged "Player" and its pick-up controller the last one started. Inside
+        # /Buses, whatever switches the level's buses off (the patient swap) reaches it too.
+        buses.append(bus(DEFAULT_LOOK, True, False, name="DefaultBus", pos=(DEPOT[0], REST_Y, DEPOT[2]),
+                         rot=(0, 90, 0), rider="Default"))
+    objects.append(obj("Buses", children=buses))
     objects.append(obj("StartPoses", children=[
         obj("P%d" % L, pos=at(PLANS[L]["start"], START_Y), rot=(0, PLANS[L]["h"], 0)) for L in range(20)]))
     objects.append(obj("Levels", children=[level(L, mgr) for L in range(20)]))
@@ -767,6 +815,7 @@ def build(first_run):
     objects.append(intros(relay))
     objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))
     objects.append(scenery())
+    objects.append(common.save_notice())
     name = "GamePlayScene01" if first_run else "GamePlayScene"
     return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),
             "objects": objects}

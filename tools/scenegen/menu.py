@@ -21,6 +21,11 @@ def button(*args, **kw):
     return common.button(*args, **kw)
 
 
+def coins(r, size):
+    """A coin counter: gold figures on a dark plate, readable over any part of the garage."""
+    return common.plated(label("Coins", "0", r=r, size=size, color=(1, 0.85, 0.2, 1)))
+
+
 def look_colours(festive):
     if festive:
         return dict(bg=(0.55, 0.05, 0.1, 0.55), panel=(0.1, 0.3, 0.12, 0.85), title=(1, 0.92, 0.3, 1))
@@ -37,7 +42,9 @@ def menu_canvas(name, ctl, festive, theme_cls):
     main = [
         label("Title", "Holiday Bus Driver" if festive else "Bus Driver", r=dict(anchor_min=(0.5, 0.85), size=(900, 90)),
               size=64, color=c["title"]),
-        label("Coins", "0", r=dict(anchor_min=(0.92, 0.06), size=(180, 50)), size=34, color=(1, 0.85, 0.2, 1)),
+        # Clear of the ads: the top banner's band in the middle of the top edge and the rectangle
+        # in the bottom-right corner (300 x 250) hold no control and no counter on any screen.
+        coins(r=dict(anchor_min=(0.9, 0.93), size=(180, 50)), size=34),
         # A left column: the bus turning in the middle of the garage stays in view.
         button("Play", "PLAY", B("Play"), r=dict(anchor_min=(0.16, 0.6), size=(300, 90)), size=40),
         button("Setting", "Settings", B("Setting"), r=dict(anchor_min=(0.16, 0.46), size=(260, 60))),
@@ -50,7 +57,7 @@ def menu_canvas(name, ctl, festive, theme_cls):
                 if theme_cls == "FestiveCondition" else
                 [call("/Theme", "FestiveControllere", "ChangeCondition", "Normal" if festive else "Festive")]),
                r=dict(anchor_min=(0.6, 0.06), size=(180, 50)), size=20),
-        button("Buy2", "Bonus bus", [call(ctl, cls, "buy1")], r=dict(anchor_min=(0.76, 0.06), size=(160, 50)), size=20),
+        button("Buy2", "Bonus bus", [call(ctl, cls, "buy1")], r=dict(anchor_min=(0.16, 0.24), size=(260, 60))),
     ]
     kids.append(panel("Mainmenupanel", (0, 0, 0, 0), main))
     modes = [label("Title", "Choose a mode", r=dict(anchor_min=(0.5, 0.85), size=(700, 80)), size=48, color=c["title"])]
@@ -60,18 +67,18 @@ def menu_canvas(name, ctl, festive, theme_cls):
     kids.append(panel("ModePanel", c["panel"], modes, active=False))
     for p, entry, title, first, lvl, rng in MODES:
         g = [
-            label("Title", title + " garage", r=dict(anchor_min=(0.5, 0.92), size=(700, 70)), size=40, color=c["title"]),
-            label("Coins", "0", r=dict(anchor_min=(0.9, 0.92), size=(180, 50)), size=30, color=(1, 0.85, 0.2, 1)),
+            label("Title", title + " garage", r=dict(anchor_min=(0.5, 0.86), size=(700, 70)), size=40, color=c["title"]),
+            coins(r=dict(anchor_min=(0.9, 0.93), size=(180, 50)), size=30),
             button("Prev", "<", B(p + "Prev"), r=dict(anchor_min=(0.08, 0.5), size=(90, 90)), size=48, active=False),
             button("Next", ">", B(p + "Next"), r=dict(anchor_min=(0.92, 0.5), size=(90, 90)), size=48),
             button("Buy", "Buy", B(p + "Buy"), r=dict(anchor_min=(0.5, 0.16), size=(220, 70)), active=False),
-            panel("Price", (0, 0, 0, 0.6), [label("PriceText", "Just in $0", r=FULL, size=30)],
+            panel("Price", (0, 0, 0, 0.6), [label("PriceText", "Just in $%d" % PRICES[first + 1], r=FULL, size=30)],
                   r=dict(anchor_min=(0.5, 0.28), size=(300, 60)), active=False),
             panel("NoAmount", (0.5, 0.05, 0.05, 0.9), [
                 label("Text", "Not enough coins", r=dict(anchor_min=(0.5, 0.65), size=(500, 60)), size=32),
                 button("Ok", "OK", [call("./../..", "ObjectSwitch", "Off")], r=dict(anchor_min=(0.5, 0.25), size=(160, 56))),
             ], r=dict(anchor_min=(0.5, 0.5), size=(560, 260)), active=False),
-            button("NextMode", "Select levels", B(p + "NextMode"), r=dict(anchor_min=(0.85, 0.08), size=(260, 70))),
+            button("NextMode", "Select levels", B(p + "NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70))),
             button("Back", "Back", B(p + "Back"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
         ]
         gp = panel(p + "GaragePanel", (0, 0, 0, 0), g, active=False)
@@ -80,10 +87,10 @@ def menu_canvas(name, ctl, festive, theme_cls):
         g[6]["children"][1]["components"][0]["fields"]["onClick"] = [call("./..", "ObjectSwitch", "Off")]
         kids.append(gp)
     shared = [
-        label("Title", "All buses", r=dict(anchor_min=(0.5, 0.92), size=(600, 70)), size=40, color=c["title"]),
+        label("Title", "All buses", r=dict(anchor_min=(0.5, 0.86), size=(600, 70)), size=40, color=c["title"]),
         button("Prev", "<", B("Prev"), r=dict(anchor_min=(0.08, 0.5), size=(90, 90)), size=48),
         button("Next", ">", B("Next"), r=dict(anchor_min=(0.92, 0.5), size=(90, 90)), size=48),
-        button("NextMode", "Select levels", B("NextMode"), r=dict(anchor_min=(0.85, 0.08), size=(260, 70))),
+        button("NextMode", "Select levels", B("NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70))),
         button("Back", "Back", B("gBack"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
     ]
     kids.append(panel("geragePanel", (0, 0, 0, 0), shared, active=False))
@@ -211,8 +218,8 @@ def build(scene_name, theme_component):
     for o in objects:
         if o["name"] == "MenuFestive":
             o["active"] = False
-    if scene_name == "MainMenu":
-        objects.append(obj("AdTestPanel", comps=[comp("TestAdShow")]))
+    objects.append(common.diagnostics())
+    objects.append(common.save_notice())
     scene = {"name": scene_name, "settings": {"materials": mats, "sky": "SkyNormal"}, "objects": objects}
     write(scene_name, scene)
 

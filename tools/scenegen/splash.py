@@ -1,5 +1,5 @@
 """The splash scene (build index 0): the title on a festive-yellow screen for 3 s."""
-from common import obj, comp, label, image, canvas, mesh, write
+from common import obj, comp, label, image, canvas, mesh, write, save_notice, diagnostics
 
 FULL = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
 
@@ -28,6 +28,8 @@ def build():
                 label("Loading", "Loading...", r=dict(anchor_min=(0.5, 0.08), size=(400, 40)), size=24,
                       color=(0.3, 0.1, 0.05, 1)),
             ]),
+            diagnostics(),
+            save_notice(),
         ],
     }
     write("Splash", scene)

@@ -1,16 +1,17 @@
 #include "platform/bullet/bullet_physics.hpp"
 
 #include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/bullet/vehicle_model.hpp"
 #include "platform/engine.hpp"
 #include "platform/vehicle.hpp"
 
@@ -92,46 +93,6 @@ struct Owner {
   }
 };
 
-// Wheels look for ground among solid bodies only; triggers and the chassis itself are skipped.
-class SolidRaycaster : public btVehicleRaycaster {
-public:
-  SolidRaycaster(btDynamicsWorld& w, const btCollisionObject& self) : world_(w), self_(self) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return proxy->m_clientObject != self && ClosestRayResultCallback::needsCollision(proxy);
-      }
-      const btCollisionObject* self;
-    } cb(from, to, &self_);
-    cb.m_collisionFilterGroup = kRay;
-    cb.m_collisionFilterMask = kSolidForRays;
-    world_.rayTest(from, to, cb);
-    if (!cb.hasHit()) return nullptr;
-    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
-    if (!body || !body->hasContactResponse()) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
-    return const_cast<btRigidBody*>(body);
-  }
-
-private:
-  btDynamicsWorld& world_;
-  const btCollisionObject& self_;
-};
-
-struct Vehicle {
-  VehicleController* vc = nullptr;
-  std::uint64_t serial = 0;
-  btRaycastVehicle::btVehicleTuning tuning;
-  std::unique_ptr<SolidRaycaster> rays;
-  std::unique_ptr<btRaycastVehicle> rv;
-  bool inWorld = false;
-  float engineForce = 0;  // newtons per driven wheel at full drive
-  float gentleBrake = 0, hardBrake = 0;  // impulse per wheel and step
-};
-
 struct Body {
   Rigidbody* rb = nullptr;
   std::uint64_t serial = 0;
@@ -141,7 +102,7 @@ struct Body {
   std::unique_ptr<btCompoundShape> solidShape, triggerShape;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCollisionObject> triggerObj;
-  std::unique_ptr<Vehicle> vehicle;
+  std::unique_ptr<bullet::VehicleModel> vehicle;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
   bool kinematic = false;
@@ -158,11 +119,37 @@ struct Static {
   std::uint64_t poseKey = 0;
 };
 
-struct ContactEvent {
-  Collider* a;
-  Collider* b;
+// How contacts reach the game (the engine's contact rule):
+//
+// Bullet reports touching per pair of colliders, and a bus is several colliders (its body, the
+// checkpoint collider, the door and the pick-up point). The game hears of a contact per receiving
+// object instead: each touching collider pair (A, B) gives B as "the other" to A's object and to
+// the object that owns A's rigid body (a child without a body of its own reports through it),
+// and the same the other way round. A receiving object gets one enter for a given other collider
+// when the first of its colliders starts touching that collider, and one exit when the last of
+// them stops; triggers (either collider is a trigger) and collisions are counted apart. So a bus
+// driving through a finish trigger gets one trigger-enter from it, while the trigger's object
+// still hears each of the bus's colliders once, by which it can tell the checkpoint collider from
+// the body. Contacts are collected after the physics step and delivered after it, in the order
+// Bullet found them (exits in the order of the keys), so runs replay exactly.
+struct ContactKey {
+  std::uint64_t receiver;     // the receiving object's id
+  std::uint64_t otherSerial;  // the other collider's live serial
   bool trigger;
+  auto operator<=>(const ContactKey&) const = default;
+};
+
+struct Contact {
+  std::weak_ptr<Object> receiver;
+  std::weak_ptr<Object> otherObject;
+  Collider* other;
   Vec3 point;
+};
+
+struct ContactEvent {
+  Contact contact;
+  bool trigger;
+  bool enter;
 };
 
 struct Injected {
@@ -194,7 +181,7 @@ struct BulletPhysics::Impl {
   std::vector<std::unique_ptr<Static>> statics;
   std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull;
 
-  std::set<std::pair<std::uint64_t, std::uint64_t>> touching;  // collider serial pairs of the last step
+  std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
@@ -279,40 +266,7 @@ struct BulletPhysics::Impl {
   }
 
   void buildVehicle(Body& b, VehicleController& vc) {
-    auto v = std::make_unique<Vehicle>();
-    v->vc = &vc;
-    v->serial = vc.liveSerial;
-    v->rays = std::make_unique<SolidRaycaster>(world(), *b.body);
-    v->tuning.m_suspensionStiffness = 20.0f;
-    v->tuning.m_suspensionCompression = 4.4f;
-    v->tuning.m_suspensionDamping = 2.3f;
-    v->tuning.m_maxSuspensionTravelCm = 50.0f;
-    v->tuning.m_frictionSlip = 1.2f;
-    // The default cap (6000 N) cannot carry a bus: it would sit on its belly.
-    v->tuning.m_maxSuspensionForce = b.mass * 9.81f * 2.0f;
-    v->rv = std::make_unique<btRaycastVehicle>(v->tuning, b.body.get(), v->rays.get());
-    v->rv->setCoordinateSystem(0, 1, 2);
-
-    // Wheels at the corners of the chassis' footprint, hanging below it.
-    btVector3 lo(-1, 0, -2), hi(1, 1, 2);
-    if (b.solidShape && b.solidShape->getNumChildShapes() > 0) b.solidShape->getAabb(btTransform::getIdentity(), lo, hi);
-    const float hx = (hi.x() - lo.x()) * 0.5f, hz = (hi.z() - lo.z()) * 0.5f;
-    const float cx = (hi.x() + lo.x()) * 0.5f, cz = (hi.z() + lo.z()) * 0.5f;
-    const float radius = std::clamp(0.15f * hz, 0.2f, 0.55f);
-    const float rest = 0.3f;
-    const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-    for (int k = 0; k < 4; ++k) {
-      const bool front = k < 2;
-      const float x = cx + (k % 2 ? -1.0f : 1.0f) * hx * 0.85f;
-      const float z = cz + (front ? 1.0f : -1.0f) * hz * 0.7f;
-      btWheelInfo& w = v->rv->addWheel(btVector3(x, lo.y(), z), down, axle, rest, radius, v->tuning, front);
-      // Side forces act near the centre of mass, so normal turns do not roll the bus over.
-      w.m_rollInfluence = 0.05f;
-    }
-    v->engineForce = b.mass * 2.5f / 2.0f;  // about 2.5 m/s² from the two rear wheels
-    const float perWheel = b.mass * 0.02f / 4.0f;
-    v->gentleBrake = perWheel * 1.5f;
-    v->hardBrake = perWheel * 6.0f;
+    auto v = bullet::buildVehicleModel(world(), *b.body, b.solidShape.get(), b.mass, vc, kRay, kSolidForRays);
     if (!b.kinematic) {
       world().addAction(v->rv.get());
       v->inWorld = true;
@@ -541,36 +495,14 @@ struct BulletPhysics::Impl {
     const Input& in = engine.input();
     for (auto& b : bodies) {
       if (!b->vehicle) continue;
-      Vehicle& v = *b->vehicle;
+      bullet::VehicleModel& v = *b->vehicle;
       VehicleController& vc = *v.vc;
       JoystickDrive* joy = vc.findJoystick();
       if (joy) gates.insert(joy);
       const bool gated = joy && joy->isActiveAndEnabled();
       const float driveIn = gated ? std::clamp(in.axis(vc.driveAxis), -1.0f, 1.0f) : 0.0f;
       const float steerIn = gated ? std::clamp(in.axis(vc.steerAxis), -1.0f, 1.0f) : 0.0f;
-      const btVector3 fwd = b->body->getWorldTransform().getBasis().getColumn(2);
-      const float speed = b->kinematic ? 0.0f : 3.6f * b->body->getLinearVelocity().dot(fwd);
-      float force = 0, brake = 0;
-      const float top = std::max(1.0f, vc.maxSpeedKmh), reverseTop = std::min(top, 20.0f);
-      if (driveIn > 0.0f) {
-        if (speed < -1.0f) brake = v.hardBrake * driveIn;
-        else force = v.engineForce * driveIn * std::clamp((top - speed) / (0.1f * top), 0.0f, 1.0f);
-      } else if (driveIn < 0.0f) {
-        if (speed > 1.0f) brake = v.hardBrake * -driveIn;
-        else force = v.engineForce * driveIn * std::clamp((reverseTop + speed) / (0.1f * reverseTop), 0.0f, 1.0f);
-      } else {
-        brake = v.gentleBrake;  // no drive: the bus rolls to a stop
-      }
-      // Less lock at speed keeps a full turn from throwing the bus over.
-      const float lock = vc.maxSteerDegrees * 3.14159265f / 180.0f / (1.0f + std::fabs(speed) / 30.0f);
-      const float steer = steerIn * lock;
-      for (int i = 0; i < 4; ++i) {
-        const bool front = i < 2;
-        v.rv->applyEngineForce(front ? 0.0f : force, i);
-        v.rv->setBrake(brake, i);
-        v.rv->setSteeringValue(front ? steer : 0.0f, i);
-      }
-      vc.setReadings(speed, driveIn, steerIn);
+      bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 
     // Joystick drives that gate no vehicle move their own character.
@@ -624,60 +556,77 @@ struct BulletPhysics::Impl {
   }
 
   void collectContacts() {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    std::map<ContactKey, Contact> now;
+    std::vector<ContactEvent> enters;
+    auto note = [&](Collider& mine, Collider& other, std::uint64_t otherSerial, bool trigger, const Vec3& point) {
+      Object* own = &mine.object();
+      Object* body = bodyOwner(*own);
+      for (Object* o : {own, body == own ? nullptr : body}) {
+        if (!o) continue;
+        const ContactKey key{o->id(), otherSerial, trigger};
+        Contact c{o->weak_from_this(), other.object().weak_from_this(), &other, point};
+        if (!now.emplace(key, c).second) continue;
+        if (!touching.count(key)) enters.push_back({std::move(c), trigger, true});
+      }
+    };
+    std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
     const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
-      const int points = m->getNumContacts();
-      int touch = -1;
-      for (int p = 0; p < points; ++p)
-        if (m->getContactPoint(p).getDistance() <= kTouchGap) {
-          touch = p;
-          break;
-        }
-      if (touch < 0) continue;
       const auto* oa = static_cast<const Owner*>(m->getBody0()->getUserPointer());
       const auto* ob = static_cast<const Owner*>(m->getBody1()->getUserPointer());
       if (!oa || !ob || oa->colliders.empty() || ob->colliders.empty()) continue;
-      const btManifoldPoint& pt = m->getContactPoint(touch);
-      Collider* ca = oa->at(pt.m_index0);
-      Collider* cb = ob->at(pt.m_index1);
-      std::uint64_t sa = oa->serialAt(pt.m_index0), sb = ob->serialAt(pt.m_index1);
-      if (sa > sb) {
-        std::swap(sa, sb);
-        std::swap(ca, cb);
+      // One manifold may hold the points of several child shapes of a compound: each point names
+      // its own pair of colliders.
+      const int points = m->getNumContacts();
+      for (int p = 0; p < points; ++p) {
+        const btManifoldPoint& pt = m->getContactPoint(p);
+        if (pt.getDistance() > kTouchGap) continue;
+        Collider* ca = oa->at(pt.m_index0);
+        Collider* cb = ob->at(pt.m_index1);
+        std::uint64_t sa = oa->serialAt(pt.m_index0), sb = ob->serialAt(pt.m_index1);
+        if (sa > sb) {
+          std::swap(sa, sb);
+          std::swap(ca, cb);
+        }
+        if (!pairs.insert({sa, sb}).second) continue;
+        const bool trigger = ca->isTrigger || cb->isTrigger;
+        const Vec3 point = fromBt(pt.getPositionWorldOnA());
+        note(*ca, *cb, sb, trigger, point);
+        note(*cb, *ca, sa, trigger, point);
       }
-      const auto key = std::make_pair(sa, sb);
-      if (!now.insert(key).second) continue;
-      if (touching.count(key)) continue;
-      pending.push_back({ca, cb, ca->isTrigger || cb->isTrigger, fromBt(pt.getPositionWorldOnA())});
     }
+    for (const auto& [key, c] : touching)
+      if (!now.count(key)) pending.push_back({c, key.trigger, false});
+    for (auto& e : enters) pending.push_back(std::move(e));
     touching = std::move(now);
   }
 
-  static void receivers(Object& obj, std::vector<Object*>& out) {
-    out.clear();
-    out.push_back(&obj);
-    if (Object* owner = bodyOwner(obj); owner && owner != &obj) out.push_back(owner);
+  // The other collider of a remembered contact, if it still exists (an exit may come after the
+  // other object was removed, and then there is nothing to hand over).
+  static Collider* stillThere(const Contact& c) {
+    auto o = c.otherObject.lock();
+    if (!o) return nullptr;
+    for (const auto& comp : o->components())
+      if (comp.get() == c.other) return c.other;
+    return nullptr;
   }
 
-  void deliverTo(Object& where, Collider& other, bool trigger, const Vec3& point) {
-    std::vector<Object*> objs;
-    receivers(where, objs);
+  void deliverTo(Object& o, Collider& other, bool trigger, bool enter, const Vec3& point) {
     Collision col;
     Object* otherOwner = bodyOwner(other.object());
     col.gameObject = otherOwner ? otherOwner : &other.object();
     col.collider = &other;
     col.point = point;
-    for (Object* o : objs) {
-      std::vector<Component*> comps;
-      for (const auto& c : o->components()) comps.push_back(c.get());
-      for (Component* c : comps) {
-        // A handler may switch things off: removed or switched-off objects get nothing.
-        if (!c->isActiveAndEnabled()) continue;
-        if (trigger) engine.guarded(c, "OnTriggerEnter", [&] { c->onTriggerEnter(other); });
-        else engine.guarded(c, "OnCollisionEnter", [&] { c->onCollisionEnter(col); });
-      }
+    std::vector<Component*> comps;
+    for (const auto& c : o.components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+      // A handler may switch things off: removed or switched-off objects get nothing.
+      if (!c->isActiveAndEnabled()) continue;
+      if (trigger && enter) engine.guarded(c, "OnTriggerEnter", [&] { c->onTriggerEnter(other); });
+      else if (trigger) engine.guarded(c, "OnTriggerExit", [&] { c->onTriggerExit(other); });
+      else if (enter) engine.guarded(c, "OnCollisionEnter", [&] { c->onCollisionEnter(col); });
+      else engine.guarded(c, "OnCollisionExit", [&] { c->onCollisionExit(col); });
     }
   }
 
@@ -685,8 +634,10 @@ struct BulletPhysics::Impl {
     auto events = std::move(pending);
     pending.clear();
     for (const auto& e : events) {
-      deliverTo(e.a->object(), *e.b, e.trigger, e.point);
-      deliverTo(e.b->object(), *e.a, e.trigger, e.point);
+      auto receiver = e.contact.receiver.lock();
+      Collider* other = stillThere(e.contact);
+      if (!receiver || !other) continue;
+      deliverTo(*receiver, *other, e.trigger, e.enter, e.contact.point);
     }
     deliverScripted();
   }
@@ -698,7 +649,9 @@ struct BulletPhysics::Impl {
       auto target = s.target.lock();
       auto other = s.otherObject.lock();
       if (!target || !other) continue;
-      deliverTo(*target, *s.other, s.trigger, target->position());
+      deliverTo(*target, *s.other, s.trigger, true, target->position());
+      if (Object* owner = bodyOwner(*target); owner && owner != target.get())
+        deliverTo(*owner, *s.other, s.trigger, true, target->position());
       engine.destroy(*other);
     }
   }

@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_window.hpp"
+#include "platform/sdl/window_icon.hpp"
 
 #include <SDL.h>
 
@@ -62,18 +63,22 @@ bool SdlWindow::open(const WindowConfig& config, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl_->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   config.width, config.height, flags);
+  // A display that is gone (a monitor unplugged since) falls back to the first one.
+  const int display = config.display < SDL_GetNumVideoDisplays() ? config.display : 0;
+  const int x = config.x && config.y ? *config.x : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  const int y = config.x && config.y ? *config.y : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  impl_->window = SDL_CreateWindow(config.title.c_str(), x, y, config.width, config.height, flags);
   if (!impl_->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  if (!config.iconPath.empty()) setWindowIcon(impl_->window, config.iconPath);
   impl_->context = SDL_GL_CreateContext(impl_->window);
   if (!impl_->context) {
     error = std::string("cannot make an OpenGL 3.3 context: ") + SDL_GetError();
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
   fullscreen_ = config.fullscreen;
   layout_ = bg::touchLayout(pixelWidth(), pixelHeight());
   return true;
@@ -82,6 +87,17 @@ bool SdlWindow::open(const WindowConfig& config, std::string& error) {
 void SdlWindow::setFullscreen(bool on) {
   if (!impl_->window) return;
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+WindowPlacement SdlWindow::placement() const {
+  WindowPlacement p;
+  if (!impl_->window) return p;
+  SDL_GetWindowPosition(impl_->window, &p.x, &p.y);
+  SDL_GetWindowSize(impl_->window, &p.width, &p.height);
+  p.display = std::max(0, SDL_GetWindowDisplayIndex(impl_->window));
+  p.fullscreen = fullscreen_;
+  p.valid = p.width > 0 && p.height > 0;
+  return p;
 }
 
 int SdlWindow::pixelWidth() const {
@@ -136,10 +152,6 @@ WindowRequests SdlWindow::poll(Input& input, float dt) {
         }
         if (k == SDLK_F12) {
           if (!e.key.repeat) req.screenshot = true;
-          break;
-        }
-        if (k == SDLK_F10) {
-          if (!e.key.repeat) req.toggleFrameRate = true;
           break;
         }
         if (!e.key.repeat) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/input.hpp"
@@ -15,6 +16,18 @@ struct WindowConfig {
   std::string title = "busgame";
   int width = 1280, height = 720;
   bool fullscreen = false;
+  std::optional<int> x, y;  // unset: centred on the display
+  int display = 0;
+  bool vsync = true;
+  std::string iconPath;  // a PNG; empty or unreadable keeps the system's icon
+};
+
+/// Where the window is at the end of a run, to be remembered for the next one.
+struct WindowPlacement {
+  bool valid = false;
+  int x = 0, y = 0, width = 0, height = 0;  // in screen coordinates, not pixels
+  int display = 0;
+  bool fullscreen = false;
 };
 
 /// What the window asks of the loop after an event poll.
@@ -22,7 +35,6 @@ struct WindowRequests {
   bool quit = false;
   bool toggleFullscreen = false;  // F11, Alt+Enter
   bool screenshot = false;        // F12
-  bool toggleFrameRate = false;   // F10
   bool focusLost = false, focusGained = false;
   bool resized = false;
 };
@@ -41,6 +53,7 @@ public:
   void swap();
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
+  WindowPlacement placement() const;
   /// Size in pixels that drawing covers.
   int pixelWidth() const;
   int pixelHeight() const;

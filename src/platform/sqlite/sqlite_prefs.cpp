@@ -140,12 +140,16 @@ sqlite3* openConnection(const std::string& path, const SqlitePrefs::Options& opt
       std::string check = queryText(db, "PRAGMA quick_check");
       if (check != "ok") throw SqliteFailure(SQLITE_CORRUPT, "quick_check: " + check);
     }
+    // Small pages keep each commit's WAL frames small; only a new file can take a page size.
+    if (fresh) exec(db, "PRAGMA page_size = 1024");
     std::string mode = queryText(db, "PRAGMA journal_mode = WAL");
     if (mode != "wal") throw SqliteFailure(SQLITE_CANTOPEN, "could not switch to WAL journal (got '" + mode + "')");
     // Each commit syncs the WAL: an acknowledged write survives a power cut, not only a killed process.
     exec(db, "PRAGMA synchronous = FULL");
-    // After a checkpoint, keep the WAL file no larger than this.
-    exec(db, "PRAGMA journal_size_limit = 1048576");
+    // The data is a few kilobytes: copy the WAL into the file after a few commits and cut it back,
+    // so that the store stays small on a nearly full disk (the default lets the WAL reach megabytes).
+    exec(db, "PRAGMA wal_autocheckpoint = 8");
+    exec(db, "PRAGMA journal_size_limit = 32768");
     if (fresh) exec(db, kCreateSchema);
   } catch (...) {
     sqlite3_close_v2(db);
@@ -240,6 +244,8 @@ SqlitePrefs::SqlitePrefs(std::string path, sqlite3* db) : path_(std::move(path))
 }
 
 SqlitePrefs::~SqlitePrefs() {
+  // A last try for values that waited: the disk may have room again by now.
+  flushQuietly();
   sqlite3_finalize(upsert_);
   sqlite3_close_v2(db_);
 }
@@ -259,19 +265,19 @@ void SqlitePrefs::load() {
     if (type == kTypeInt && storage == SQLITE_INTEGER) {
       sqlite3_int64 v = sqlite3_column_int64(st, 2);
       if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-        cache_.insert_or_assign(std::move(key), Value(static_cast<int>(v)));
+        loaded(std::move(key), PrefValue(static_cast<int>(v)));
         continue;
       }
     } else if (type == kTypeFloat && storage == SQLITE_INTEGER) {
       sqlite3_int64 v = sqlite3_column_int64(st, 2);
       if (v >= 0 && v <= std::numeric_limits<std::uint32_t>::max()) {
-        cache_.insert_or_assign(std::move(key), Value(std::bit_cast<float>(static_cast<std::uint32_t>(v))));
+        loaded(std::move(key), PrefValue(std::bit_cast<float>(static_cast<std::uint32_t>(v))));
         continue;
       }
     } else if (type == kTypeString && (storage == SQLITE_BLOB || storage == SQLITE_TEXT)) {
       auto* data = static_cast<const char*>(sqlite3_column_blob(st, 2));
       std::string v(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
-      cache_.insert_or_assign(std::move(key), Value(std::move(v)));
+      loaded(std::move(key), PrefValue(std::move(v)));
       continue;
     }
     log("Preferences database " + path_ + ": ignoring the unreadable value of key " + key);
@@ -281,38 +287,23 @@ void SqlitePrefs::load() {
   if (rc != SQLITE_DONE) throw SqliteFailure(rc, "reading preferences: " + msg);
 }
 
-int SqlitePrefs::getInt(const std::string& key, int defaultValue) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end()) return defaultValue;
-  auto* v = std::get_if<int>(&it->second);
-  return v ? *v : defaultValue;
-}
+namespace {
 
-float SqlitePrefs::getFloat(const std::string& key, float defaultValue) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end()) return defaultValue;
-  auto* v = std::get_if<float>(&it->second);
-  return v ? *v : defaultValue;
-}
-
-std::string SqlitePrefs::getString(const std::string& key, const std::string& defaultValue) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end()) return defaultValue;
-  auto* v = std::get_if<std::string>(&it->second);
-  return v ? *v : defaultValue;
-}
-
-bool SqlitePrefs::hasKey(const std::string& key) const { return cache_.count(key) > 0; }
-
-void SqlitePrefs::setInt(const std::string& key, int value) { write(key, Value(value)); }
-void SqlitePrefs::setFloat(const std::string& key, float value) { write(key, Value(value)); }
-void SqlitePrefs::setString(const std::string& key, const std::string& value) { write(key, Value(value)); }
-
-void SqlitePrefs::write(const std::string& key, Value value) {
-  if (simulatedFailure_) {
-    log("Preferences database " + path_ + ": could not store key " + key + ": database or disk is full (simulated)");
-    throw PreferenceWriteError();
+/// The player's words for why SQLite could not commit.
+std::string reasonFor(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_IOERR: return "the disk reported an error";
+    case SQLITE_READONLY: return "the data folder is read-only";
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return "the data folder cannot be written";
+    default: return std::string("the store reported an error (") + sqlite3_errstr(rc) + ")";
   }
+}
+
+}  // namespace
+
+int SqlitePrefs::upsert(const std::string& key, const PrefValue& value) {
   int rc = sqlite3_bind_blob64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC);
   if (rc == SQLITE_OK) {
     if (auto* i = std::get_if<int>(&value)) {
@@ -327,19 +318,23 @@ void SqlitePrefs::write(const std::string& key, Value value) {
       if (rc == SQLITE_OK) rc = sqlite3_bind_blob64(upsert_, 3, s.data(), s.size(), SQLITE_STATIC);
     }
   }
-  // One auto-committed statement: SQLITE_DONE means committed and, with synchronous=FULL, synced.
   if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-  std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
-  if (rc != SQLITE_DONE) {
-    // A failed auto-commit statement is rolled back by SQLite; make sure no transaction stays open.
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    log("Preferences database " + path_ + ": could not store key " + key + ": " + error);
-    throw PreferenceWriteError();
-  }
-  // Only now, after the commit, does the new value become visible to reads.
-  cache_.insert_or_assign(key, std::move(value));
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void SqlitePrefs::commit(const PrefBatch& batch) {
+  // One transaction for the whole batch: with synchronous=FULL its COMMIT is the one WAL sync, and
+  // either every row of it is in the file afterwards or none is.
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (auto it = batch.begin(); rc == SQLITE_OK && it != batch.end(); ++it) rc = upsert(it->first, it->second);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  const std::string error = sqlite3_errmsg(db_);
+  // A failed COMMIT can leave the transaction open; nothing of it may reach the file later.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  throw PrefCommitError(reasonFor(rc), error);
 }
 
 void SqlitePrefs::limitFileGrowthForTesting(long extraPages) {
