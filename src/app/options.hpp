@@ -16,7 +16,6 @@ struct Options {
   std::vector<std::string> checkFiles;  // --check-scenes FILE...: these files instead of the build list
   std::string dataDir;
   std::string contentDir;  // --content: where the scenes and sounds are
-  std::string contentDir;  // --content: where the scenes and sounds are
   std::string scenario;
   std::optional<long> frames;
   std::string autoplay;  // "all" or a level index

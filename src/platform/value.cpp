@@ -32,7 +32,8 @@ std::string shown(std::string_view text) {
 
 std::string numText(double v) {
   char b[32];
-  auto r = std::to_chars(b, b + sizeof b, v);
+  // Every bound and every value that passes fits a float; its shortest form reads best.
+  auto r = std::fabs(v) <= kMaxFloat ? std::to_chars(b, b + sizeof b, static_cast<float>(v)) : std::to_chars(b, b + sizeof b, v);
   return std::string(b, r.ptr);
 }
 

@@ -61,6 +61,10 @@ inline long long integer(const std::string& text, long long min, long long max) 
 inline double number(const std::string& text, double min = -kMaxFloat, double max = kMaxFloat) {
   return number(std::string_view(text), min, max);
 }
+inline long long integer(const char* text, long long min, long long max) { return integer(std::string_view(text), min, max); }
+inline double number(const char* text, double min = -kMaxFloat, double max = kMaxFloat) {
+  return number(std::string_view(text), min, max);
+}
 /// Whether text is written as an integer / as a decimal number with a point ("0.25", "1.0e3").
 bool looksInteger(std::string_view text);
 bool looksDecimal(std::string_view text);
