@@ -46,13 +46,16 @@ appstreamcli validate --no-net "$usr/share/metainfo/busgame.metainfo.xml"
 for size in 48 64 128 256 512; do
   [ "$(identify -format '%wx%h' "$usr/share/icons/hicolor/${size}x${size}/apps/busgame.png")" = "${size}x${size}" ]
 done
-man -l -Tutf8 "$usr/share/man/man6/busgame.6" >/dev/null 2>&1 || groff -man -Tutf8 "$usr/share/man/man6/busgame.6" >/dev/null
+grep -q '^\.TH BUSGAME "6"' "$usr/share/man/man6/busgame.6"
+grep -qF -- '\-\-content' "$usr/share/man/man6/busgame.6"
 
 (cd "$build" && rm -f busgame_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/busgame_*.deb)
 echo "package $(basename "$deb"):"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
+# apt resolves its dependencies on this system (simulated: CI leaves the machine as it was).
+apt-get install -s "$deb" | grep -E '^(Inst|Conf) busgame'
 # The package's own files run too (unpacked, as apt-get would place them, minus the system).
 dpkg-deb -x "$deb" "$work/unpacked"
 "$work/unpacked/usr/bin/busgame" --check-scenes

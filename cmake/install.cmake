@@ -15,6 +15,16 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/dist/THIRD-PARTY-LICENSES.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Code compiled into the executable (a static library, header-only libraries) brings its notice
+# along: the texts come from the Debian packages it was built with.
+foreach(pkg libimgui-dev nlohmann-json3-dev libglm-dev libcli11-dev)
+  if(EXISTS /usr/share/doc/${pkg}/copyright)
+    string(REGEX REPLACE "-dev$" "" name ${pkg})
+    install(FILES /usr/share/doc/${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses
+      RENAME ${name}.copyright)
+  endif()
+endforeach()
+
 # The manual page comes from --help, so it cannot drift from the options.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)

@@ -13,6 +13,7 @@ packages=(
   libcli11-dev
   libtomlplusplus-dev
   desktop-file-utils appstream help2man imagemagick dpkg-dev file
+  xvfb xauth xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

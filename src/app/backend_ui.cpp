@@ -9,6 +9,7 @@
 #include "platform/audio/sdl_audio.hpp"
 #include "platform/log.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_focus.hpp"
 
 namespace bg {
 
@@ -21,6 +22,8 @@ const Word& quotedWord(const ScenarioLine& l, std::size_t i) {
 
 void installUiBackend(Engine& engine, BackendSet& set) {
   engine.addModule(&set.make<UiModule>());
+  // After the taps: keys and controller buttons reach the control the taps left in view.
+  engine.addModule(&set.make<FocusModule>());
 
   const std::string audioDir = contentDir() + "/audio";
   AudioDevice* device = nullptr;

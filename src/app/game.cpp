@@ -24,6 +24,7 @@
 #include "platform/scene_loader.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 #include "platform/sqlite/sqlite_prefs.hpp"
+#include "platform/ui_ad_clearance.hpp"
 #include "platform/ui_contrast.hpp"
 
 namespace bg {
@@ -41,6 +42,7 @@ Game::~Game() {
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
+  installSettingsService(nullptr);
   prefs_.reset();
   lock_.reset();
   Log::get().flush();
@@ -85,6 +87,16 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
   }
   Log::get().setStderr(opts_.logStderr);
   installCrashHandler(dirs.state, dirs.state + "/busgame.log");
+  const std::string settingsFile = settingsPath(dataDir);
+  settings_ = std::make_unique<SettingsService>(
+      loadSettingsReporting(settingsFile), [settingsFile](const Settings& s, std::string& error) {
+        if (settingsFile.empty()) {
+          error = "there is no folder for them (neither XDG_CONFIG_HOME nor HOME is set)";
+          return false;
+        }
+        return saveSettings(settingsFile, s, error);
+      });
+  installSettingsService(settings_.get());
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
   installPrefs(prefs_.get());
   // Headless runs repeat themselves; a window plays a new game each time unless told otherwise.
@@ -166,8 +178,7 @@ int Game::runWindowed() {
   std::string dataDir;
   if (!chooseDataDir(false, dataDir)) return 2;
   setUpServices(dataDir, false);
-  const std::string settingsFile = settingsPath(dataDir);
-  const Settings settings = loadSettingsReporting(settingsFile);
+  const Settings settings = settings_->current();
   WindowConfig config = windowConfigFor(settings, opts_);
   config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
@@ -181,11 +192,11 @@ int Game::runWindowed() {
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
   // A scenario's run is a test's: it leaves the player's settings alone.
-  if (opts_.scenario.empty() && !settingsFile.empty()) {
-    const Settings after = rememberWindow(settings, window.window().placement(), opts_);
+  if (opts_.scenario.empty()) {
     std::string saveError;
-    if (after != settings && !saveSettings(settingsFile, after, saveError))
-      std::cerr << "busgame: " << saveError << "\n";
+    const Settings after = rememberWindow(settings_->current(), window.window().placement(), opts_);
+    if (settings_->change(after, saveError) != SettingsService::Change::Kept)
+      std::cerr << "busgame: the settings were not saved: " << saveError << "\n";
   }
   return rc != 0 ? rc : windowRc;
 }
@@ -288,6 +299,16 @@ int reportLowContrast(Engine& scratch, const LoadedScene& scene, const std::stri
   return static_cast<int>(found.size());
 }
 
+/// Controls and texts an ad would cover, on the screen shapes players use; the number found.
+int reportAdOverlaps(Engine& scratch, const LoadedScene& scene, const std::string& file) {
+  const std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {1280, 800}, {1024, 768}, {2560, 1080}};
+  const auto found = adCoveredElements(scratch, scene.roots, sizes);
+  for (const auto& p : found)
+    std::cout << file << ": " << p.path << ": lies under the " << p.ad << " ad at " << p.width << "x" << p.height
+              << "\n";
+  return static_cast<int>(found.size());
+}
+
 }  // namespace
 
 int Game::checkScenes() {
@@ -303,6 +324,7 @@ int Game::checkScenes() {
       SceneLoader loader(scratch);
       const LoadedScene scene = loader.loadFile(file);
       problems += reportLowContrast(scratch, scene, file);
+      problems += reportAdOverlaps(scratch, scene, file);
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";

@@ -8,6 +8,7 @@
 #include "app/options.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/sqlite/data_folder_lock.hpp"
 
 namespace bg {
@@ -45,6 +46,7 @@ private:
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<DataFolderLock> lock_;
   std::unique_ptr<PreferenceStore> prefs_;
+  std::unique_ptr<SettingsService> settings_;
 };
 
 }  // namespace bg

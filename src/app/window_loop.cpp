@@ -1,5 +1,6 @@
 #include "app/window_loop.hpp"
 
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
 namespace bg {
@@ -108,6 +110,7 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    applySettingsChanges();
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
@@ -130,6 +133,15 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
   return 0;
 }
 
+void WindowSession::applySettingsChanges() {
+  // Only changes made during the run: the window opened with the settings (or the command line).
+  const SettingsService* settings = settingsService();
+  if (!settings || settings->generation() == settingsSeen_) return;
+  settingsSeen_ = settings->generation();
+  if (settings->current().fullscreen != window_.fullscreen()) window_.setFullscreen(settings->current().fullscreen);
+  window_.setVsync(settings->current().vsync);
+}
+
 void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
 
 void WindowSession::render(Engine& engine) {
@@ -141,6 +153,7 @@ void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
+  drawer_->drawFocus(engine);
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {

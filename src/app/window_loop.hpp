@@ -52,6 +52,7 @@ private:
   void stopLoadingBar();
   bool handlePress(float x, float y);
   void saveScreenshot();
+  void applySettingsChanges();
 
   Engine& engine_;
   WindowConfig config_;
@@ -63,6 +64,7 @@ private:
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
+  std::uint64_t settingsSeen_ = 0;
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;

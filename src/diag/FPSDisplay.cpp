@@ -34,7 +34,17 @@ void FPSDisplay::onGui() {
   engine().gui().label(rect, format(deltaTime), style);
 }
 
+bool FPSToggle::shown = false;
+
+void FPSToggle::start() { apply(); }
+
 void FPSToggle::update() {
   if (!engine().input().keyDown("F10")) return;
-  if (auto* display = object().getComponent<FPSDisplay>()) display->setEnabled(!display->enabled());
+  shown = !shown;
+  apply();
+}
+
+void FPSToggle::apply() {
+  if (auto* display = object().getComponent<FPSDisplay>(); display && display->enabled() != shown)
+    display->setEnabled(shown);
 }

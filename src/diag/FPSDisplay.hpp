@@ -14,8 +14,15 @@ public:
   static std::string format(float smoothed);
 };
 
-/// F10 switches the frame-rate overlay on the same object on and off; the scene places it off.
+/// F10 switches the frame-rate overlay on the same object on and off; the scene places it off,
+/// and the player's choice carries into the scenes loaded after it.
 class FPSToggle : public bg::Component {
 public:
+  /// The overlay is wanted on (for the rest of the run).
+  static bool shown;
+  void start() override;
   void update() override;
+
+private:
+  void apply();
 };

@@ -4,5 +4,5 @@
 
 void registerDiag(bg::Registry& reg) {
   bg::ClassBuilder<FPSDisplay>(reg, "FPSDisplay").field("deltaTime", &FPSDisplay::deltaTime);
-  bg::ClassBuilder<FPSToggle>(reg, "FPSToggle");
+  bg::ClassBuilder<FPSToggle>(reg, "FPSToggle").staticField("shown", &FPSToggle::shown);
 }

@@ -31,6 +31,9 @@ void PassengerWalking::onTriggerEnter(bg::Collider& other) {
   if (other.object().tag != "fade") return;
   fadePanel->setActive(true);
   button->setActive(true);
+  // The bus stays put until the player presses START again; without a word on screen that
+  // looks like a hang.
+  if (startHint) startHint->setActive(true);
   auto* body = joycon->getComponent<bg::Rigidbody>();
   if (!body) throw std::runtime_error(joycon->path() + " has no Rigidbody");
   // Left kinematic: the level's start control is what releases the bus again.

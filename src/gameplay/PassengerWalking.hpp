@@ -18,6 +18,8 @@ public:
   bg::ObjRef fadePanel;
   static bool trigger;
   bg::ObjRef button;
+  /// The HUD line that tells the player START is needed again (optional).
+  bg::ObjRef startHint;
   /// Carries the bus's joystick drive and rigid body.
   bg::ObjRef joycon;
   float speed = 9.0f;

@@ -91,6 +91,7 @@ void registerMechanics(bg::Registry& reg) {
       .staticField("trigger", &PassengerWalking::trigger)
       .field("agent", &PassengerWalking::agent)
       .field("button", &PassengerWalking::button)
+      .field("startHint", &PassengerWalking::startHint)
       .field("joycon", &PassengerWalking::joycon)
       .field("speed", &PassengerWalking::speed)
       .method("changeposition", &PassengerWalking::changeposition);

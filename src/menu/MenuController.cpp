@@ -1,4 +1,5 @@
 #include "menu/MenuController.hpp"
+#include "menu/SettingsScreen.hpp"
 
 #include "ads/AdsManager.hpp"
 #include "gameplay/GameManager.hpp"
@@ -137,7 +138,8 @@ void MenuController::update() {
   pmScorePoint->text = coins;
   tmScorePoint->text = coins;
   if (isBusSelectionActive) playerBus->rotateSelf(bg::Vec3(0, engine().time().deltaTime(), 0));
-  if (engine().input().keyDown("Escape")) engine().loadScene("MainMenu");
+  // While a key is being rebound, Escape cancels that and stays in the menu.
+  if (engine().input().keyDown("Escape") && !SettingsScreen::capturingKey) engine().loadScene("MainMenu");
 }
 
 // ----- Command table --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/physics.hpp"
+#include "platform/settings_service.hpp"
 
 namespace bg {
 
@@ -49,7 +50,10 @@ void FollowCamera::lateUpdate() {
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
-  const Vec3 wanted = at + side * offset.x + Vec3(0, offset.y, 0) + ahead * offset.z;
+  // The player's camera view moves the camera in or out along the scene's offset.
+  const SettingsService* settings = settingsService();
+  const Vec3 o = offset * (settings ? cameraViewDistance(settings->current().cameraView) : 1.0f);
+  const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
   // A building between the bus and the camera's place: the camera comes in along its line of sight.
   object().setPosition(pullIn(*target, look, wanted));
   object().lookAt(look, Vec3(0, 1, 0));

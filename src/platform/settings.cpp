@@ -7,7 +7,8 @@ namespace bg {
 
 namespace {
 
-const char* const kQualityLevels[] = {"low", "medium", "high", nullptr};
+// "auto": the renderer picks what the machine holds at 60 frames per second.
+const char* const kQualityLevels[] = {"auto", "low", "medium", "high", nullptr};
 const char* const kCameraViews[] = {"follow", "near", "far", nullptr};
 
 bool oneOf(const std::string& v, const char* const* list) {
@@ -34,6 +35,16 @@ bool isKeyName(const std::string& k) {
   return false;
 }
 
+// Keys the game gives a meaning of its own, whatever the driving bindings say.
+const char* reservedKeyUse(const std::string& k) {
+  if (k == "Escape") return "going back";
+  if (k == "Space" || k == "Return") return "pressing the focused control";
+  if (k == "F10") return "the frame rate";
+  if (k == "F11") return "fullscreen";
+  if (k == "F12") return "screenshots";
+  return nullptr;
+}
+
 std::string envOf(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
@@ -43,12 +54,17 @@ std::string envOf(const char* name) {
 
 std::map<std::string, std::string> Settings::defaultKeyBindings() {
   return {{"accelerate", "Up"},  {"accelerate_alt", "W"}, {"reverse", "Down"},     {"reverse_alt", "S"},
-          {"steer_left", "Left"}, {"steer_left_alt", "A"}, {"steer_right", "Right"}, {"steer_right_alt", "D"},
-          {"start", "Space"},     {"back", "Escape"}};
+          {"steer_left", "Left"}, {"steer_left_alt", "A"}, {"steer_right", "Right"}, {"steer_right_alt", "D"}};
 }
 
 const char* const* settingsQualityLevels() { return kQualityLevels; }
 const char* const* settingsCameraViews() { return kCameraViews; }
+
+float cameraViewDistance(const std::string& view) {
+  if (view == "near") return 0.7f;
+  if (view == "far") return 1.4f;
+  return 1.0f;
+}
 
 std::string settingsProblem(const Settings& s) {
   if (s.windowWidth < 320 || s.windowWidth > 16384) return "window.width must be 320..16384";
@@ -68,6 +84,7 @@ std::string settingsProblem(const Settings& s) {
   for (const auto& [action, key] : s.keys) {
     if (!defaults.count(action)) return "keys." + action + " is not an action";
     if (!isKeyName(key)) return "keys." + action + ": \"" + key + "\" is not a key name";
+    if (const char* use = reservedKeyUse(key)) return "keys." + action + ": " + key + " is kept for " + use;
     auto [it, fresh] = actionOfKey.emplace(key, action);
     if (!fresh) return "keys." + action + " and keys." + it->second + " are both bound to " + key;
   }

@@ -13,9 +13,10 @@ struct Settings {
   bool fullscreen = false;
   int display = 0;  // index of the monitor the window opens on
   bool vsync = true;
-  std::string quality = "high";    // one of settingsQualityLevels()
+  std::string quality = "auto";       // one of settingsQualityLevels()
   std::string cameraView = "follow";  // one of settingsCameraViews()
-  /// Action -> key name (the names the key map uses: "Up", "W", "Space", "Escape", ...).
+  /// Driving action -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
+  /// Return, F10, F11 and F12 keep the game's own meaning and cannot be bound.
   std::map<std::string, std::string> keys = defaultKeyBindings();
   float deadZone = 0.2f;  // 0 .. 0.9 of the stick's travel
   bool invertSteering = false;
@@ -28,6 +29,10 @@ struct Settings {
 
 const char* const* settingsQualityLevels();  // null-terminated
 const char* const* settingsCameraViews();    // null-terminated
+
+/// How far the follow camera sits for a camera view, as a share of its scene-set offset:
+/// "near" 0.7, "follow" 1, "far" 1.4 (1 for anything else).
+float cameraViewDistance(const std::string& view);
 
 /// What is wrong with s ("window.width must be 320..16384"), or empty when it can be used.
 std::string settingsProblem(const Settings& s);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ TEST(CrashReport, NameIsTheUtcTime) {
   EXPECT_EQ(bg::crashReportName(1798076340), "crash-20261224-013900.txt");
 }
 
-// A child process installs the handlers and touches a null pointer; the report must hold the
+// A child process installs the handlers and touches a page it may not; the report must hold the
 // signal, a backtrace and the log's last lines, and the child must still die of the signal.
 TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
   bgtest::TempDir tmp;
@@ -46,8 +47,10 @@ TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
     dup2(err[1], STDERR_FILENO);
     close(err[0]);
     bg::installCrashHandler(tmp.str(), log.string());
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A page that may not be touched: a real fault, which the sanitizers' null check cannot
+    // catch first.
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
     _exit(0);
   }
   close(err[1]);

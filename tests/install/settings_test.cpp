@@ -1,4 +1,5 @@
 #include "platform/settings.hpp"
+#include "platform/settings_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ bg::Settings changedEverywhere() {
   s.quality = "low";
   s.cameraView = "far";
   s.keys["accelerate"] = "I";
-  s.keys["start"] = "Return";
+  s.keys["reverse"] = "K";
   s.deadZone = 0.35f;
   s.invertSteering = true;
   s.invertThrottle = true;
@@ -59,6 +60,11 @@ TEST(Settings, SavedFileReadsBackAsWritten) {
   const bg::SettingsLoad loaded = bg::loadSettings(path);
   EXPECT_EQ(loaded.status, bg::SettingsLoad::Status::Loaded);
   EXPECT_EQ(loaded.settings, s);
+  // Numbers are written as a person would type them.
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("dead_zone = 0.35\n"), std::string::npos) << text.str();
 }
 
 TEST(Settings, MissingFileGivesDefaultsAndWritesNothing) {
@@ -93,10 +99,11 @@ TEST(Settings, BadFileIsKeptAsideAndDefaultsLoad) {
       {"[window]\nwidth = 10\n", "window.width must be 320..16384"},
       {"window = 3\n", "window must be a table"},
       {"[controller]\ndead_zone = 2.0\n", "controller.dead_zone"},
-      {"[graphics]\nquality = \"ultra\"\n", "graphics.quality must be one of low, medium, high"},
+      {"[graphics]\nquality = \"ultra\"\n", "graphics.quality must be one of auto, low, medium, high"},
       {"[keys]\naccelerate = \"Left\"\nsteer_left = \"Left\"\n", "both bound to Left"},
       {"[keys]\naccelerate = \"Banana\"\n", "not a key name"},
       {"[keys]\nfly = \"F\"\n", "keys.fly is not an action"},
+      {"[keys]\nreverse = \"Escape\"\n", "Escape is kept for going back"},
       {"[window]\nx = 10\n", "window.x and window.y go together"},
       {"language = \"e\xff\"\n", ""},
   };
@@ -136,10 +143,10 @@ TEST(Settings, SecondBadFileDoesNotOverwriteTheFirstKeptOne) {
 TEST(Settings, ConflictingBindingsAreNotSaved) {
   bgtest::TempDir tmp;
   bg::Settings s;
-  s.keys["start"] = "Escape";  // the key of "back"
+  s.keys["steer_left"] = "W";  // the key of accelerate_alt
   std::string error;
   EXPECT_FALSE(bg::saveSettings((tmp.path() / "settings.toml").string(), s, error));
-  EXPECT_NE(error.find("both bound to Escape"), std::string::npos) << error;
+  EXPECT_NE(error.find("both bound to W"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(tmp.path() / "settings.toml"));
 }
 
@@ -165,4 +172,41 @@ TEST(Settings, PathFollowsDataDirThenXdgConfigHome) {
   restore("XDG_CONFIG_HOME", oldConfig, keepConfig);
   restore("HOME", oldHome, keepHome);
   restore("BUSGAME_DATA_DIR", oldData, keepData);
+}
+
+TEST(SettingsService, ChangesAreCheckedKeptAndCounted) {
+  int saves = 0;
+  bool diskFull = false;
+  bg::SettingsService service(bg::Settings{}, [&](const bg::Settings&, std::string& error) {
+    if (diskFull) {
+      error = "no space left on device";
+      return false;
+    }
+    ++saves;
+    return true;
+  });
+  bg::Settings next = service.current();
+  next.vsync = false;
+  std::string error;
+  EXPECT_EQ(service.change(next, error), bg::SettingsService::Change::Kept);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(service.generation(), 1u);
+  // The same again is nothing to write.
+  EXPECT_EQ(service.change(next, error), bg::SettingsService::Change::Kept);
+  EXPECT_EQ(saves, 1);
+
+  bg::Settings clash = next;
+  clash.keys["reverse"] = "Up";  // the key of accelerate
+  EXPECT_EQ(service.change(clash, error), bg::SettingsService::Change::Refused);
+  EXPECT_NE(error.find("both bound to Up"), std::string::npos) << error;
+  EXPECT_EQ(service.current(), next);
+
+  // A full disk: in use for the run, and said so.
+  diskFull = true;
+  bg::Settings full = next;
+  full.fullscreen = true;
+  EXPECT_EQ(service.change(full, error), bg::SettingsService::Change::NotKept);
+  EXPECT_EQ(error, "no space left on device");
+  EXPECT_TRUE(service.current().fullscreen);
+  EXPECT_EQ(service.generation(), 2u);
 }

@@ -137,6 +137,7 @@ def save_notice():
     the top banner's band, taking no taps."""
     text = label("Text", "", r=dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(-24, 0)), size=22,
                  color=(1, 0.96, 0.8, 1))
+    text["components"][0]["fields"]["raycastTarget"] = False
     box = panel("Panel", (0.4, 0.04, 0.04, 0.95), [text], r=dict(anchor_min=(0.5, 1), pos=(0, -88), size=(860, 44)),
                 active=False)
     o = obj("SaveNotice", comps=[comp("Canvas", referenceWidth=1280.0, referenceHeight=720.0, matchWidthOrHeight=0.5,

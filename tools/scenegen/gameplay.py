@@ -232,8 +232,8 @@ def level(L, mgr_cls):
     fin = along(s, h, plan["finish"])
     kids.append(obj("Finish", tag=MODE_FINISH[L], pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
                     comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0])],
-                    children=[mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5)),
-                              mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5)),
+                    children=[walled(mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5))),
+                              walled(mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5))),
                               mesh("Bar", "box", "GlowChild", pos=(0, 5.5, 0), scale=(14.5, 1.0, 0.4))]))
     if L in STOP_LEVELS:
         kids += stop_content(L, plan)
@@ -285,7 +285,7 @@ def stop_content(L, plan):
                                      comp("Animator"),
                                      comp("NavAgent", speed=2.5, radius=0.3),
                                      comp("PassengerWalking", waypoint="/Levels/Level%d/DoorPoint" % L,
-                                          fadePanel="/HUD/FadePanel", button="/HUD/Controls/Start",
+                                          fadePanel="/HUD/FadePanel", button="/HUD/Controls/Start", startHint="/HUD/StartHint",
                                           joycon=rider_bus(rider), speed=2.5)],
                               children=figure(shirts[L % 2], "Skin")))
     kids.append(obj("Passengers", children=passengers))
@@ -339,7 +339,7 @@ def patient_swap(L, plan):
                   comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                          comp("Animator"), comp("NavAgent", speed=2.5, radius=0.3),
                          comp("PassengerWalking", waypoint=staged + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
-                              button="/HUD/Controls/Start", joycon=rider_bus(rider), speed=2.5)],
+                              button="/HUD/Controls/Start", startHint="/HUD/StartHint", joycon=rider_bus(rider), speed=2.5)],
                   children=figure("ShirtA", "Skin")) for rider in RIDERS]
     return obj("Ambulance", children=[obj("Staged", children=[pickup, ambulance]), nurse, walk,
                                       obj("Passengers", children=hidden)])
@@ -510,11 +510,14 @@ def hud(mgr, with_fade):
     G = lambda m, a=None: call("/LevelManager", mgr, m, a)
     # The window draws its own steering stick (bottom left) and pedals (bottom right) over the
     # game, and a speed readout at the bottom centre: the scene's controls keep clear of all three.
-    controls = obj("Controls", comps=[comp("UIElement", **rect_full())], children=[
-        coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn")],
-                        r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)),
-        coloured(button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.637, 0.16), size=(140, 80)),
-                        size=28), (0.15, 0.3, 0.75, 0.9)),
+    # Space and a controller's A / Start press START, or GO while START is away; arrows steer
+    # while these controls show.
+    controls = obj("Controls", comps=[comp("UIElement", **rect_full()), comp("DrivingControls")], children=[
+        keyed(coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn"),
+                                                 call("/HUD/StartHint", "ObjectSwitch", "Off")],
+                              r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)), 0, True),
+        keyed(coloured(button("Throttle", "GO", [G("ThrotleBtnPressed")], r=dict(anchor_min=(0.637, 0.16), size=(140, 80)),
+                              size=28), (0.15, 0.3, 0.75, 0.9)), 1),
         button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
     ])
     # Arrows inside the window's stick ring, the key hint above it.
@@ -525,7 +528,7 @@ def hud(mgr, with_fade):
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
-        button("Resume", "Resume", [G("Buttons", "Resume")], r=dict(anchor_min=(0.5, 0.55), size=(280, 70))),
+        primary(button("Resume", "Resume", [G("Buttons", "Resume")], r=dict(anchor_min=(0.5, 0.55), size=(280, 70)))),
         button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.5, 0.43), size=(280, 70))),
         button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.5, 0.31), size=(280, 70))),
     ], active=False)
@@ -536,43 +539,61 @@ def hud(mgr, with_fade):
         label("Checkpoints", "", r=dict(anchor_min=(0.65, 0.58), size=(380, 40)), size=28),
         label("Time", "", r=dict(anchor_min=(0.35, 0.52), size=(380, 40)), size=28),
         label("Coins", "", r=dict(anchor_min=(0.65, 0.52), size=(380, 40)), size=28, color=(1, 0.85, 0.2, 1)),
-        button("Next", "Next", [G("Next")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80))),
+        primary(button("Next", "Next", [G("Next")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80)))),
         button("Levels", "Levels", [call("/Outcome", "Gamecontroller", "Next")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
     ], active=False)
     fail = panel("FailPanel", (0.2, 0, 0, 0.8), [
         label("Title", "Level failed", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56),
-        button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80))),
+        primary(button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.4, 0.42), size=(240, 80)))),
         button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.6, 0.42), size=(240, 80))),
     ], active=False)
     guide1 = panel("GuidePanel1", (0, 0, 0, 0.6), [
         label("Text", "Press START, then steer to the green gates. The arrow shows the way.",
               r=dict(anchor_min=(0.5, 0.6), size=(1000, 80)), size=30),
-        button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70))),
+        primary(button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70)))),
     ], active=False)
     guide2 = panel("GuidePanel2", (0, 0, 0, 0.6), [
         label("Text", "Stop at the red bar: the pupil walks to the door.", r=dict(anchor_min=(0.5, 0.6), size=(1000, 80)),
               size=30),
-        button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70))),
+        primary(button("Close", "OK", [G("closepanel")], r=dict(anchor_min=(0.5, 0.42), size=(200, 70)))),
     ], active=False)
     tap = button("TapToPlay", "Tap to play", [G("Tap"), call("/HUD/TapToPlay", "ObjectSwitch", "Off")],
                  r=dict(anchor_min=(0.5, 0.75), size=(360, 70)), active=False)
-    tap["components"].append(comp("ObjectSwitch"))
+    tap["components"] += [comp("ObjectSwitch"), comp("DefaultFocus")]
     fade_comps = [comp("Image", color=[0, 0, 0, 0], raycastTarget=False, **rect_full())]
     if with_fade:
         fade_comps.append(comp("fadeinout", ImageFade="/HUD/Fade", Image_object="/HUD/Fade"))
     hint = plated(label("Hint", "", r=dict(anchor_min=(0.5, 0.86), size=(900, 40)), size=24, color=(1, 1, 0.8, 1)))
     hint["components"].append(comp("TypeWriterEffect", delay=0.05, fullText="Follow the arrow through the green gates.."))
+    start_hint = common.plated(label("StartHint", "Passenger aboard: press START (Space) to drive on",
+                                     r=dict(anchor_min=(0.5, 0.42), size=(760, 44)), size=26, color=(1, 1, 0.6, 1),
+                                     active=False))
+    start_hint["components"].append(comp("ObjectSwitch"))
     kids = [
         # The coin counter sits top left, clear of the top banner's band in the middle.
         plated(label("Score", "0", r=dict(anchor_min=(0.1, 0.93), size=(200, 56)), size=40, color=(1, 0.85, 0.2, 1))),
         hint, controls, steering,
-        button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False),
+        primary(button("Skip", "Skip", [G("Buttons", "Skip")], r=dict(anchor_min=(0.92, 0.8), size=(150, 60)), active=False)),
+        # Shown by the passenger who boards: the bus waits for START again.
+        start_hint,
         tap, guide1, guide2, pause, complete, fail,
         obj("FadePanel", active=False, comps=[comp("Image", color=[0, 0, 0, 0.85], **rect_full())],
             children=[label("Text", "All aboard!", r=dict(anchor_min=(0.5, 0.5), size=(600, 80)), size=48)]),
         obj("Fade", comps=fade_comps),
     ]
     return canvas("HUD", kids)
+
+
+def primary(b):
+    """The panel's primary action: keyboard and controller focus lands here when it shows."""
+    b["components"].append(comp("DefaultFocus"))
+    return b
+
+
+def keyed(b, order, first=False):
+    """A start control: Space, A and Start press the shown one with the lowest order."""
+    b["components"].append(comp("StartControl", order=order))
+    return primary(b) if first else b
 
 
 def coloured(b, color):
@@ -714,8 +735,8 @@ def templates():
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
         comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
-        mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4)),
-        mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4)),
+        walled(mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4))),
+        walled(mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4))),
         mesh("Bar", "box", "GlowChild", pos=(0, 3.5, 0), scale=(14.4, 0.5, 0.4))]}
     reward = {"name": "RewardText", "components": [comp("Textoffset", offset=[0.0, 3.0, 0.0], timetodestroy=1)],
               "children": [mesh("Coin", "cylinder", "Coin", rot=(90, 0, 0), scale=(1.6, 0.15, 1.6))]}
@@ -810,7 +831,7 @@ def build(first_run):
     objects.append(obj("Spare", children=[
         obj("Passenger%d" % s, active=False, comps=[comp("Animator"), comp("NavAgent"),
                                                      comp("PassengerWalking", waypoint=".", fadePanel="/HUD/FadePanel",
-                                                          button="/HUD/Controls/Start", joycon="/Buses/Bus0")])
+                                                          button="/HUD/Controls/Start", startHint="/HUD/StartHint", joycon="/Buses/Bus0")])
         for s in (3, 5)]))
     objects.append(intros(relay))
     objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))

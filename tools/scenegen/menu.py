@@ -21,6 +21,12 @@ def button(*args, **kw):
     return common.button(*args, **kw)
 
 
+def primary(b):
+    """The panel's primary action: keyboard and controller focus lands here when the panel opens."""
+    b["components"].append(comp("DefaultFocus"))
+    return b
+
+
 def coins(r, size):
     """A coin counter: gold figures on a dark plate, readable over any part of the garage."""
     return common.plated(label("Coins", "0", r=r, size=size, color=(1, 0.85, 0.2, 1)))
@@ -46,7 +52,7 @@ def menu_canvas(name, ctl, festive, theme_cls):
         # in the bottom-right corner (300 x 250) hold no control and no counter on any screen.
         coins(r=dict(anchor_min=(0.9, 0.93), size=(180, 50)), size=34),
         # A left column: the bus turning in the middle of the garage stays in view.
-        button("Play", "PLAY", B("Play"), r=dict(anchor_min=(0.16, 0.6), size=(300, 90)), size=40),
+        primary(button("Play", "PLAY", B("Play"), r=dict(anchor_min=(0.16, 0.6), size=(300, 90)), size=40)),
         button("Setting", "Settings", B("Setting"), r=dict(anchor_min=(0.16, 0.46), size=(260, 60))),
         button("Quit", "Quit", B("Quit"), r=dict(anchor_min=(0.16, 0.35), size=(260, 60))),
         button("Privacy", "Privacy", B("Privacy"), r=dict(anchor_min=(0.12, 0.06), size=(180, 50)), size=20),
@@ -62,7 +68,8 @@ def menu_canvas(name, ctl, festive, theme_cls):
     kids.append(panel("Mainmenupanel", (0, 0, 0, 0), main))
     modes = [label("Title", "Choose a mode", r=dict(anchor_min=(0.5, 0.85), size=(700, 80)), size=48, color=c["title"])]
     for i, (p, entry, title, first, lvl, rng) in enumerate(MODES):
-        modes.append(button("Mode_" + p, title, B(entry), r=dict(anchor_min=(0.2 + 0.2 * i, 0.5), size=(230, 150)), size=28))
+        b = button("Mode_" + p, title, B(entry), r=dict(anchor_min=(0.2 + 0.2 * i, 0.5), size=(230, 150)), size=28)
+        modes.append(primary(b) if i == 0 else b)
     modes.append(button("Back", "Back", B("Back"), r=dict(anchor_min=(0.08, 0.9), size=(140, 56))))
     kids.append(panel("ModePanel", c["panel"], modes, active=False))
     for p, entry, title, first, lvl, rng in MODES:
@@ -76,9 +83,9 @@ def menu_canvas(name, ctl, festive, theme_cls):
                   r=dict(anchor_min=(0.5, 0.28), size=(300, 60)), active=False),
             panel("NoAmount", (0.5, 0.05, 0.05, 0.9), [
                 label("Text", "Not enough coins", r=dict(anchor_min=(0.5, 0.65), size=(500, 60)), size=32),
-                button("Ok", "OK", [call("./../..", "ObjectSwitch", "Off")], r=dict(anchor_min=(0.5, 0.25), size=(160, 56))),
+                primary(button("Ok", "OK", [call("./../..", "ObjectSwitch", "Off")], r=dict(anchor_min=(0.5, 0.25), size=(160, 56)))),
             ], r=dict(anchor_min=(0.5, 0.5), size=(560, 260)), active=False),
-            button("NextMode", "Select levels", B(p + "NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70))),
+            primary(button("NextMode", "Select levels", B(p + "NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70)))),
             button("Back", "Back", B(p + "Back"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
         ]
         gp = panel(p + "GaragePanel", (0, 0, 0, 0), g, active=False)
@@ -90,7 +97,7 @@ def menu_canvas(name, ctl, festive, theme_cls):
         label("Title", "All buses", r=dict(anchor_min=(0.5, 0.86), size=(600, 70)), size=40, color=c["title"]),
         button("Prev", "<", B("Prev"), r=dict(anchor_min=(0.08, 0.5), size=(90, 90)), size=48),
         button("Next", ">", B("Next"), r=dict(anchor_min=(0.92, 0.5), size=(90, 90)), size=48),
-        button("NextMode", "Select levels", B("NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70))),
+        primary(button("NextMode", "Select levels", B("NextMode"), r=dict(anchor_min=(0.2, 0.1), size=(260, 70)))),
         button("Back", "Back", B("gBack"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
     ]
     kids.append(panel("geragePanel", (0, 0, 0, 0), shared, active=False))
@@ -98,8 +105,9 @@ def menu_canvas(name, ctl, festive, theme_cls):
         items = [label("Title", title + ": choose a level", r=dict(anchor_min=(0.5, 0.85), size=(800, 70)), size=40,
                        color=c["title"])]
         for k, level in enumerate(rng):
-            items.append(button("Level%d" % (k + 1), str(k + 1), [call(ctl, cls, "LoadLevel", level)],
-                                r=dict(anchor_min=(0.18 + 0.16 * k, 0.5), size=(150, 150)), size=56))
+            b = button("Level%d" % (k + 1), str(k + 1), [call(ctl, cls, "LoadLevel", level)],
+                       r=dict(anchor_min=(0.18 + 0.16 * k, 0.5), size=(150, 150)), size=56)
+            items.append(primary(b) if k == 0 else b)
         items.append(button("Back", "Back", B("Back"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))))
         kids.append(panel(lvl, c["panel"], items, active=False))
     sliders_music = "MusicSliderF" if festive else "MusicSlider"
@@ -110,21 +118,56 @@ def menu_canvas(name, ctl, festive, theme_cls):
         slider(sliders_music, [], r=dict(anchor_min=(0.58, 0.62), size=(420, 40))),
         label("SoundLabel", "Sound", r=dict(anchor_min=(0.3, 0.48), size=(200, 50)), size=30),
         slider(sliders_sound, [], r=dict(anchor_min=(0.58, 0.48), size=(420, 40))),
-        label("AdsLabel", "Personalised ads", r=dict(anchor_min=(0.3, 0.34), size=(300, 50)), size=26),
-        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "GiveConsent")], r=dict(anchor_min=(0.52, 0.34), size=(150, 50)),
+        # Left of the middle: the settings show the rectangle ad in the bottom-right corner, which
+        # reaches further in on screens narrower than 16:9.
+        label("AdsLabel", "Personalised ads", r=dict(anchor_min=(0.24, 0.34), size=(300, 50)), size=26),
+        button("AdsYes", "Allow", [call("/Consent", "AdConsent", "GiveConsent")], r=dict(anchor_min=(0.44, 0.34), size=(150, 50)),
                size=22),
         button("AdsNo", "Refuse", [call("/Consent", "AdConsent", "RefuseConsent")],
-               r=dict(anchor_min=(0.66, 0.34), size=(150, 50)), size=22),
-        button("Ok", "OK", B("okSetting"), r=dict(anchor_min=(0.5, 0.16), size=(200, 64))),
+               r=dict(anchor_min=(0.58, 0.34), size=(150, 50)), size=22),
+        primary(button("Ok", "OK", B("okSetting"), r=dict(anchor_min=(0.5, 0.16), size=(200, 64)))),
+        button("Controls", "Display and controls", [call("/%s/controls_panel" % name, "SettingsScreen", "Open")],
+               r=dict(anchor_min=(0.27, 0.16), size=(300, 56)), size=22),
     ]
     kids.append(panel("setting_panel", c["panel"], settings, active=False))
+    kids.append(controls_panel(name, c))
     quit_items = [
         label("Question", "Leave the game?", r=dict(anchor_min=(0.5, 0.62), size=(700, 80)), size=44),
         button("Yes", "Yes", B("Yes"), r=dict(anchor_min=(0.38, 0.4), size=(200, 70))),
-        button("No", "No", B("No"), r=dict(anchor_min=(0.62, 0.4), size=(200, 70))),
+        primary(button("No", "No", B("No"), r=dict(anchor_min=(0.62, 0.4), size=(200, 70)))),
     ]
     kids.append(panel("quit_panel", c["panel"], quit_items, active=False))
     return canvas(name, kids)
+
+
+def controls_panel(canvas_name, c):
+    """The display and controls screen: each button shows a setting and changes it; the key rows
+    wait for a key. Its texts are filled in by its SettingsScreen component."""
+    me = "/%s/controls_panel" % canvas_name
+    S = lambda method, arg=None: [call(me, "SettingsScreen", method, arg)]
+    left = [("Fullscreen", S("Toggle", "fullscreen")), ("Vsync", S("Toggle", "vsync")),
+            ("Quality", S("Next", "quality")), ("Camera", S("Next", "camera")),
+            ("DeadZone", S("Next", "dead_zone")), ("InvertSteering", S("Toggle", "invert_steering")),
+            ("InvertThrottle", S("Toggle", "invert_throttle"))]
+    right = [("Key_" + a, S("Rebind", a)) for a in ("accelerate", "reverse", "steer_left", "steer_right")]
+    rows = []
+    for column, x in ((left, 0.3), (right, 0.7)):
+        for k, (row, calls) in enumerate(column):
+            b = button(row, row, calls, r=dict(anchor_min=(x, 0.72 - 0.08 * k), size=(340, 50)), size=22)
+            rows.append(primary(b) if row == "Fullscreen" else b)
+    items = [
+        label("Title", "Display and controls", r=dict(anchor_min=(0.5, 0.85), size=(700, 70)), size=40, color=c["title"]),
+        panel("Rows", (0, 0, 0, 0), rows),
+        panel("Prompt", (0.02, 0.05, 0.12, 0.95), [
+            label("Text", "press a key", r=dict(anchor_min=(0.5, 0.66), size=(640, 60)), size=32),
+            primary(button("Cancel", "Cancel", S("CancelRebind"), r=dict(anchor_min=(0.5, 0.26), size=(180, 56)))),
+        ], r=dict(anchor_min=(0.5, 0.5), size=(700, 220)), active=False),
+        label("Message", "", r=dict(anchor_min=(0.7, 0.4), size=(420, 44)), size=20),
+        button("Back", "Back", S("Close"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))),
+    ]
+    p = panel("controls_panel", c["panel"], items, active=False)
+    p["components"].append(comp("SettingsScreen", settingsPanel="/%s/setting_panel" % canvas_name))
+    return p
 
 
 def controller(name, cls, cv):

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/ui.hpp"
+#include "platform/ui_focus.hpp"
 
 namespace bg {
 
@@ -144,6 +145,21 @@ void ImguiDrawer::drawRetainedUi(const Engine& engine) {
   for (const Canvas* c : canvases) visit(c->object());
 }
 
+void ImguiDrawer::drawFocus(const Engine& engine) {
+  const UIElement* f = uiFocused(engine);
+  if (!f) return;
+  const Rect r = f->screenRect();
+  // Two rings, dark under light, read on both the light buttons and the dark panels; the ring
+  // pulses gently so it is found at a glance.
+  const float grow = std::max(3.0f, std::min(r.w, r.h) * 0.06f);
+  const float pulse = 0.75f + 0.25f * std::sin(static_cast<float>(ImGui::GetTime()) * 5.0f);
+  ImDrawList* d = impl_->list();
+  d->AddRect(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.w + grow, r.y + r.h + grow), IM_COL32(10, 20, 40, 220), 8, 0,
+             grow * 1.6f);
+  d->AddRect(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.w + grow, r.y + r.h + grow),
+             IM_COL32(255, 210, 40, static_cast<int>(255 * pulse)), 8, 0, grow * 0.8f);
+}
+
 void ImguiDrawer::drawGuiRecords(const Gui& gui) {
   for (const GuiItem& item : gui.lastPass()) {
     if (item.kind == GuiItem::Button) {
@@ -188,12 +204,6 @@ void ImguiDrawer::drawSpeed(float kmh, int w, int h) {
   const Rect r{static_cast<float>(w) * 0.35f, static_cast<float>(h) - size * 1.6f, static_cast<float>(w) * 0.3f, size * 1.4f};
   impl_->box(r, IM_COL32(0, 0, 0, 120), 8);
   impl_->text(r, buf, size, Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
-}
-
-void ImguiDrawer::drawFrameRate(float fps, int w) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.0f fps", static_cast<double>(fps));
-  impl_->text(Rect{0, 4, static_cast<float>(w) - 8, 24}, buf, 20, Color(1, 1, 0.2f, 1), TextAnchor::UpperRight, false);
 }
 
 void ImguiDrawer::endFrame() {

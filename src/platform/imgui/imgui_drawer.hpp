@@ -24,11 +24,12 @@ public:
 
   void beginFrame();
   void drawRetainedUi(const Engine& engine);
+  /// A ring around the control that keyboard and controller navigation has selected.
+  void drawFocus(const Engine& engine);
   void drawGuiRecords(const Gui& gui);
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);
-  void drawFrameRate(float fps, int w);
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 

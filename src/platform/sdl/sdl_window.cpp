@@ -89,6 +89,10 @@ void SdlWindow::setFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
 }
 
+void SdlWindow::setVsync(bool on) {
+  if (impl_->context) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
 WindowPlacement SdlWindow::placement() const {
   WindowPlacement p;
   if (!impl_->window) return p;

@@ -54,6 +54,8 @@ public:
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
   WindowPlacement placement() const;
+  /// Waits for the display's refresh at each swap, or not.
+  void setVsync(bool on);
   /// Size in pixels that drawing covers.
   int pixelWidth() const;
   int pixelHeight() const;

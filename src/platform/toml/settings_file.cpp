@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -170,28 +171,38 @@ bool parseSettings(const std::string& text, Settings& out, std::string& error) {
 }
 
 std::string formatSettings(const Settings& s) {
-  toml::table window{{"width", s.windowWidth},   {"height", s.windowHeight}, {"fullscreen", s.fullscreen},
-                     {"display", s.display},      {"vsync", s.vsync}};
-  if (s.windowX && s.windowY) {
-    window.insert("x", *s.windowX);
-    window.insert("y", *s.windowY);
-  }
-  toml::table keys;
-  for (const auto& [action, key] : s.keys) keys.insert(action, key);
-  toml::table root{
-      {"language", s.language},
-      {"window", std::move(window)},
-      {"graphics", toml::table{{"quality", s.quality}}},
-      {"camera", toml::table{{"view", s.cameraView}}},
-      {"controller", toml::table{{"dead_zone", static_cast<double>(s.deadZone)},
-                                 {"invert_steering", s.invertSteering},
-                                 {"invert_throttle", s.invertThrottle}}},
-      {"keys", std::move(keys)},
+  // Written by hand rather than through toml++'s printer, for comments and for numbers as a
+  // person types them. The texts are the settings' own (validated names), quoted the TOML way.
+  auto str = [](const std::string& v) {
+    std::ostringstream o;
+    o << toml::value<std::string>(v);
+    return o.str();
   };
+  auto flag = [](bool v) { return v ? "true" : "false"; };
+  char zone[32];
+  const auto end = std::to_chars(zone, zone + sizeof zone, s.deadZone).ptr;
+  std::string zoneText(zone, end);
+  if (zoneText.find_first_of(".e") == std::string::npos) zoneText += ".0";  // a TOML float
   std::ostringstream out;
-  out << "# busgame settings: written by the game, which keeps a file it cannot read aside\n"
-         "# (settings.toml.bad-<time>) and starts again from the defaults.\n\n"
-      << root << "\n";
+  out << "# busgame settings. The game writes this file; a file it cannot read is kept aside as\n"
+         "# settings.toml.bad-<time> and the defaults are used. Command-line options override it\n"
+         "# for one run.\n\n"
+      << "language = " << str(s.language) << "\n\n"
+      << "[window]\n"
+      << "width = " << s.windowWidth << "\n"
+      << "height = " << s.windowHeight << "\n";
+  if (s.windowX && s.windowY) out << "x = " << *s.windowX << "\ny = " << *s.windowY << "\n";
+  out << "fullscreen = " << flag(s.fullscreen) << "\n"
+      << "display = " << s.display << "\n"
+      << "vsync = " << flag(s.vsync) << "\n\n"
+      << "[graphics]\n# auto, low, medium or high\nquality = " << str(s.quality) << "\n\n"
+      << "[camera]\n# follow, near or far\nview = " << str(s.cameraView) << "\n\n"
+      << "[controller]\n# how much of the sticks' travel from centre is ignored, 0 to 0.9\n"
+      << "dead_zone = " << zoneText << "\n"
+      << "invert_steering = " << flag(s.invertSteering) << "\n"
+      << "invert_throttle = " << flag(s.invertThrottle) << "\n\n"
+      << "[keys]\n";
+  for (const auto& [action, key] : s.keys) out << action << " = " << str(key) << "\n";
   return out.str();
 }
 

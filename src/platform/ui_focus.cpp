@@ -1,0 +1,221 @@
+#include "platform/ui_focus.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/register_platform.hpp"
+#include "platform/render.hpp"
+
+namespace bg {
+
+namespace {
+
+struct Centre {
+  float x, y;
+};
+Centre centreOf(const UIElement& el) {
+  const Rect r = el.screenRect();
+  return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+// The control a press on the object reaches: its own button or slider.
+UIElement* controlOn(const Object& o) {
+  if (auto* b = o.getComponent<Button>(); b && b->isActiveAndEnabled() && b->interactable) return b;
+  if (auto* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled() && s->interactable) return s;
+  return nullptr;
+}
+
+bool reachable(const Engine& engine, const UIElement& el) {
+  const Centre c = centreOf(el);
+  const float W = static_cast<float>(engine.screenWidth()), H = static_cast<float>(engine.screenHeight());
+  if (!(c.x >= 0 && c.y >= 0 && c.x < W && c.y < H)) return false;
+  const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), engine.screenWidth(), engine.screenHeight());
+  for (const Rect& r : {ads.interstitial, ads.topBanner, ads.rectangle})
+    if (r.contains(c.x, c.y)) return false;
+  const UIElement* hit = uiHitTest(engine, c.x, c.y);
+  for (const Object* o = hit ? &hit->object() : nullptr; o; o = o->parent()) {
+    if (o == &el.object()) return true;
+    // A press bubbles up to the nearest control only.
+    if (o->getComponent<Button>() || o->getComponent<Slider>()) return false;
+  }
+  return false;
+}
+
+bool anyDown(const Input& in, std::initializer_list<const char*> keys) {
+  for (const char* k : keys)
+    if (in.keyDown(k)) return true;
+  return false;
+}
+
+void press(UIElement& el) {
+  if (auto* b = dynamic_cast<Button*>(&el)) {
+    if (b->isActiveAndEnabled() && b->interactable) b->click();
+  }
+}
+
+FocusModule* moduleOf(const Engine& engine) {
+  for (auto* m : engine.modules())
+    if (auto* f = dynamic_cast<FocusModule*>(m)) return f;
+  return nullptr;
+}
+
+constexpr float kStickThreshold = 0.5f;
+constexpr float kSliderStep = 0.1f;  // of the slider's range per key press
+
+}  // namespace
+
+std::vector<UIElement*> uiFocusable(const Engine& engine) {
+  std::vector<UIElement*> out;
+  for (UIElement* el : uiDrawOrder(engine)) {
+    UIElement* c = controlOn(el->object());
+    if (c == el && reachable(engine, *el)) out.push_back(el);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const UIElement* a, const UIElement* b) {
+    return centreOf(*a).y < centreOf(*b).y;
+  });
+  // Rows: controls whose centres lie within half the smaller height of the row's first one.
+  std::vector<UIElement*> sorted;
+  for (std::size_t i = 0; i < out.size();) {
+    const float y0 = centreOf(*out[i]).y;
+    const float tol = out[i]->screenRect().h / 2;
+    std::size_t j = i + 1;
+    while (j < out.size() && centreOf(*out[j]).y - y0 <= std::max(tol, 1.0f)) ++j;
+    std::stable_sort(out.begin() + static_cast<long>(i), out.begin() + static_cast<long>(j),
+                     [](const UIElement* a, const UIElement* b) { return centreOf(*a).x < centreOf(*b).x; });
+    sorted.insert(sorted.end(), out.begin() + static_cast<long>(i), out.begin() + static_cast<long>(j));
+    i = j;
+  }
+  return sorted;
+}
+
+bool uiDriving(const Engine& engine) {
+  for (auto* d : engine.findObjectsOfType<DrivingControls>())
+    if (d->isActiveAndEnabled()) return true;
+  return false;
+}
+
+UIElement* uiFocusNeighbour(const std::vector<UIElement*>& candidates, const UIElement& from, FocusMove move) {
+  const Centre f = centreOf(from);
+  const float dx = move == FocusMove::Left ? -1.0f : move == FocusMove::Right ? 1.0f : 0.0f;
+  const float dy = move == FocusMove::Up ? -1.0f : move == FocusMove::Down ? 1.0f : 0.0f;
+  UIElement* best = nullptr;
+  float bestScore = 0;
+  for (UIElement* c : candidates) {
+    if (c == &from) continue;
+    const Centre p = centreOf(*c);
+    const float vx = p.x - f.x, vy = p.y - f.y;
+    const float along = vx * dx + vy * dy;
+    if (along < 1.0f) continue;
+    const float side = std::fabs(vx * dy - vy * dx);
+    // Sideways drift weighs double, so the control straight ahead wins over a closer diagonal one.
+    const float score = along + 2.0f * side;
+    if (!best || score < bestScore) {
+      best = c;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+UIElement* FocusModule::focused() const {
+  auto o = focus_.lock();
+  return o ? controlOn(*o) : nullptr;
+}
+
+void FocusModule::focus(UIElement* el) {
+  if (el) focus_ = el->object().weak_from_this();
+  else focus_.reset();
+}
+
+void FocusModule::sceneUnloading(Engine&) {
+  focus_.reset();
+  shownDefaults_.clear();
+}
+
+void FocusModule::settle(Engine& engine, const std::vector<UIElement*>& candidates) {
+  // A panel's primary action that has just come into view takes the focus; when several do at
+  // once, the one drawn on top (the panel opened over the others) wins.
+  std::set<std::uint64_t> shown;
+  UIElement* opened = nullptr;
+  UIElement* topDefault = nullptr;
+  for (UIElement* el : uiDrawOrder(engine)) {
+    if (!el->object().getComponent<DefaultFocus>()) continue;
+    if (std::find(candidates.begin(), candidates.end(), el) == candidates.end()) continue;
+    auto* marker = el->object().getComponent<DefaultFocus>();
+    if (!marker->isActiveAndEnabled()) continue;
+    shown.insert(el->object().id());
+    topDefault = el;
+    if (!shownDefaults_.count(el->object().id())) opened = el;
+  }
+  shownDefaults_ = std::move(shown);
+  if (opened) {
+    focus(opened);
+    return;
+  }
+  UIElement* now = focused();
+  if (now && std::find(candidates.begin(), candidates.end(), now) != candidates.end()) return;
+  // The focused control went away (or none was focused): the shown primary action, else the first.
+  focus(topDefault ? topDefault : candidates.empty() ? nullptr : candidates.front());
+}
+
+void FocusModule::uiEvents(Engine& engine) {
+  const std::vector<UIElement*> candidates = uiFocusable(engine);
+  settle(engine, candidates);
+  const Input& in = engine.input();
+
+  // The start control answers Space wherever the focus is.
+  if (anyDown(in, {"Space"})) {
+    StartControl* best = nullptr;
+    for (auto* s : engine.findObjectsOfType<StartControl>()) {
+      if (!s->isActiveAndEnabled()) continue;
+      UIElement* c = controlOn(s->object());
+      if (!c || std::find(candidates.begin(), candidates.end(), c) == candidates.end()) continue;
+      if (!best || s->order < best->order) best = s;
+    }
+    if (best) {
+      press(*controlOn(best->object()));
+      return;
+    }
+  }
+
+  UIElement* current = focused();
+  if (!current) return;
+  if (anyDown(in, {"Return", "Space"})) {
+    press(*current);
+    return;
+  }
+  if (anyDown(in, {"Tab"})) {
+    auto it = std::find(candidates.begin(), candidates.end(), current);
+    const std::size_t i = it == candidates.end() ? 0 : static_cast<std::size_t>(it - candidates.begin());
+    focus(candidates[(i + 1) % candidates.size()]);
+    return;
+  }
+  if (uiDriving(engine)) return;  // the arrows steer the bus
+
+  std::optional<FocusMove> move;
+  if (anyDown(in, {"Up"})) move = FocusMove::Up;
+  else if (anyDown(in, {"Down"})) move = FocusMove::Down;
+  else if (anyDown(in, {"Left"})) move = FocusMove::Left;
+  else if (anyDown(in, {"Right"})) move = FocusMove::Right;
+  if (!move) return;
+  if (auto* s = dynamic_cast<Slider*>(current); s && (*move == FocusMove::Left || *move == FocusMove::Right)) {
+    const float step = (s->maxValue - s->minValue) * kSliderStep;
+    s->setValue(s->value() + (*move == FocusMove::Right ? step : -step));
+    return;
+  }
+  if (UIElement* next = uiFocusNeighbour(candidates, *current, *move)) focus(next);
+}
+
+UIElement* uiFocused(const Engine& engine) {
+  FocusModule* m = moduleOf(engine);
+  return m ? m->focused() : nullptr;
+}
+
+void registerFocusComponents(Registry& reg) {
+  ClassBuilder<DefaultFocus>(reg, "DefaultFocus", true);
+  ClassBuilder<StartControl>(reg, "StartControl", true).field("order", &StartControl::order);
+  ClassBuilder<DrivingControls>(reg, "DrivingControls", true);
+}
+
+}  // namespace bg

@@ -1,0 +1,64 @@
+#pragma once
+// Keyboard and controller navigation of the retained UI: one focused control among the shown,
+// reachable buttons and sliders, moved by the arrow keys, the D-pad and the left stick, pressed
+// by Return, Space and a controller's A, and placed on each panel's primary action when that
+// panel comes into view.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/ui.hpp"
+
+namespace bg {
+
+/// Marks the control on its object as its panel's primary action: when it comes into view, the
+/// focus moves to it.
+class DefaultFocus : public Component {};
+
+/// Marks a button as a start control of the driving screen: Space and a controller's A and Start
+/// press the shown one with the lowest order, wherever the focus is.
+class StartControl : public Component {
+public:
+  int order = 0;
+};
+
+/// Marks the driving controls: while they are shown the arrow keys, the D-pad and the stick drive
+/// the bus and leave the focus alone, and the on-screen joystick and pedals may show.
+class DrivingControls : public Component {};
+
+/// The buttons and sliders that navigation can select now (shown, interactable, reachable at
+/// their centre), in reading order: rows from the top, each row from the left.
+std::vector<UIElement*> uiFocusable(const Engine& engine);
+
+/// Whether shown driving controls hand the arrows to the bus.
+bool uiDriving(const Engine& engine);
+
+enum class FocusMove { Up, Down, Left, Right };
+
+/// The control nearest to `from` in a direction (its centre past `from`'s, closest along the
+/// direction with a penalty for drifting sideways), or nullptr when none lies that way.
+UIElement* uiFocusNeighbour(const std::vector<UIElement*>& candidates, const UIElement& from, FocusMove move);
+
+/// The navigation step of the frame, after the taps of the UI step.
+class FocusModule : public EngineModule {
+public:
+  void uiEvents(Engine& engine) override;
+  void sceneUnloading(Engine&) override;
+  /// The focused control, or nullptr.
+  UIElement* focused() const;
+
+private:
+  void settle(Engine& engine, const std::vector<UIElement*>& candidates);
+  void focus(UIElement* el);
+
+  std::weak_ptr<Object> focus_;
+  std::set<std::uint64_t> shownDefaults_;
+  // The stick moves the focus once per push past the threshold, as a key press does.
+  int stickX_ = 0, stickY_ = 0;
+};
+
+/// The focused control of the engine's focus module; nullptr without one.
+UIElement* uiFocused(const Engine& engine);
+
+}  // namespace bg
