@@ -10,6 +10,7 @@
 #include "platform/log.hpp"
 #include "platform/physics.hpp"
 #include "platform/prefs.hpp"
+#include "platform/render.hpp"
 #include "platform/ui.hpp"
 #include "platform/vehicle.hpp"
 #include "state/pref_keys.hpp"
@@ -37,7 +38,30 @@ float groundDistance(const Vec3& a, const Vec3& b) {
 
 bool active(const Object* o) { return o && o->activeInHierarchy(); }
 
+// The controller a player holds: the right trigger drives, the left one brakes, the left stick
+// steers; each pushed just far enough that the input map reads the wanted value past its dead zone.
+void holdPad(Input& in, float drive, float steer) {
+  in.queuePadAxis("triggerright", drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f);
+  in.queuePadAxis("triggerleft", drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f);
+  in.queuePadAxis("leftx", beyondDeadZone(steer, kStickDeadZone));
+}
+
 }  // namespace
+
+bool clickOn(Engine& engine, const Object& o, std::string& takenBy) {
+  float x = 0, y = 0;
+  if (!uiCentre(o, x, y)) {
+    takenBy = "nothing (" + o.path() + " has no control rectangle)";
+    return false;
+  }
+  const PressTarget t = uiPressTarget(engine, x, y);
+  if (!reachesObject(t, o)) {
+    takenBy = t.describe();
+    return false;
+  }
+  queueClick(engine.input(), x, y);
+  return true;
+}
 
 // The first active object of each tag the driver follows, found in one walk of the scene in the
 // order the engine's find-by-tag uses (a walk per tag and frame costs more than the physics).
@@ -183,16 +207,20 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
   Object* o = engine.findPath(path);
   if (!active(o)) return false;
   const double now = engine.time().unscaledTime();
+  auto press = [&] {
+    std::string takenBy;
+    if (clickOn(engine, *o, takenBy)) return true;
+    if (blocked_.empty()) blocked_ = "a click on " + path + " would reach " + takenBy;
+    return false;
+  };
   for (auto& [p, at] : lastTaps_)
     if (p == path) {
       if (now - at < cooldown) return false;
       at = now;
-      queueTap(engine, *o);
-      return true;
+      return press();
     }
   lastTaps_.push_back({path, now});
-  queueTap(engine, *o);
-  return true;
+  return press();
 }
 
 Object* LevelDriver::bus(Engine& engine) const {
@@ -278,8 +306,7 @@ void LevelDriver::step(Engine& engine) {
   const double now = engine.time().time();
   if (!started_) started_ = now;
   auto release = [&] {
-    in.setAxis("Vertical", 0.0f);
-    in.setAxis("Horizontal", 0.0f);
+    holdPad(in, 0.0f, 0.0f);
   };
   if (!engine.findPath("/HUD")) {
     status_ = "waiting for /HUD in " + engine.activeSceneName();
@@ -341,8 +368,7 @@ void LevelDriver::step(Engine& engine) {
   }
   if (finishReached_) {
     status_ = "at the finish, waiting for the complete panel";
-    in.setAxis("Vertical", vc->speedKmh() > 1.0f ? -1.0f : 0.0f);
-    in.setAxis("Horizontal", 0.0f);
+    holdPad(in, vc->speedKmh() > 1.0f ? -1.0f : 0.0f, 0.0f);
     return;
   }
   std::string what;
@@ -379,8 +405,7 @@ void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKm
     reverseUntil_ = now;
   if (now < reverseUntil_) {
     status_ += ", backing up";
-    in.setAxis("Vertical", -0.7f);
-    in.setAxis("Horizontal", reverseSteer_);
+    holdPad(in, -0.7f, reverseSteer_);
     // Blocked behind as well: try forward again.
     if (std::fabs(speedKmh) < 1.0f) {
       if (reverseStalled_ < 0) reverseStalled_ = now;
@@ -409,12 +434,10 @@ void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKm
     lastProgress_ = now + 3.0;
     bestDistance_ = distance;
     ++manoeuvres_;
-    in.setAxis("Vertical", -0.7f);
-    in.setAxis("Horizontal", reverseSteer_);
+    holdPad(in, -0.7f, reverseSteer_);
     return;
   }
-  in.setAxis("Vertical", c.drive);
-  in.setAxis("Horizontal", c.steer);
+  holdPad(in, c.drive, c.steer);
 }
 
 // ----- Autopilot -----------------------------------------------------------------------------
@@ -443,7 +466,11 @@ Autopilot::Tap Autopilot::tapPath(const std::string& path) {
     giveUp("tapping " + path + " 20 times changed nothing");
     return Tap::Shown;
   }
-  queueTap(engine_, *o);
+  std::string takenBy;
+  if (!clickOn(engine_, *o, takenBy)) {
+    giveUp("a click on " + path + " would reach " + takenBy);
+    return Tap::Shown;
+  }
   lastTapAt_ = now;
   lastActionAt_ = now;
   lastTapped_ = path;
@@ -552,18 +579,22 @@ void Autopilot::gameplay() {
   if (firstRun_ && !plan_.all) {
     out_ << "autoplay: first-run level " << kFirstRunLevel << " left with the back key" << std::endl;
     driver_.reset();
-    engine_.input().queueKey("Escape");
+    engine_.input().queueKeyTap("Escape");
     leave();
     lastActionAt_ = engine_.time().unscaledTime();
     return;
   }
   driver_->step(engine_);
   lastActionAt_ = engine_.time().unscaledTime();
+  if (!driver_->blocked().empty()) {
+    giveUp(driver_->blocked());
+    return;
+  }
   if (driver_->completed()) {
     finishLevel(true, "");
     if (tapPath("/HUD/CompletePanel/Next") != Tap::Tapped) {
       out_ << "autoplay: /HUD/CompletePanel/Next is not there; leaving with the back key" << std::endl;
-      engine_.input().queueKey("Escape");
+      engine_.input().queueKeyTap("Escape");
     }
     leave();
     return;
@@ -576,14 +607,14 @@ void Autopilot::gameplay() {
       return;
     }
     finishLevel(false, "failed " + std::to_string(restarts_ + 1) + " times");
-    engine_.input().queueKey("Escape");
+    engine_.input().queueKeyTap("Escape");
     leave();
     return;
   }
   const double limit = engine_.findPath("/HUD") ? levelLimitSeconds : 20.0;
   if (driver_->elapsed(engine_) > limit) {
     finishLevel(false, "gave up after " + fixed1(limit) + " s: " + driver_->status());
-    engine_.input().queueKey("Escape");
+    engine_.input().queueKeyTap("Escape");
     leave();
   }
 }
@@ -608,6 +639,19 @@ void Autopilot::giveUp(const std::string& why) {
   done_ = true;
 }
 
+bool Autopilot::closeFullScreenAd() {
+  const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), engine_.screenWidth(), engine_.screenHeight());
+  if (ads.interstitial.w <= 0) return false;
+  const double now = engine_.time().unscaledTime();
+  // The ad covers everything: a player closes it with its close control first.
+  if (now - lastTapAt_ >= 0.25) {
+    queueClick(engine_.input(), ads.closeButton.x + ads.closeButton.w / 2, ads.closeButton.y + ads.closeButton.h / 2);
+    lastTapAt_ = now;
+    lastActionAt_ = now;
+  }
+  return true;
+}
+
 bool Autopilot::beforeFrame() {
   if (done_) return false;
   const std::string scene = engine_.activeSceneName();
@@ -620,7 +664,9 @@ bool Autopilot::beforeFrame() {
     if (leaving_ && isGameplayScene(scene) && driver_) driver_->restarted();  // a restart
     leaving_ = false;
   }
-  if (isMenuScene(scene)) {
+  if (closeFullScreenAd()) {
+    waitingFor_ = "the full-screen ad to close";
+  } else if (isMenuScene(scene)) {
     if (queue_.empty() && !driver_) {
       done_ = true;
       return false;

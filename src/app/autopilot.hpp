@@ -65,6 +65,9 @@ public:
   int checkpointsPassed() const { return checkpoints_; }
   /// How often the driver backed up to get free or to turn toward a target.
   int manoeuvres() const { return manoeuvres_; }
+  /// Why a control the driver wanted could not be pressed (another element would take the
+  /// click); empty while every click reached its control.
+  const std::string& blocked() const { return blocked_; }
   /// What the driver is doing or waiting for, for the report when a level is not completed.
   const std::string& status() const { return status_; }
   /// Seconds of game time since the driver first saw the level.
@@ -84,6 +87,7 @@ private:
   bool completed_ = false, failed_ = false;
   int checkpoints_ = 0, manoeuvres_ = 0;
   std::string status_ = "waiting for the level";
+  std::string blocked_;
   std::optional<double> started_;
   std::weak_ptr<Object> shownCheckpoint_;
   std::weak_ptr<Object> goal_;
@@ -148,6 +152,8 @@ private:
   Object* menuObject(const std::string& rest);
   void giveUp(const std::string& why);
   void leave();
+  /// Clicks the close control of a shown full-screen ad; false when none is shown.
+  bool closeFullScreenAd();
 
   Engine& engine_;
   AutoplayPlan plan_;
@@ -169,6 +175,10 @@ private:
   std::string lastTapped_;
   int sameTaps_ = 0;
 };
+
+/// A click at the centre of o through the hit test; false, with what would take the press, when
+/// it would reach something else (or nothing).
+bool clickOn(Engine& engine, const Object& o, std::string& takenBy);
 
 /// Runs the autopilot on the engine until the plan is played; prints the results and figures.
 /// Returns the exit code: 0 when every level was completed, 1 otherwise, 2 for a bad plan.

@@ -47,28 +47,6 @@ void installUiBackend(Engine& engine, BackendSet& set) {
 
 void addUiCommands(ScenarioRunner& runner) {
   runner.addCommand(
-      "tap",
-      [](ScenarioRunner& r, const ScenarioLine& l) {
-        ScenarioRunner::argCount(l, 1, 1);
-        r.requireStarted(l);
-        Object& o = r.resolveRef(l.words[1]);
-        if (!o.getComponent<Button>()) throw ScenarioError(o.path() + " has no Button to tap");
-        queueTap(r.engine(), o);
-      },
-      false);
-  runner.addCommand(
-      "slide",
-      [](ScenarioRunner& r, const ScenarioLine& l) {
-        ScenarioRunner::argCount(l, 2, 2);
-        r.requireStarted(l);
-        Object& o = r.resolveRef(l.words[1]);
-        if (!o.getComponent<Slider>()) throw ScenarioError(o.path() + " has no Slider to move");
-        const float v = ScenarioRunner::parseFloat(l.words[2]);
-        if (!std::isfinite(v)) throw ScenarioError("slide takes a finite value");
-        queueSlide(r.engine(), o, v);
-      },
-      false);
-  runner.addCommand(
       "expect-text",
       [](ScenarioRunner& r, const ScenarioLine& l) {
         ScenarioRunner::argCount(l, 2, 2);

@@ -31,6 +31,11 @@ struct ScenarioError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A reference names no object that exists now (no such root, child or tagged object).
+struct MissingObject : ScenarioError {
+  using ScenarioError::ScenarioError;
+};
+
 /// Splits a scenario file into lines of words; throws ScenarioError with the line number.
 std::vector<ScenarioLine> parseScenario(const std::string& text, int& errorLine);
 
@@ -67,19 +72,21 @@ public:
   static std::string quoted(const std::string& s);
   static std::string number(float v);
 
-  /// Commands of the language whose subsystem this build lacks: they fail with exit 2.
-  void markMissing(const std::string& command, const std::string& subsystem);
-
 private:
-  void registerCore();
+  friend void addActCommands(ScenarioRunner&);
+  friend void addStateExpectations(ScenarioRunner&);
+  friend void addRecordExpectations(ScenarioRunner&);
+  friend void addInputCommands(ScenarioRunner&);
   void dispatch(const ScenarioLine& l);
   Value fieldValue(const std::string& what, const ScenarioLine& l);
 
   Engine& engine_;
   std::function<bool(const std::string&)> start_;
+  /// Every static field's value when the runner began: what a restarted process starts from.
+  std::vector<std::pair<const StaticInfo*, Value>> staticStart_;
+  std::uint64_t seed_ = 1;
   std::map<std::string, Handler> commands_;
   std::map<std::string, bool> isExpectation_;
-  std::map<std::string, std::string> missing_;
   bool started_ = false;
   float frameTime_ = 1.0f / 60.0f;
   int expectations_ = 0;

@@ -80,22 +80,10 @@ bool WindowSession::open(std::string& error) {
   drawer_ = std::make_unique<ImguiDrawer>();
   if (!drawer_->init(window_.nativeWindow(), window_.nativeContext(), error)) return false;
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
-  window_.pressFilter = [this](float x, float y) { return handlePress(x, y); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
   opened_ = true;
   return true;
-}
-
-bool WindowSession::handlePress(float x, float y) {
-  const AdOverlayState ads = currentAdOverlay();
-  const AdOverlayLayout l = layoutAdOverlay(ads, window_.pixelWidth(), window_.pixelHeight());
-  if (ads.interstitial) {
-    // A full-screen ad takes every tap; only its close control does anything.
-    if (l.closeButton.contains(x, y) && ads.closeInterstitial) ads.closeInterstitial();
-    return true;
-  }
-  return l.topBanner.contains(x, y) || l.rectangle.contains(x, y);
 }
 
 int WindowSession::run(std::optional<long> frames, const std::string& screenshot) {
@@ -106,8 +94,8 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    window_.setTouchControls(playerVehicle(engine_) != nullptr);
-    const WindowRequests req = window_.poll(engine_.input(), static_cast<float>(dt));
+    engine_.inputMap().setOnScreenControls(playerVehicle(engine_) != nullptr);
+    const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
     applySettingsChanges();
@@ -157,7 +145,7 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
-    drawer_->drawTouchControls(window_.touchLayout(), window_.touchReading());
+    drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
   drawer_->endFrame();

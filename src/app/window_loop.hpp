@@ -50,7 +50,6 @@ public:
 private:
   void startLoadingBar();
   void stopLoadingBar();
-  bool handlePress(float x, float y);
   void saveScreenshot();
   void applySettingsChanges();
 

@@ -121,6 +121,7 @@ void Engine::frame(double realDt) {
   // 1. Input snapshot.
   input_.beginFrame();
   time_.advance(realDt);
+  inputMap_.apply(input_, static_cast<float>(time_.unscaledDeltaTime()), screenW_, screenH_);
   for (auto* m : modules_) guarded("beginFrame", [&] { m->beginFrame(*this); });
 
   // 2. Start calls.

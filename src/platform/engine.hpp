@@ -11,6 +11,7 @@
 
 #include "platform/gui.hpp"
 #include "platform/input.hpp"
+#include "platform/input_map.hpp"
 #include "platform/module.hpp"
 #include "platform/object.hpp"
 #include "platform/random.hpp"
@@ -63,7 +64,9 @@ public:
   static Engine& current();
 
   /// Runs one frame with realDt seconds of real time, in this order:
-  ///  1. Input snapshot: keys that went down this frame, pointer presses; modules' beginFrame.
+  ///  1. Input snapshot: the raw events every source queued (keys, pointers, controller buttons
+  ///     and axes) are promoted, the input map turns them into the driving axes and mapped
+  ///     keys; modules' beginFrame. Pointer presses reach controls only through the UI hit test.
   ///  2. Awake has already run when objects became active; start runs now for every component
   ///     that is active and enabled and has not started.
   ///  3. Fixed steps of fixedDeltaTime game seconds while the accumulated game time allows
@@ -81,6 +84,10 @@ public:
 
   Time& time() { return time_; }
   Input& input() { return input_; }
+  const Input& input() const { return input_; }
+  /// Keys, controllers and on-screen controls to the game's axes, for every source alike.
+  InputMap& inputMap() { return inputMap_; }
+  const InputMap& inputMap() const { return inputMap_; }
   /// The generator of every random choice in the game (seeded by `--seed` or a scenario's `seed`).
   Random& random() { return random_; }
   Gui& gui() { return gui_; }
@@ -220,6 +227,7 @@ private:
   Engine* previous_;
   Time time_;
   Input input_;
+  InputMap inputMap_;
   Random random_;
   Gui gui_;
   SceneLibrary scenes_;

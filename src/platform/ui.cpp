@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/log.hpp"
+#include "platform/render.hpp"
 
 namespace bg {
 
@@ -154,6 +155,13 @@ void Slider::setValue(float v) {
   for (const auto& l : ls) engine().guarded(this, "onValueChanged", [&] { l(now); });
 }
 
+float Slider::screenXForValue(float v) const {
+  const Rect r = screenRect();
+  const float range = maxValue - minValue;
+  const float t = range != 0 ? std::clamp((v - minValue) / range, 0.0f, 1.0f) : 0.0f;
+  return r.x + r.w * t;
+}
+
 float Slider::valueAtScreenX(float x) const {
   const Rect r = screenRect();
   const float t = r.w > 0 ? std::clamp((x - r.x) / r.w, 0.0f, 1.0f) : 0.0f;
@@ -161,31 +169,26 @@ float Slider::valueAtScreenX(float x) const {
 }
 
 namespace {
-UiModule& uiModuleOf(Engine& e) {
-  for (auto* m : e.modules())
-    if (auto* ui = dynamic_cast<UiModule*>(m)) return *ui;
-  throw std::logic_error("no UI module installed: taps cannot reach the controls");
-}
-
 bool takesInput(const Component& c) { return c.isActiveAndEnabled(); }
 
-// A press on an object reaches the nearest button or slider on it or a parent.
-void deliverPress(Object& hit, float x) {
+// The control a press on an object reaches: the nearest button or slider on it or a parent.
+Component* controlFor(Object& hit) {
   for (Object* o = &hit; o; o = o->parent()) {
-    if (auto* b = o->getComponent<Button>(); b && takesInput(*b)) {
-      if (b->interactable) b->click();
-      return;
-    }
-    if (auto* s = o->getComponent<Slider>(); s && takesInput(*s)) {
-      if (s->interactable) s->setValue(s->valueAtScreenX(x));
-      return;
-    }
+    if (auto* b = o->getComponent<Button>(); b && takesInput(*b)) return b;
+    if (auto* s = o->getComponent<Slider>(); s && takesInput(*s)) return s;
   }
+  return nullptr;
+}
+
+// Sliders snap to a ten-thousandth of their range: finer than any pointer, and a drag back to
+// where a value was gives that value again.
+float snapped(const Slider& s, float v) {
+  const float range = s.maxValue - s.minValue;
+  if (range == 0) return s.minValue;
+  const float t = std::round((v - s.minValue) / range * 10000.0f) / 10000.0f;
+  return s.minValue + range * t;
 }
 }  // namespace
-
-void queueTap(Engine& e, Object& o) { uiModuleOf(e).queueTap(o); }
-void queueSlide(Engine& e, Object& o, float v) { uiModuleOf(e).queueSlide(o, v); }
 
 std::vector<UIElement*> uiDrawOrder(const Engine& engine) {
   struct Entry {
@@ -217,21 +220,145 @@ UIElement* uiHitTest(const Engine& engine, float x, float y) {
   return hit;
 }
 
-void UiModule::uiEvents(Engine& engine) {
-  auto queued = std::move(taps_);
-  taps_.clear();
-  for (auto& q : queued) {
-    auto o = q.object.lock();
-    // A player cannot reach a control that is hidden or switched off.
-    if (!o || !o->activeInHierarchy()) continue;
-    if (q.slide) {
-      if (auto* s = o->getComponent<Slider>(); s && takesInput(*s) && s->interactable) s->setValue(q.value);
-    } else if (auto* b = o->getComponent<Button>(); b && takesInput(*b) && b->interactable) {
-      b->click();
-    }
+std::string PressTarget::describe() const {
+  switch (kind) {
+    case Element: return element ? element->object().path() : "nothing";
+    case Ad: return "the ad placeholder";
+    case OnScreenControls: return "the on-screen controls";
+    case Nothing: break;
   }
-  for (const auto& p : engine.input().presses())
-    if (UIElement* hit = uiHitTest(engine, p.x, p.y)) deliverPress(hit->object(), p.x);
+  return "nothing";
+}
+
+PressTarget uiPressTarget(const Engine& engine, float x, float y) {
+  PressTarget t;
+  const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), engine.screenWidth(), engine.screenHeight());
+  if (ads.interstitial.contains(x, y) || ads.topBanner.contains(x, y) || ads.rectangle.contains(x, y)) {
+    t.kind = PressTarget::Ad;
+    return t;
+  }
+  if (engine.inputMap().takesPress(x, y)) {
+    t.kind = PressTarget::OnScreenControls;
+    return t;
+  }
+  if (UIElement* hit = uiHitTest(engine, x, y)) {
+    t.kind = PressTarget::Element;
+    t.element = hit;
+  }
+  return t;
+}
+
+bool uiCentre(const Object& o, float& x, float& y) {
+  auto* el = o.getComponent<UIElement>();
+  if (!el) return false;
+  const Rect r = el->screenRect();
+  x = r.x + r.w / 2;
+  y = r.y + r.h / 2;
+  return true;
+}
+
+void queueClick(Input& in, float x, float y) {
+  in.queuePointerDown(kMousePointer, x, y, Device::Mouse);
+  in.queuePointerUp(kMousePointer, x, y);
+}
+
+float sliderGrabX(const Slider& s) {
+  const Rect r = s.screenRect();
+  return std::clamp(s.screenXForValue(s.value()), r.x, r.x + std::max(0.0f, r.w - 1));
+}
+
+void queueSliderDrag(Input& in, const Slider& s, float value) {
+  const Rect r = s.screenRect();
+  const float y = r.y + r.h / 2;
+  const float from = sliderGrabX(s);
+  const float to = s.screenXForValue(std::clamp(value, std::min(s.minValue, s.maxValue), std::max(s.minValue, s.maxValue)));
+  in.queuePointerDown(kMousePointer, from, y, Device::Mouse);
+  in.queuePointerMove(kMousePointer, to, y);
+  in.queuePointerUp(kMousePointer, to, y);
+}
+
+bool reachesObject(const PressTarget& t, const Object& o) {
+  if (t.kind != PressTarget::Element || !t.element) return false;
+  for (const Object* p = &t.element->object(); p; p = p->parent())
+    if (p == &o) return true;
+  return false;
+}
+
+bool uiReachable(const Engine& engine, const Object& o) {
+  float x = 0, y = 0;
+  if (!o.activeInHierarchy() || !uiCentre(o, x, y)) return false;
+  if (x < 0 || y < 0 || x >= static_cast<float>(engine.screenWidth()) || y >= static_cast<float>(engine.screenHeight()))
+    return false;
+  return reachesObject(uiPressTarget(engine, x, y), o);
+}
+
+void UiModule::press(Engine& engine, const PointerPress& p) {
+  const AdOverlayState adState = currentAdOverlay();
+  const AdOverlayLayout ads = layoutAdOverlay(adState, engine.screenWidth(), engine.screenHeight());
+  if (ads.interstitial.contains(p.x, p.y)) {
+    if (ads.closeButton.contains(p.x, p.y) && adState.closeInterstitial) adState.closeInterstitial();
+    return;
+  }
+  const PressTarget t = uiPressTarget(engine, p.x, p.y);
+  if (t.kind != PressTarget::Element) return;
+  Component* control = controlFor(t.element->object());
+  if (!control) return;
+  Capture c;
+  c.object = control->object().weak_from_this();
+  c.pressX = p.x;
+  if (auto* s = dynamic_cast<Slider*>(control)) {
+    if (!s->interactable) return;
+    c.slider = true;
+    const Rect r = s->screenRect();
+    const float handle = s->screenXForValue(s->value());
+    // A press on the handle grabs it where it is; a press on the track moves the handle there.
+    if (std::fabs(p.x - handle) > std::max(r.h * 0.5f, 8.0f)) {
+      s->setValue(snapped(*s, s->valueAtScreenX(p.x)));
+      c.moved = true;
+    }
+  } else if (!static_cast<Button*>(control)->interactable) {
+    return;
+  }
+  captures_[p.id] = c;
+}
+
+void UiModule::drag(Capture& c, float x) {
+  if (!c.slider) return;
+  if (!c.moved && std::fabs(x - c.pressX) < 0.5f) return;  // a grab that has not moved yet
+  c.moved = true;
+  auto o = c.object.lock();
+  if (!o || !o->activeInHierarchy()) return;
+  if (auto* s = o->getComponent<Slider>(); s && takesInput(*s) && s->interactable)
+    s->setValue(snapped(*s, s->valueAtScreenX(x)));
+}
+
+void UiModule::release(Engine& engine, const PointerPress& p) {
+  auto it = captures_.find(p.id);
+  if (it == captures_.end()) return;
+  Capture c = it->second;
+  captures_.erase(it);
+  if (c.slider) {
+    drag(c, p.x);
+    return;
+  }
+  // A button clicks when the pointer comes up over it again (sliding off cancels the press).
+  auto o = c.object.lock();
+  if (!o || !o->activeInHierarchy()) return;
+  const PressTarget t = uiPressTarget(engine, p.x, p.y);
+  if (t.kind != PressTarget::Element || controlFor(t.element->object()) != o->getComponent<Button>()) return;
+  if (auto* b = o->getComponent<Button>(); b && takesInput(*b) && b->interactable) b->click();
+}
+
+void UiModule::uiEvents(Engine& engine) {
+  const Input& in = engine.input();
+  // Copies: a click may load a scene or change what is held.
+  const std::vector<PointerPress> events = in.pointerEvents();
+  for (const auto& e : events) {
+    if (e.down) press(engine, e);
+    else release(engine, e);
+  }
+  for (auto& [id, c] : captures_)
+    if (auto p = in.pointers().find(id); p != in.pointers().end()) drag(c, p->second.x);
 }
 
 }  // namespace bg

@@ -3,6 +3,7 @@
 // reference resolution, with buttons, labels, images, sliders and scrollbars. Layout and
 // hit-testing live here, so headless taps and real clicks take the same path.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ public:
   void awake() override;
   /// The value a press or drag at screen x stands for (left edge = minValue).
   float valueAtScreenX(float x) const;
+  /// Where on screen the handle of a value sits (its centre, in pixels).
+  float screenXForValue(float v) const;
 
 private:
   std::vector<std::function<void(float)>> listeners_;
@@ -110,36 +113,60 @@ public:
   float value = 0.0f;
 };
 
-/// Queues a player's tap on the button on an object; it runs in the next frame's UI step.
-/// Throws std::logic_error when the engine has no UiModule.
-void queueTap(Engine& engine, Object& buttonObject);
-/// Queues a player's move of the slider on an object to value, for the next frame's UI step.
-void queueSlide(Engine& engine, Object& sliderObject, float value);
-
 /// Controls in drawing order: canvases by sort order (stable in hierarchy order), each canvas's
 /// controls depth first; later ones are drawn on top. Controls outside any canvas count as order 0.
 std::vector<UIElement*> uiDrawOrder(const Engine& engine);
 /// The topmost active, enabled raycast target under a screen point, or nullptr.
 UIElement* uiHitTest(const Engine& engine, float x, float y);
 
-/// The UI step of the frame: queued taps and slides, then pointer presses, reach the controls.
-/// A press goes to the topmost raycast target under it and from there to the nearest button or
-/// slider on its object or a parent, so a label on a button does not swallow the tap.
+/// What a press at a screen point lands on: an ad placeholder and the shown on-screen controls
+/// are drawn over the scene's controls and take the press before them.
+struct PressTarget {
+  enum Kind { Nothing, Element, Ad, OnScreenControls } kind = Nothing;
+  UIElement* element = nullptr;
+  /// "nothing", "the ad placeholder", "the on-screen controls" or the element's object path.
+  std::string describe() const;
+};
+PressTarget uiPressTarget(const Engine& engine, float x, float y);
+
+/// The centre of the object's control rectangle on screen; false when it has no control.
+bool uiCentre(const Object& o, float& x, float& y);
+/// A player's gestures as raw input for the next snapshot, from the mouse: a click (down and up)
+/// at a screen point, and a drag of a slider's handle from where it is to the value's place.
+/// What they reach is the hit test's business when the frame runs.
+void queueClick(Input& input, float x, float y);
+void queueSliderDrag(Input& input, const Slider& slider, float value);
+/// Where a press grabs the slider's handle: its centre, kept inside the track at the ends.
+float sliderGrabX(const Slider& slider);
+
+/// Whether a tap at the centre of o would reach o: shown, on screen, and neither covered by
+/// another element nor by an ad placeholder or the on-screen controls.
+bool uiReachable(const Engine& engine, const Object& o);
+/// Whether the press target is o itself or something inside it (a button's label).
+bool reachesObject(const PressTarget& t, const Object& o);
+
+/// The UI step of the frame: pointer presses and releases reach the controls through the hit
+/// test. A press goes to the topmost raycast target under it and from there to the nearest button
+/// or slider on its object or a parent, so a label on a button does not swallow the tap. A button
+/// clicks when the pointer that pressed it comes up over it again; a slider follows the pointer
+/// that grabbed it (at the handle it keeps its value until the pointer moves; on the track it
+/// jumps there). A full-screen ad takes every press; only its close control does anything.
 class UiModule : public EngineModule {
 public:
   void uiEvents(Engine& engine) override;
-
-  // Used by queueTap / queueSlide.
-  void queueTap(Object& o) { taps_.push_back({o.weak_from_this(), false, 0}); }
-  void queueSlide(Object& o, float v) { taps_.push_back({o.weak_from_this(), true, v}); }
+  void sceneUnloading(Engine&) override { captures_.clear(); }
 
 private:
-  struct Queued {
+  struct Capture {
     std::weak_ptr<Object> object;
-    bool slide;
-    float value;
+    bool slider = false;
+    float pressX = 0;
+    bool moved = false;
   };
-  std::vector<Queued> taps_;
+  void press(Engine& engine, const PointerPress& p);
+  void drag(Capture& c, float x);
+  void release(Engine& engine, const PointerPress& p);
+  std::map<long, Capture> captures_;
 };
 
 }  // namespace bg

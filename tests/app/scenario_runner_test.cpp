@@ -36,7 +36,7 @@ TEST_F(ScenarioRunnerTest, ExitCodesAndMessages) {
       {"start Counter\ncall Nope.method\n", 2, "t.scen:2: unknown class Nope"},
       {"start Counter\nexpect FPSDisplay.nope 1\n", 2, "t.scen:2: unknown field nope of class FPSDisplay"},
       {"start Counter\nexpect-log \"unclosed\n", 2, "t.scen:2: a quoted word is not closed"},
-      {"start Counter\nad-fill off\n", 2, "t.scen:2: command ad-fill needs"},
+      {"start Counter\nad-fill off\n", 2, "t.scen:2: unknown command ad-fill"},
       {"pref int levelZero 1\nstart Counter\nexpect-pref int levelZero 1\nexpect-pref absent ui\n", 0, "2 expectations held"},
   };
   for (const auto& c : cases) {

@@ -134,9 +134,9 @@ TEST_F(LevelDriverTest, WaitsWhileAStopHoldsTheBusAndPressesStartWhenTheDriveIsB
   joystick.setEnabled(false);
   for (int i = 0; i < 100; ++i) {
     driver.step(engine());
+    frames(1, 0.02);  // the controller's sticks reach the axes in the frame's input snapshot
     EXPECT_EQ(engine().input().axis("Vertical"), 0.0f);
     EXPECT_EQ(engine().input().axis("Horizontal"), 0.0f);
-    frames(1, 0.02);
   }
   EXPECT_TRUE(body().isKinematic()) << "start is not pressed while the drive is off";
   // After boarding the drive comes back while the body stays kinematic until start.

@@ -512,7 +512,7 @@ TEST_F(LevelManagerTest, BackAndTheBackKeyReturnToTheMenuOfTheirClass) {
     bg::Component& m = *obj("/Level").components().front();
     callOn(m, "Buttons", std::string("Pause"));
     if (c.useKey) {
-      engine().input().queueKey("Escape");
+      engine().input().queueKeyTap("Escape");
     } else {
       callOn(m, "Back");
       EXPECT_FLOAT_EQ(engine().time().timeScale, 1.0f);

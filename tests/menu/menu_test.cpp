@@ -142,7 +142,7 @@ TEST_F(MenuFixture, DisplayedBusTurnsOneDegreePerSecond) {
 
 TEST_F(MenuFixture, BackKeyLoadsTheMainMenuScene) {
   start();
-  engine().input().queueKey("Escape");
+  engine().input().queueKeyTap("Escape");
   frames(1);
   EXPECT_EQ(engine().activeSceneName(), "MainMenu");
 }
@@ -557,7 +557,7 @@ TEST_F(MenuFixture, LoadLevelRecordsTheChoiceAndLoadsTheGameplayScene) {
 TEST_F(MenuFixture, LevelButtonLaunchesItsLevel) {
   start();
   menu().tm();
-  bg::queueTap(engine(), *menu().Levelselectionpanel->findChild("Level2"));
+  tap(*menu().Levelselectionpanel->findChild("Level2"));
   frames(1);
   EXPECT_EQ(prefs.getInt("SelectedLevel"), 2);
   EXPECT_EQ(MenuManager::currentLevelIndex, 2);
@@ -636,7 +636,7 @@ TEST_F(FestiveMenu, ReturnFlagAndBackKeyAsInTheNormalLook) {
   EXPECT_TRUE(on(menu().pmGaragePanel));
   EXPECT_EQ(MenuManager::_index, 6);
   EXPECT_FALSE(GameManager::isNextPass);
-  engine().input().queueKey("Escape");
+  engine().input().queueKeyTap("Escape");
   frames(1);
   EXPECT_EQ(engine().activeSceneName(), "MainMenu");
 }

@@ -44,8 +44,7 @@ class PurchaseTest : public MenuFixture {
 protected:
   /// A player's tap at the centre of the control, through the hit test.
   void tap(const std::string& path) {
-    const bg::Rect r = at(path).getComponent<bg::UIElement>()->screenRect();
-    engine().input().queuePress({r.x + r.w / 2, r.y + r.h / 2});
+    GameFixture::tap(at(path));
     frames(1);
   }
   /// The real menu scene, up to the training garage's second bus.

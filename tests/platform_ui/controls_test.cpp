@@ -15,7 +15,11 @@ protected:
   static void SetUpTestSuite() { uitest::registerProbe(); }
   Probe& probe() { return *at("/Target").getComponent<Probe>(); }
   void press(float x, float y) {
-    engine().input().queuePress({x, y});
+    click(x, y);
+    frames(1);
+  }
+  void slide(const std::string& path, float v) {
+    queueSliderDrag(engine().input(), *at(path).getComponent<Slider>(), v);
     frames(1);
   }
 };
@@ -43,7 +47,8 @@ const char* kButtons = R"({"objects": [
 
 TEST_F(ControlsTest, ButtonBindingsRunTheirCallWithTheirArgument) {
   loadScene(kButtons);
-  for (const char* b : {"/Canvas/Int", "/Canvas/Float", "/Canvas/Text", "/Canvas/Bool"}) queueTap(engine(), at(b));
+  for (const char* b : {"/Canvas/Int", "/Canvas/Float", "/Canvas/Text"}) tap(at(b));
+  click(800, 360);  // the left half of "Bool": the blocker covers its centre
   EXPECT_TRUE(probe().calls.empty()) << "a tap waits for the next frame's UI step";
   frames(1);
   EXPECT_EQ(probe().calls, (std::vector<std::string>{"Count 3", "Level 2", "Say Play", "Hit", "Flag False"}));
@@ -51,11 +56,11 @@ TEST_F(ControlsTest, ButtonBindingsRunTheirCallWithTheirArgument) {
 
 TEST_F(ControlsTest, ButtonsThatCannotBeReachedIgnoreTaps) {
   loadScene(kButtons);
-  queueTap(engine(), at("/Canvas/Off"));  // not interactable
+  tap(at("/Canvas/Off"));  // not interactable
   at("/Canvas/Int").setActive(false);
-  queueTap(engine(), at("/Canvas/Int"));  // hidden
+  tap(at("/Canvas/Int"));  // hidden
   at("/Canvas/Float").getComponent<Button>()->setEnabled(false);
-  queueTap(engine(), at("/Canvas/Float"));
+  tap(at("/Canvas/Float"));
   frames(1);
   EXPECT_TRUE(probe().calls.empty());
 }
@@ -78,8 +83,8 @@ TEST_F(ControlsTest, ACallThatHidesItsOwnButtonEndsTheTapSafely) {
       {"name": "B", "components": [{"class": "Button", "fields": {"onClick": [
         {"target": "/Target", "class": "Probe", "method": "HideSelf"},
         {"target": "/Target", "class": "Probe", "method": "Hit"}]}}]}]}]})");
-  queueTap(engine(), at("/Target/B"));
-  queueTap(engine(), at("/Target/B"));  // the second tap finds the button hidden
+  tap(at("/Target/B"));
+  tap(at("/Target/B"));  // the second tap finds the button hidden
   frames(1);
   // Bound calls run on a hidden target, as a scene's control calls would; the hidden button
   // takes no further tap.
@@ -112,11 +117,9 @@ TEST_F(ControlsTest, SliderSetFromCodeRunsListenersOnlyOnAChange) {
 TEST_F(ControlsTest, PlayersMoveSlidersByScenarioAndByPress) {
   loadScene(kSlider);
   auto& s = *at("/Canvas/Music").getComponent<Slider>();
-  queueSlide(engine(), at("/Canvas/Music"), 0.5f);  // unchanged: no call
-  frames(1);
+  slide("/Canvas/Music", 0.5f);  // grabbed and let go where it was: no call
   EXPECT_TRUE(probe().calls.empty());
-  queueSlide(engine(), at("/Canvas/Music"), 0.25f);
-  frames(1);
+  slide("/Canvas/Music", 0.25f);
   EXPECT_FLOAT_EQ(s.value(), 0.25f);
   // The slider spans x 540..740: a press three quarters along sets 0.75.
   press(690, 360);
@@ -134,10 +137,8 @@ TEST_F(ControlsTest, SliderBindingsWithoutArgumentReceiveTheNewValue) {
         {"target": "/Target", "class": "Probe", "method": "Flag"},
         {"target": "/Target", "class": "Probe", "method": "Level", "argument": 2},
         {"target": "/Target", "class": "Probe", "method": "Hit"}]}}]}]}]})");
-  queueSlide(engine(), at("/Canvas/Volume"), 0.6f);
-  frames(1);
-  queueSlide(engine(), at("/Canvas/Volume"), 0.0f);
-  frames(1);
+  slide("/Canvas/Volume", 0.6f);
+  slide("/Canvas/Volume", 0.0f);
   // A fixed argument still wins over the slider's value.
   EXPECT_EQ(probe().calls, (std::vector<std::string>{"Level 0.6", "Count 1", "Flag True", "Level 2", "Hit",  //
                                                      "Level 0", "Count 0", "Flag False", "Level 2", "Hit"}));
@@ -261,10 +262,5 @@ TEST_F(ControlsTest, HiddenCanvasesAndSortOrderDecideWhatIsOnTop) {
   EXPECT_EQ(uiHitTest(engine(), 640, 360), nullptr);
 }
 
-TEST(QueueTap, NeedsAUiModule) {
-  Engine e;
-  Object& o = e.createObject("B");
-  EXPECT_THROW(queueTap(e, o), std::logic_error);
-}
 
 }  // namespace

@@ -11,15 +11,21 @@ using namespace bg;
 
 namespace {
 
+// At 1280x720 the label sits left of the centre, the privacy button at the centre, the music
+// slider (x 540..740) below it; "Covered" lies under "Cover", drawn after it.
 const char* kScene = R"({"objects": [
   {"name": "Target", "components": [{"class": "Probe"}]},
   {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
-    {"name": "Label", "components": [{"class": "Text", "fields": {"text": "Coins 20"}}]},
-    {"name": "Fade", "components": [{"class": "Image", "fields": {"color": [1, 1, 1, 0.25]}}]},
+    {"name": "Label", "components": [{"class": "Text", "fields": {"text": "Coins 20", "anchoredPosition": [-300, 0, 0]}}]},
+    {"name": "Fade", "components": [{"class": "Image", "fields": {"color": [1, 1, 1, 0.25], "raycastTarget": false}}]},
     {"name": "Privacy", "components": [{"class": "Button", "fields": {"onClick": [
       {"target": "/Target", "class": "Probe", "method": "Open", "argument": "https://example.com/privacy"}]}}]},
-    {"name": "Music", "components": [{"class": "Slider", "fields": {"onValueChanged": [
-      {"target": "/Target", "class": "Probe", "method": "Hit"}]}}]}]}]})";
+    {"name": "Music", "components": [{"class": "Slider", "fields": {"anchoredPosition": [0, 100, 0], "sizeDelta": [200, 20, 0],
+      "onValueChanged": [{"target": "/Target", "class": "Probe", "method": "Hit"}]}}]},
+    {"name": "Covered", "components": [{"class": "Button", "fields": {"anchoredPosition": [300, 0, 0], "onClick": [
+      {"target": "/Target", "class": "Probe", "method": "Hit"}]}}]},
+    {"name": "Hidden", "active": false, "components": [{"class": "Button", "fields": {"anchoredPosition": [300, 200, 0]}}]},
+    {"name": "Cover", "components": [{"class": "Image", "fields": {"anchoredPosition": [300, 0, 0], "sizeDelta": [200, 100, 0]}}]}]}]})";
 
 class ScenarioCommandsTest : public bgtest::GameFixture {
 protected:
@@ -53,14 +59,32 @@ TEST_F(ScenarioCommandsTest, ExpectationsHoldAndFailWithWhatWasSeen) {
       {"expect-alpha /Canvas/Fade 0.3 0.1", 0, ""},
       {"expect-url \"https://example.com/privacy\"", 1, "got none"},
       {"expect-quit true", 1, "expected quit requested true, got false"},
-      {"tap /Canvas/Label", 2, "has no Button"},
+      {"tap /Canvas/Label", 0, ""},
+      {"tap /Canvas/Covered", 1, "t.scen:2: expected a tap on /Canvas/Covered to reach it, got /Canvas/Cover"},
+      {"tap /Canvas/Hidden", 1, "t.scen:2: expected a tap on /Canvas/Hidden to reach it, got nothing"},
+      {"tap /Target", 2, "/Target is not a control on the screen"},
       {"slide /Canvas/Privacy 0.5", 2, "has no Slider"},
-      {"tap /Canvas/Nowhere", 2, ""},
+      {"slide /Canvas/Music 1.5", 2, "slide takes a value from 0 to 1"},
+      {"tap /Canvas/Nowhere", 2, "no child named Nowhere"},
+      {"expect-reachable /Canvas/Privacy true\nexpect-reachable /Canvas/Hidden false", 0, "2 expectations held"},
+      {"expect-reachable /Canvas/Covered true", 1,
+       "expected /Canvas/Covered reachable true, got false (a tap at its centre reaches /Canvas/Cover)"},
+      {"click 1280 10", 2, "click takes a point on the screen, 0 to 1279 across and 0 to 719 down"},
+      {"screen 640 360\nexpect-reachable /Canvas/Label true\nexpect-reachable /Canvas/Covered false", 0, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.script), c.rc) << c.script << "\n" << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.script << "\n" << output;
   }
+}
+
+TEST_F(ScenarioCommandsTest, ClicksGoWhereverTheHitTestSends) {
+  // The centre of "Covered" is the cover's: nothing runs. The centre of the screen is Privacy's.
+  EXPECT_EQ(run("click 940 360\nframes 1\nexpect-url \"\"\nclick 640 360\nframes 1\n"
+                "expect-url \"https://example.com/privacy\"\n"),
+            0)
+      << output;
+  EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(ScenarioCommandsTest, TapsAndSlidesRunTheBoundCallsNextFrame) {

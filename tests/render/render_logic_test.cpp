@@ -5,7 +5,7 @@
 #include "app/window_loop.hpp"
 #include "support/game_fixture.hpp"
 #include "platform/render.hpp"
-#include "platform/sdl/drive_input.hpp"
+#include "platform/input_map.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -28,6 +28,14 @@ void GameFixture::loadScene(const std::string& json, const std::string& name, bo
   if (runFirstFrame) frames(1);
 }
 
+void GameFixture::click(float x, float y) { bg::queueClick(engine().input(), x, y); }
+
+void GameFixture::tap(const bg::Object& o) {
+  float x = 0, y = 0;
+  ASSERT_TRUE(bg::uiCentre(o, x, y)) << o.path() << " has no control rectangle";
+  click(x, y);
+}
+
 void GameFixture::frames(int n, double dt) {
   for (int i = 0; i < n; ++i) engine_->frame(dt);
 }

@@ -35,6 +35,10 @@ protected:
   /// Runs frames until at least seconds of real time have passed.
   void wait(double seconds, double dt = 1.0 / 60.0);
   bg::Object& at(const std::string& path);
+  /// A mouse click at a screen point (down and up in the next frame); the hit test decides what
+  /// it reaches. tap clicks at the centre of the object's control rectangle.
+  void click(float x, float y);
+  void tap(const bg::Object& o);
   /// Log entries written since the fixture started (or since clearLog).
   std::vector<std::string> logLines() const;
   bool logged(const std::string& exact) const;

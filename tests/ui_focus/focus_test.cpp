@@ -27,7 +27,7 @@ protected:
   FocusTest() { engine().addModule(&focus_); }
   ~FocusTest() override { engine().removeModule(&focus_); }
   void key(const std::string& name) {
-    engine().input().queueKey(name);
+    engine().input().queueKeyTap(name);
     frames(1);
   }
   std::string focused() {

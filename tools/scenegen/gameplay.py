@@ -510,9 +510,10 @@ def hud(mgr, with_fade):
     G = lambda m, a=None: call("/LevelManager", mgr, m, a)
     # The window draws its own steering stick (bottom left) and pedals (bottom right) over the
     # game, and a speed readout at the bottom centre: the scene's controls keep clear of all three.
-    # Space and a controller's A / Start press START, or GO while START is away; arrows steer
-    # while these controls show.
-    controls = obj("Controls", comps=[comp("UIElement", **rect_full()), comp("DrivingControls")], children=[
+    # The container spans the screen to anchor its children and takes no presses itself, or it
+    # would swallow every tap meant for the buttons under it. Space and a controller's A / Start
+    # press START, or GO while START is away; arrows steer while these controls show.
+    controls = obj("Controls", comps=[comp("UIElement", raycastTarget=False, **rect_full()), comp("DrivingControls")], children=[
         keyed(coloured(button("Start", "START", [G("StartBtnPressed"), G("StartBtn"),
                                                  call("/HUD/StartHint", "ObjectSwitch", "Off")],
                               r=dict(anchor_min=(0.5, 0.16), size=(170, 80)), size=30), (0.1, 0.5, 0.2, 0.9)), 0, True),
@@ -521,10 +522,10 @@ def hud(mgr, with_fade):
         button("Pause", "II", [G("Buttons", "Pause")], r=dict(anchor_min=(0.95, 0.93), size=(70, 60)), size=28),
     ])
     # Arrows inside the window's stick ring, the key hint above it.
-    steering = obj("Steering", comps=[comp("UIElement", **rect_full())], children=[
-        plated(label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48)),
-        plated(label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48)),
-        plated(label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20)),
+    steering = obj("Steering", comps=[comp("UIElement", raycastTarget=False, **rect_full())], children=[
+        plated(hint_label("Left", "<", r=dict(anchor_min=(0.063, 0.196), size=(60, 80)), size=48)),
+        plated(hint_label("Right", ">", r=dict(anchor_min=(0.157, 0.196), size=(60, 80)), size=48)),
+        plated(hint_label("Keys", "arrow keys steer", r=dict(anchor_min=(0.11, 0.38), size=(300, 40)), size=20)),
     ])
     pause = panel("PausePanel", (0, 0, 0, 0.75), [
         label("Title", "Paused", r=dict(anchor_min=(0.5, 0.72), size=(500, 80)), size=54),
@@ -582,6 +583,13 @@ def hud(mgr, with_fade):
         obj("Fade", comps=fade_comps),
     ]
     return canvas("HUD", kids)
+
+
+def hint_label(*args, **kw):
+    """A label drawn over the game that a press goes through (to the stick under it)."""
+    o = label(*args, **kw)
+    o["components"][0]["fields"]["raycastTarget"] = False
+    return o
 
 
 def primary(b):

@@ -7,7 +7,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/render.hpp"
-#include "platform/sdl/drive_input.hpp"
+#include "platform/input_map.hpp"
 
 namespace bg {
 

@@ -9,8 +9,6 @@
 namespace bg {
 
 namespace {
-constexpr float kStickDeadZone = 0.2f;
-constexpr long kMousePointer = -1;
 
 std::string keyName(SDL_Keycode k) {
   switch (k) {
@@ -28,7 +26,31 @@ std::string keyName(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
   if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
   if (k >= SDLK_F1 && k <= SDLK_F12) return "F" + std::to_string(1 + (k - SDLK_F1));
+  if (k == SDLK_TAB) return "Tab";
   return "";
+}
+
+// The controller's names, in the game's words (the D-pad's directions are plain directions).
+std::string buttonName(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
+    default: break;
+  }
+  const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+  return n ? n : "";
+}
+
+std::string axisName(Uint8 a) {
+  switch (a) {
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return "triggerleft";
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return "triggerright";
+    default: break;
+  }
+  const char* n = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a));
+  return n ? n : "";
 }
 }  // namespace
 
@@ -49,8 +71,8 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::open(const WindowConfig& config, std::string& error) {
-  // Phones and tablets tap; the game sees both taps and clicks as presses.
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  // Touches arrive as touches (with their own pointer ids), not again as mouse clicks.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
     return false;
@@ -80,7 +102,6 @@ bool SdlWindow::open(const WindowConfig& config, std::string& error) {
   }
   SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
   fullscreen_ = config.fullscreen;
-  layout_ = bg::touchLayout(pixelWidth(), pixelHeight());
   return true;
 }
 
@@ -123,30 +144,28 @@ void SdlWindow::makeCurrent(bool on) { SDL_GL_MakeCurrent(impl_->window, on ? im
 void* SdlWindow::nativeWindow() const { return impl_->window; }
 void* SdlWindow::nativeContext() const { return impl_->context; }
 
-WindowRequests SdlWindow::poll(Input& input, float dt) {
+WindowRequests SdlWindow::poll(Input& input) {
   WindowRequests req;
   int winW = 1, winH = 1;
   SDL_GetWindowSize(impl_->window, &winW, &winH);
   // Mouse coordinates are in window units; drawing is in pixels (they differ on high-density screens).
   const float sx = static_cast<float>(pixelWidth()) / static_cast<float>(std::max(winW, 1));
   const float sy = static_cast<float>(pixelHeight()) / static_cast<float>(std::max(winH, 1));
-  auto press = [&](float x, float y) {
-    if (pressFilter && pressFilter(x, y)) return;
-    if (touchControls_) {
-      TouchReading r = readTouch(layout_, {{0, PointerState{x, y}}});
-      if (r.active) return;
-    }
-    input.queuePress(PointerPress{x, y});
-  };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (eventTap) eventTap(&e);
     switch (e.type) {
       case SDL_QUIT: req.quit = true; break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) req.focusLost = true;
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) req.focusGained = true;
-        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) req.resized = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          req.focusLost = true;
+          input.queueReleaseAll();
+          mouseHeld_ = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          req.focusGained = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          req.resized = true;
+        }
         break;
       case SDL_KEYDOWN: {
         const SDL_Keycode k = e.key.keysym.sym;
@@ -160,71 +179,79 @@ WindowRequests SdlWindow::poll(Input& input, float dt) {
         }
         if (!e.key.repeat) {
           const std::string name = keyName(k);
-          if (!name.empty()) input.queueKey(name);
+          if (!name.empty()) input.queueKeyDown(name);
         }
+        break;
+      }
+      case SDL_KEYUP: {
+        const std::string name = keyName(e.key.keysym.sym);
+        if (!name.empty()) input.queueKeyUp(name);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        pointers_[kMousePointer] = PointerState{static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
-        press(static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy);
+        mouseHeld_ = true;
+        input.queuePointerDown(kMousePointer, static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy,
+                               Device::Mouse);
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID && pointers_.count(kMousePointer))
-          pointers_[kMousePointer] = PointerState{static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
+        if (e.motion.which != SDL_TOUCH_MOUSEID && mouseHeld_)
+          input.queuePointerMove(kMousePointer, static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) pointers_.erase(kMousePointer);
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouseHeld_ = false;
+        input.queuePointerUp(kMousePointer, static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy);
         break;
       case SDL_FINGERDOWN:
-      case SDL_FINGERMOTION: {
-        // Fingers come in 0..1 of the window; a finger down also arrives as a mouse press, which
-        // is the tap path, so fingers only feed the on-screen controls.
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // Fingers come in 0..1 of the window.
         const float px = e.tfinger.x * static_cast<float>(pixelWidth());
         const float py = e.tfinger.y * static_cast<float>(pixelHeight());
-        pointers_[static_cast<long>(e.tfinger.fingerId)] = PointerState{px, py};
+        // Finger ids are never the mouse's.
+        const long id = static_cast<long>(e.tfinger.fingerId & 0x7fffffff);
+        if (e.type == SDL_FINGERDOWN) input.queuePointerDown(id, px, py, Device::Touch);
+        else if (e.type == SDL_FINGERMOTION) input.queuePointerMove(id, px, py);
+        else input.queuePointerUp(id, px, py);
         break;
       }
-      case SDL_FINGERUP: pointers_.erase(static_cast<long>(e.tfinger.fingerId)); break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) impl_->controllers.push_back(c);
         break;
-      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        bool removed = false;
         std::erase_if(impl_->controllers, [&](SDL_GameController* c) {
           if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which) return false;
           SDL_GameControllerClose(c);
+          removed = true;
           return true;
         });
+        // A pulled cable sends no releases: nothing it held may stay held.
+        if (removed) {
+          for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (const std::string n = buttonName(static_cast<Uint8>(b)); !n.empty()) input.queueButtonUp(n);
+          for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            if (const std::string n = axisName(static_cast<Uint8>(a)); !n.empty()) input.queuePadAxis(n, 0);
+        }
         break;
+      }
       case SDL_CONTROLLERBUTTONDOWN:
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) input.queueKey("Escape");
-        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A || e.cbutton.button == SDL_CONTROLLER_BUTTON_START) input.queueKey("Space");
+      case SDL_CONTROLLERBUTTONUP: {
+        const std::string name = buttonName(e.cbutton.button);
+        if (name.empty()) break;
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) input.queueButtonDown(name);
+        else input.queueButtonUp(name);
         break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const std::string name = axisName(e.caxis.axis);
+        if (!name.empty()) input.queuePadAxis(name, static_cast<float>(e.caxis.value) / 32767.0f);
+        break;
+      }
       default: break;
     }
   }
-  if (req.resized) layout_ = bg::touchLayout(pixelWidth(), pixelHeight());
-
-  // Keys held now, controllers' sticks and triggers, and the on-screen controls: the strongest wins.
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  const float keyThrottle = static_cast<float>((keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]));
-  const float keySteer = static_cast<float>((keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]));
-  float padThrottle = 0, padSteer = 0;
-  for (auto* c : impl_->controllers) {
-    auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f; };
-    padSteer = strongest({padSteer, applyDeadZone(axis(SDL_CONTROLLER_AXIS_LEFTX), kStickDeadZone)});
-    const float triggers = applyDeadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.05f) - applyDeadZone(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.05f);
-    padThrottle = strongest({padThrottle, triggers, -applyDeadZone(axis(SDL_CONTROLLER_AXIS_LEFTY), kStickDeadZone)});
-  }
-  touch_ = touchControls_ ? readTouch(layout_, pointers_) : TouchReading{};
-  axes_.update(dt, strongest({keyThrottle, padThrottle, touch_.throttle}), strongest({keySteer, padSteer, touch_.steer}));
-  // The axes are left alone while the player does not drive, so values the game sets itself stay.
-  const bool driving = axes_.vertical() != 0 || axes_.horizontal() != 0;
-  if (driving || wroteAxes_) {
-    input.setAxis("Vertical", axes_.vertical());
-    input.setAxis("Horizontal", axes_.horizontal());
-  }
-  wroteAxes_ = driving;
   return req;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The game's window: an SDL2 window with an OpenGL 3.3 core context, and the devices that play
-// it (keyboard, mouse, touch, game controllers) turned into the engine's input.
+// it (keyboard, mouse, touch, game controllers) turned into raw input events. What they mean to
+// the game (axes, dead zones, on-screen controls) is the input map's business, not the window's.
 #include <functional>
 #include <map>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "platform/input.hpp"
-#include "platform/sdl/drive_input.hpp"
 
 namespace bg {
 
@@ -48,8 +48,9 @@ public:
 
   /// Opens the window and its context; false with a message when the system has no display or GL.
   bool open(const WindowConfig& config, std::string& error);
-  /// Reads every pending event: keys and taps go to input, driving axes are updated over dt.
-  WindowRequests poll(Input& input, float dt);
+  /// Reads every pending event: keys, pointers and controller buttons and axes are queued on
+  /// input as raw events for the next snapshot.
+  WindowRequests poll(Input& input);
   void swap();
   void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
@@ -62,16 +63,8 @@ public:
   /// Binds or releases the GL context on the calling thread.
   void makeCurrent(bool on);
 
-  /// Pointers held down now (mouse button or fingers), in pixels.
-  const std::map<long, PointerState>& pointers() const { return pointers_; }
-  /// Whether the on-screen controls are shown: their touches drive instead of tapping.
-  void setTouchControls(bool on) { touchControls_ = on; }
-  const TouchLayout& touchLayout() const { return layout_; }
-  const TouchReading& touchReading() const { return touch_; }
   /// Sees every raw event first (the UI drawer needs them); opaque to code outside this folder.
   std::function<void(const void* event)> eventTap;
-  /// Presses it returns true for are the overlay's and never reach the game.
-  std::function<bool(float x, float y)> pressFilter;
 
   void* nativeWindow() const;
   void* nativeContext() const;
@@ -80,12 +73,7 @@ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool fullscreen_ = false;
-  bool touchControls_ = false;
-  std::map<long, PointerState> pointers_;
-  TouchLayout layout_;
-  TouchReading touch_;
-  DriveAxes axes_;
-  bool wroteAxes_ = false;
+  bool mouseHeld_ = false;
 };
 
 }  // namespace bg

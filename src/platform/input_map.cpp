@@ -1,0 +1,137 @@
+#include "platform/input_map.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bg {
+
+float applyDeadZone(float v, float deadZone) {
+  const float a = std::fabs(v);
+  if (!(a > deadZone) || deadZone >= 1) return 0;
+  return std::copysign(std::min(1.0f, (a - deadZone) / (1 - deadZone)), v);
+}
+
+float beyondDeadZone(float v, float deadZone) {
+  if (v == 0 || !std::isfinite(v)) return 0;
+  const float a = std::min(1.0f, std::fabs(v));
+  // A hair past the edge, so float rounding never lands a small value inside the dead zone.
+  return std::copysign(std::min(1.0f, deadZone + (1 - deadZone) * a + 1e-6f), v);
+}
+
+float strongest(std::initializer_list<float> values) {
+  float best = 0;
+  for (float v : values)
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  return best;
+}
+
+namespace {
+float approach(float current, float target, float maxStep) {
+  if (std::fabs(target - current) <= maxStep) return target;
+  return current + std::copysign(maxStep, target - current);
+}
+}  // namespace
+
+void DriveAxes::update(float dt, float throttleTarget, float steerTarget) {
+  throttleTarget = std::clamp(throttleTarget, -1.0f, 1.0f);
+  steerTarget = std::clamp(steerTarget, -1.0f, 1.0f);
+  vertical_ = approach(vertical_, throttleTarget, throttleRate * dt);
+  // Letting go or turning back is quicker than turning in, as a wheel springs back.
+  const bool easingOut = std::fabs(steerTarget) < std::fabs(horizontal_) || steerTarget * horizontal_ < 0;
+  horizontal_ = approach(horizontal_, steerTarget, (easingOut ? steerReturn : steerRate) * dt);
+}
+
+bool TouchLayout::covers(float x, float y) const {
+  const float dx = x - stickX, dy = y - stickY;
+  return dx * dx + dy * dy <= stickRadius * stickRadius || gas.contains(x, y) || brake.contains(x, y);
+}
+
+TouchLayout touchLayout(int w, int h) {
+  TouchLayout l;
+  const float W = static_cast<float>(w), H = static_cast<float>(h);
+  const float unit = std::min(W, H);
+  l.stickRadius = unit * 0.14f;
+  l.stickX = l.stickRadius * 1.4f;
+  l.stickY = H - l.stickRadius * 1.4f;
+  const float pw = unit * 0.12f, ph = unit * 0.24f, margin = unit * 0.05f;
+  l.gas = Rect{W - margin - pw, H - margin - ph, pw, ph};
+  l.brake = Rect{l.gas.x - margin - pw, H - margin - ph * 0.75f, pw, ph * 0.75f};
+  return l;
+}
+
+TouchReading readTouch(const TouchLayout& l, const std::map<long, PointerState>& pointers) {
+  TouchReading r;
+  for (const auto& [id, p] : pointers) {
+    const float dx = p.x - l.stickX, dy = p.y - l.stickY;
+    // The stick keeps a finger that slides a little past its rim.
+    if (dx * dx + dy * dy <= (l.stickRadius * 1.3f) * (l.stickRadius * 1.3f)) {
+      r.steer = strongest({r.steer, std::clamp(dx / l.stickRadius, -1.0f, 1.0f)});
+      r.consumed.push_back(id);
+    } else if (l.gas.contains(p.x, p.y)) {
+      r.throttle = 1;
+      r.consumed.push_back(id);
+    } else if (l.brake.contains(p.x, p.y)) {
+      r.throttle = r.throttle > 0 ? r.throttle : -1;
+      r.consumed.push_back(id);
+    }
+  }
+  r.active = !r.consumed.empty();
+  return r;
+}
+
+namespace {
+float held(const Input& in, std::initializer_list<const char*> keys, std::initializer_list<const char*> buttons) {
+  for (const char* k : keys)
+    if (in.keyHeld(k)) return 1;
+  for (const char* b : buttons)
+    if (in.buttonHeld(b)) return 1;
+  return 0;
+}
+}  // namespace
+
+void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
+  if (screenW != layoutW_ || screenH != layoutH_) {
+    layoutW_ = screenW;
+    layoutH_ = screenH;
+    layout_ = touchLayout(screenW, screenH);
+  }
+
+  // The back button of a controller is the back key.
+  const bool backDown = in.buttonDown("b") || in.buttonDown("back");
+  const bool backUp = in.buttonUp("b") || in.buttonUp("back");
+  const bool backHeld = in.buttonHeld("b") || in.buttonHeld("back");
+  if (backDown || backUp || backHeld) in.mapKey("Escape", backDown, backUp, backHeld);
+
+  // Pointers on the shown on-screen controls drive; elsewhere they are taps (the UI's).
+  touch_ = onScreen_ ? readTouch(layout_, in.pointers()) : TouchReading{};
+
+  const float keyThrottle = held(in, {"Up", "W"}, {"up"}) - held(in, {"Down", "S"}, {"down"});
+  const float keySteer = held(in, {"Right", "D"}, {"right"}) - held(in, {"Left", "A"}, {"left"});
+  // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
+  const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
+  const float padSteer = applyDeadZone(in.padAxis("leftx"), kStickDeadZone);
+  const float padThrottle = strongest({applyDeadZone(in.padAxis("triggerright"), kTriggerDeadZone) -
+                                           applyDeadZone(in.padAxis("triggerleft"), kTriggerDeadZone),
+                                       -applyDeadZone(in.padAxis("lefty"), kStickDeadZone)});
+  const float analogSteer = strongest({padSteer, touch_.steer});
+  if (padSteer != 0 || padThrottle != 0) in.noteDevice(Device::Controller);
+
+  // Taking over an axis starts its easing from the value the game left there.
+  if (!owned_.vertical && digitalThrottle != 0) digital_.setVertical(std::clamp(in.axis("Vertical"), -1.0f, 1.0f));
+  if (!owned_.horizontal && keySteer != 0) digital_.setHorizontal(std::clamp(in.axis("Horizontal"), -1.0f, 1.0f));
+  digital_.update(dt, digitalThrottle, keySteer);
+
+  auto write = [&](const char* name, bool& owned, bool driven, float eased, float analog) {
+    if (driven || eased != 0) {
+      owned = true;
+      in.setAxis(name, strongest({eased, analog}));
+    } else if (owned) {
+      owned = false;
+      in.setAxis(name, 0.0f);  // the player let go
+    }
+  };
+  write("Vertical", owned_.vertical, digitalThrottle != 0 || padThrottle != 0, digital_.vertical(), padThrottle);
+  write("Horizontal", owned_.horizontal, keySteer != 0 || analogSteer != 0, digital_.horizontal(), analogSteer);
+}
+
+}  // namespace bg
