@@ -12,7 +12,7 @@ cmake --build build-fuzz -j "$(nproc)" --target fuzz_scene_loader fuzz_scenario 
 work=build-fuzz/work
 rm -rf "$work"
 mkdir -p "$work"/{scene,scenario,options,artifacts}
-export BUSGAME_CONTENT="$root/content" TMPDIR="$root/$work"
+export BUSGAME_CONTENT="$root/content" BUSGAME_FUZZ_TESTS="$root/tests" TMPDIR="$root/$work"
 
 # Seeds: the real scenes, the bad ones (templates, deep nesting, huge numbers), one of every class.
 cp content/scenes/*.json tests/bad_scenes/*.json tests/scenes/*.json "$work/scene/"

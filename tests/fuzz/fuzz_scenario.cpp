@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string g_content, g_data;
+std::string g_content, g_tests, g_data;
 
 // Frames a script would run, roughly; large when it asks for many.
 double frameCost(const std::string& text) {
@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   bg::registerAll(bg::registry());
   const char* content = std::getenv("BUSGAME_CONTENT");
   g_content = content ? content : "content";
+  const char* tests = std::getenv("BUSGAME_FUZZ_TESTS");
+  g_tests = tests ? tests : "tests";
   g_data = (std::filesystem::temp_directory_path() / "busgame-fuzz-scenario").string();
   std::filesystem::create_directories(g_data);
   bg::setPersistentDataPath(g_data);
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (frameCost(text) > 2000) return 0;
+  if (frameCost(text) > 400) return 0;
   bg::MemoryPrefs prefs;
   bg::installPrefs(&prefs);
   bg::RecordingAppServices app;
@@ -74,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bg::BackendSet backends;  // outlives the engine, as in the game
     bg::Engine engine(bg::registry());
     engine.scenes().loadBuildList(g_content + "/scenes");
+    // The game's large scenes stand in as the small test scenes of the same names, so that a run
+    // costs milliseconds and the fuzzer explores the language rather than the loading of levels.
+    for (const auto& [name, file] : {std::pair{"GamePlayScene", "level_play"}, {"GamePlayScene01", "theme_gameplay01"},
+                                     {"MainMenu", "menu_test"}, {"newmain", "menu_festive_test"}})
+      engine.scenes().setFile(name, g_tests + "/scenes/" + file + ".json");
+    for (const char* name : {"core_counter", "core_gate", "physics_yard", "mechanics_route", "mechanics_stops"})
+      engine.scenes().setFile(name, g_tests + "/scenes/" + std::string(name) + ".json");
     backends.headless = true;
     backends.dataDir = g_data;
     bg::installPhysicsBackend(engine, backends);

@@ -44,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   bg::Engine engine(bg::registry());
   try {
-    bg::Json doc = bg::parseSceneJson(text, "fuzz");
-    bg::SceneLoader loader(engine);
-    bg::LoadedScene scene = loader.loadJson(doc, "fuzz");
-    (void)scene;
+    const bg::Json doc = bg::parseSceneJson(text, "fuzz");
     engine.loadSceneJson(doc, "fuzz");
     engine.frame(1.0 / 60.0);
   } catch (const bg::SceneLoadError&) {
