@@ -14,17 +14,17 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # name, then the scenario lines
+shoot() {  # name, then the scenario lines; QUALITY picks the picture quality (default medium)
   local name=$1
   shift
   printf '%s\n' "$@" >"$work/$name.scen"
   mkdir -p "$work/data-$name"
-  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 \
+  "$build/busgame" --data-dir "$work/data-$name" --geometry 1280x720 --frames 5 --quality "${QUALITY:-medium}" \
     --scenario "$work/$name.scen" --screenshot "$out/$name.png"
 }
 
-level() {  # name level bus
-  shoot "$1" "set MenuManager.currentLevelIndex $2" "set MenuManager._index $3" "pref int SelectedLevel $2" \
+level() {  # name level bus [quality]
+  QUALITY=${4:-medium} shoot "$1" "set MenuManager.currentLevelIndex $2" "set MenuManager._index $3" "pref int SelectedLevel $2" \
     "start GamePlayScene" "wait 3.3" "call GameManager.closepanel" "call GameManager.StartBtn" "wait 4"
 }
 
@@ -36,7 +36,7 @@ level school 7 3
 level ambulance 12 4
 level passenger 17 7
 # Training level 0 with the city bus: no intro, the default bus drives.
-level default 0 7
+level default 0 7 high
 ls -l "$out"
 
 check="$build/tests/render/bg_check_screenshot"
@@ -44,16 +44,21 @@ check="$build/tests/render/bg_check_screenshot"
 # light grey beside its label.
 "$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
-"$check" "$out/garage.png" 900,5=119,176,235 50,40=225,225,225 600,650=171,167,176
+"$check" "$out/garage.png" 900,5=146,191,236 50,40=225,225,225 600,650=171,167,176
 # A level: sky at the top, asphalt at the bottom middle under the speed readout and on both sides,
 # the bus's livery in the middle of the view (the follow camera sits behind it), and the start
-# (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals.
-drive() {  # name, then the livery colour at the bus's back
-  "$check" "$out/$1.png" 640,5=119,176,243 600,716=87,85,91 400,700=87,85,91 1000,716=87,85,91 \
-    "600,450=$2~32" 575,585=32,123,55 850,585=43,77,181
+# (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals. Lit,
+# shadowed and textured: thousands of colours, and the road in the bus's shadow (the side away
+# from the sun depends on the level's heading) darker than open road.
+drive() {  # name, the livery colour at the bus's back, the bus's shadow against open road
+  "$check" "$out/$1.png" 640,5=148,188,236 600,716=87,85,91 400,700=87,85,91 1000,716=87,85,91 \
+    "600,450=$2~32" 575,585=32,123,55 850,585=43,77,181 "colours>=5000" "$3" "${@:4}"
 }
-drive training 184,182,182
-drive school 238,187,12
-drive ambulance 188,185,192
-drive passenger 11,34,89
-drive default 184,182,182
+left="520,450<400,620"
+right="755,450<860,600"
+# The last comparisons: grass in a building's shadow against open grass.
+drive training 150,149,149 "$left" "950,285<1000,420"
+drive school 203,160,10 "$right"
+drive ambulance 188,185,192 "$left" "900,235<1000,300"
+drive passenger 11,34,89 "$right" "200,300<200,380"
+drive default 150,149,149 "$left" "1150,380<1000,450"

@@ -24,7 +24,8 @@ shoot street render_street
 shoot menu render_menu
 
 check="$build/tests/render/bg_check_screenshot"
-# Sky at the top (its material colour), ground at the bottom left (unlit green).
-"$check" "$out/street.png" 640,10=89,153,242 60,690=51,166,51 1220,690=51,166,51
+# Sky at the top (its material colour toward the zenith), ground at the bottom left (unlit green),
+# and the bus's shadow on the road beside it (the sun is behind on the right) darker than open road.
+"$check" "$out/street.png" 640,10=117,169,242 60,690=51,166,51 1220,690=51,166,51 "550,435<640,600"
 # The play button's colour beside its label, and the sky of the menu above it.
 "$check" "$out/menu.png" 480,320=230,77,26 1200,20=26,31,77

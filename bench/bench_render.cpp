@@ -1,62 +1,270 @@
-// Whole frames of the windowed renderer: 2,000 boxes (one instanced call), sky, light, fog, the
-// UI pass and the swap, at 1280 x 720. The "fps" counter is the figure to read.
+// Whole frames of the windowed game on the real levels: the gameplay scene with one level of each
+// mode, a camera behind and above the route from the level's start through its checkpoints, at
+// 1280 x 720 and 1920 x 1080 and each quality; the menu; and a synthetic field of 2,000 boxes.
+// Counters: fps_median (the figure to read), draws, instances and triangles per frame (averages),
+// lp_threads (the llvmpipe threads the run asked for with LP_NUM_THREADS; 0 = all cores).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <iostream>
+#include <filesystem>
 
+#include "app/backends.hpp"
+#include "app/game.hpp"
+#include "app/register.hpp"
 #include "app/window_loop.hpp"
-#include "platform/gl/gl_renderer.hpp"
+#include "platform/data_dir.hpp"
 #include "platform/engine.hpp"
+#include "platform/gl/gl_renderer.hpp"
+#include "platform/memory_prefs.hpp"
+#include "platform/registry.hpp"
 #include "platform/render.hpp"
 
 namespace {
 
-void buildBoxes(bg::Engine& engine) {
-  auto mat = std::make_shared<bg::Material>();
+using namespace bg;
+
+// One engine with the game's components and scenes, as the composition root sets it up.
+struct Rig {
+  Rig() {
+    static bool registered = false;
+    if (!registered) registerAll(registry());
+    registered = true;
+    dir = std::filesystem::temp_directory_path() / "busgame-bench-render";
+    std::filesystem::create_directories(dir);
+    setPersistentDataPath(dir.string());
+    installPrefs(&prefs);
+    engine = std::make_unique<Engine>(registry());
+    engine->scenes().loadBuildList(contentDir() + "/scenes");
+    set.dataDir = dir.string();
+    installPhysicsBackend(*engine, set);
+    installUiBackend(*engine, set);
+    installAdsBackend(*engine, set);
+  }
+  ~Rig() {
+    engine->clear();
+    engine.reset();
+    set.owned.clear();
+    installPrefs(nullptr);
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+  MemoryPrefs prefs;
+  BackendSet set;
+  std::unique_ptr<Engine> engine;
+};
+
+struct Mode {
+  const char* name;
+  int level, bus;
+};
+const Mode kModes[] = {{"training", 1, 0}, {"school", 7, 3}, {"ambulance", 12, 4}, {"passenger", 17, 7}};
+const int kSizes[][2] = {{1280, 720}, {1920, 1080}};
+
+double lpThreads() {
+  const char* t = std::getenv("LP_NUM_THREADS");
+  return t ? std::atof(t) : 0.0;
+}
+
+void setStatic(const char* cls, const char* field, int value) {
+  if (const ClassInfo* info = registry().find(cls))
+    if (const StaticInfo* st = info->staticField(field)) st->set(Value(value));
+}
+
+// Points along the level's route: its start pose, then its checkpoints in scene order.
+std::vector<Vec3> route(Engine& e, int level) {
+  std::vector<Vec3> pts;
+  if (Object* start = e.findPath("/StartPoses/P" + std::to_string(level))) pts.push_back(start->position());
+  std::vector<Object*> stack;
+  if (Object* l = e.findPath("/Levels/Level" + std::to_string(level))) stack.push_back(l);
+  std::vector<Vec3> cps;
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (o->tag == "CheckPoint") cps.push_back(o->position());
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+  }
+  pts.insert(pts.end(), cps.begin(), cps.end());
+  return pts;
+}
+
+// n evenly spaced points along a polyline.
+std::vector<Vec3> resample(const std::vector<Vec3>& pts, int n) {
+  if (pts.size() < 2) return pts;
+  float total = 0;
+  for (std::size_t i = 1; i < pts.size(); ++i) total += glm::length(pts[i] - pts[i - 1]);
+  std::vector<Vec3> out;
+  for (int k = 0; k < n; ++k) {
+    float at = total * static_cast<float>(k) / static_cast<float>(n - 1);
+    std::size_t i = 1;
+    while (i + 1 < pts.size() && at > glm::length(pts[i] - pts[i - 1])) {
+      at -= glm::length(pts[i] - pts[i - 1]);
+      ++i;
+    }
+    const float len = std::max(glm::length(pts[i] - pts[i - 1]), 1e-3f);
+    out.push_back(glm::mix(pts[i - 1], pts[i], std::min(at / len, 1.0f)));
+  }
+  return out;
+}
+
+struct FrameFigures {
+  std::vector<double> seconds;
+  double draws = 0, instances = 0, triangles = 0;
+};
+
+void report(benchmark::State& state, FrameFigures& f) {
+  if (f.seconds.empty()) return;
+  std::sort(f.seconds.begin(), f.seconds.end());
+  const double median = f.seconds[f.seconds.size() / 2];
+  const double n = static_cast<double>(f.seconds.size());
+  state.counters["fps_median"] = median > 0 ? 1.0 / median : 0.0;
+  state.counters["draws"] = f.draws / n;
+  state.counters["instances"] = f.instances / n;
+  state.counters["triangles"] = f.triangles / n;
+  state.counters["lp_threads"] = lpThreads();
+}
+
+// One frame of the engine with the window, finished on the GL before the clock stops.
+template <class Before> void timedFrames(benchmark::State& state, Engine& engine, WindowSession& window, Before before, FrameFigures& f) {
+  for (auto _ : state) {
+    before();
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.frame(1.0 / 60.0);
+    // Reading a pixel waits for the GL to finish, so queued frames cannot flatter the figure.
+    benchmark::DoNotOptimize(gl::GlRenderer::readPixels(1, 1));
+    f.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    const gl::RenderStats& s = window.renderStats();
+    f.draws += s.draws;
+    f.instances += s.instances;
+    f.triangles += static_cast<double>(s.triangles);
+  }
+}
+
+void BM_Level(benchmark::State& state) {
+  const Mode& mode = kModes[state.range(0)];
+  const int* size = kSizes[state.range(1)];
+  const auto quality = static_cast<RenderQuality>(state.range(2));
+  Rig rig;
+  WindowConfig config;
+  config.width = size[0];
+  config.height = size[1];
+  WindowSession window(*rig.engine, config, rig.dir.string());
+  window.setRenderOptions(qualityName(quality), false);
+  std::string error;
+  if (!window.open(error)) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  Engine& e = *rig.engine;
+  setStatic("MenuManager", "currentLevelIndex", mode.level);
+  setStatic("MenuManager", "_index", mode.bus);
+  rig.prefs.setInt("SelectedLevel", mode.level);
+  if (!e.loadSceneNow("GamePlayScene")) {
+    state.SkipWithError("the gameplay scene does not load");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) e.frame(1.0 / 60.0);
+  const std::vector<Vec3> pts = resample(route(e, mode.level), 60);
+  if (pts.size() < 2) {
+    state.SkipWithError("the level has no route");
+    return;
+  }
+  // The benchmark's camera outranks the game's: the view a follow camera gives, along the route.
+  Object& cam = e.createObject("BenchCamera");
+  Camera& c = e.addComponent<Camera>(cam);
+  c.depth = 100;
+  std::size_t k = 0;
+  FrameFigures f;
+  timedFrames(
+      state, e, window,
+      [&] {
+        const std::size_t i = k++ % (pts.size() - 1);
+        Vec3 dir = pts[i + 1] - pts[i];
+        dir.y = 0;
+        dir = glm::length(dir) > 1e-3f ? glm::normalize(dir) : Vec3(0, 0, 1);
+        cam.setPosition(pts[i] - dir * 12.0f + Vec3(0, 5.0f, 0));
+        cam.lookAt(pts[i] + dir * 10.0f + Vec3(0, 1.0f, 0));
+      },
+      f);
+  report(state, f);
+  e.clear();
+}
+void LevelArgs(benchmark::internal::Benchmark* b) {
+  for (int q = 0; q < 3; ++q)
+    for (int s = 0; s < 2; ++s)
+      for (int m = 0; m < 4; ++m) b->Args({m, s, q});
+  b->ArgNames({"mode", "size", "quality"});
+}
+BENCHMARK(BM_Level)->Apply(LevelArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The main menu with its turning bus behind the buttons.
+void BM_Menu(benchmark::State& state) {
+  const auto quality = static_cast<RenderQuality>(state.range(0));
+  Rig rig;
+  WindowConfig config;
+  WindowSession window(*rig.engine, config, rig.dir.string());
+  window.setRenderOptions(qualityName(quality), false);
+  std::string error;
+  if (!window.open(error)) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  rig.prefs.setInt("levelZero", 1);
+  if (!rig.engine->loadSceneNow("newmain")) {
+    state.SkipWithError("the menu does not load");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) rig.engine->frame(1.0 / 60.0);
+  FrameFigures f;
+  timedFrames(state, *rig.engine, window, [] {}, f);
+  report(state, f);
+  rig.engine->clear();
+}
+BENCHMARK(BM_Menu)->DenseRange(0, 2)->ArgName("quality")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void buildBoxes(Engine& engine) {
+  auto mat = std::make_shared<Material>();
   mat->name = "Crate";
   mat->color = {0.8f, 0.5f, 0.2f, 1};
-  bg::Object& cam = engine.createObject("Main Camera");
+  Object& cam = engine.createObject("Main Camera");
   cam.tag = "MainCamera";
   cam.localPosition = {0, 25, -60};
   cam.setEulerAngles({20, 0, 0});
-  engine.addComponent<bg::Camera>(cam);
-  bg::Object& sun = engine.createObject("Sun");
+  engine.addComponent<Camera>(cam);
+  Object& sun = engine.createObject("Sun");
   sun.setEulerAngles({50, -30, 0});
-  engine.addComponent<bg::Light>(sun);
+  engine.addComponent<Light>(sun);
   // A 50 x 40 field of boxes in front of the camera, every one in view.
   for (int i = 0; i < 2000; ++i) {
-    bg::Object& box = engine.createObject("Box");
+    Object& box = engine.createObject("Box");
     box.localPosition = {static_cast<float>(i % 50 - 25) * 2.0f, 0.5f, static_cast<float>(i / 50) * 2.0f};
-    engine.addComponent<bg::MeshRenderer>(box).material = mat;
+    engine.addComponent<MeshRenderer>(box).material = mat;
   }
-  auto sky = std::make_shared<bg::Material>();
+  auto sky = std::make_shared<Material>();
   sky->color = {0.4f, 0.6f, 0.9f, 1};
-  bg::renderSettings().skybox = sky;
-  bg::renderSettings().fog = true;
+  renderSettings().skybox = sky;
+  renderSettings().fog = true;
 }
 
 void BM_Frame2000Boxes(benchmark::State& state) {
-  bg::Engine engine;
-  bg::WindowConfig config;
-  config.width = 1280;
-  config.height = 720;
-  bg::WindowSession window(engine, config, ".");
+  Engine engine;
+  WindowConfig config;
+  WindowSession window(engine, config, ".");
+  window.setRenderOptions("medium", false);
   std::string error;
   if (!window.open(error)) {
     state.SkipWithError(("no window: " + error).c_str());
     return;
   }
   buildBoxes(engine);
-  for (auto _ : state) {
-    engine.frame(1.0 / 60.0);
-    // Reading a pixel waits for the GL to finish, so queued frames cannot flatter the figure.
-    benchmark::DoNotOptimize(bg::gl::GlRenderer::readPixels(1, 1));
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  FrameFigures f;
+  timedFrames(state, engine, window, [] {}, f);
+  report(state, f);
   engine.clear();
+  renderSettings() = RenderSettings{};
 }
-BENCHMARK(BM_Frame2000Boxes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Frame2000Boxes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

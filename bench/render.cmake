@@ -1,3 +1,3 @@
-# Frames per second of 2,000 boxes at 1280 x 720 (run under SDL_VIDEODRIVER=offscreen and
-# LP_NUM_THREADS=2 for the llvmpipe figure).
+# Frames per second of the windowed game on the real levels and the menu, per quality and size
+# (run under SDL_VIDEODRIVER=offscreen, with LP_NUM_THREADS=2 for the two-thread llvmpipe figure).
 bg_bench(bench_render SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_render.cpp LIBS bg_app)

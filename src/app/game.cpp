@@ -182,6 +182,7 @@ int Game::runWindowed() {
   WindowConfig config = windowConfigFor(settings, opts_);
   config.iconPath = contentDir() + "/icon.png";
   WindowSession window(*engine_, config, backends_.dataDir);
+  window.setRenderOptions(opts_.quality, opts_.debugOverlay);
   std::string error;
   if (!window.open(error)) {
     std::cerr << "busgame: " << error << " (try --headless)\n";

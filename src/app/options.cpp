@@ -34,6 +34,9 @@ Options (a value follows its option as --opt VALUE or --opt=VALUE):
   --content DIR         read the scenes and sounds from DIR (also BUSGAME_CONTENT;
                         default: content next to the executable, then
                         ../share/busgame next to it)
+  --quality LEVEL       picture quality low, medium or high (F8 switches it in the window;
+                        by default the game measures the machine once and keeps its choice)
+  --debug-overlay       show draw calls, instances and triangles of every frame
   --log-stderr          also write the game log to standard error
   --fullscreen          start in fullscreen
   --windowed            start in a window
@@ -66,11 +69,13 @@ Options parseOptions(const std::vector<std::string>& args) {
   CLI::App app{"busgame"};
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, screenshot;
+  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, screenshot, quality;
   auto* help = app.add_flag("-h,--help", o.help);
   auto* version = app.add_flag("--version", o.version);
   auto* headless = app.add_flag("--headless", o.headless);
   app.add_flag("--log-stderr", o.logStderr);
+  app.add_flag("--debug-overlay", o.debugOverlay);
+  auto* qualityOpt = app.add_option("--quality", quality);
   auto* check = app.add_option("--check-scenes", o.checkFiles)->expected(0, -1);
   auto* dataOpt = app.add_option("--data-dir", dataDir);
   auto* contentOpt = app.add_option("--content", contentDir);
@@ -115,6 +120,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   o.screenshot = screenshot;
   o.autoplay = autoplay;
 
+  if (given(qualityOpt)) {
+    if (quality != "low" && quality != "medium" && quality != "high")
+      bad("--quality takes low, medium or high, got " + quality);
+    o.quality = quality;
+  }
   if (given(framesOpt)) o.frames = static_cast<long>(integerOf("--frames", frames, 0, 1'000'000'000));
   if (given(seedOpt)) {
     // Any 64-bit seed; written in decimal digits.

@@ -23,6 +23,8 @@ struct Options {
   std::optional<bool> fullscreen;
   std::optional<std::uint64_t> seed;
   int width = 0, height = 0;
+  bool debugOverlay = false;
+  std::string quality;  // "low", "medium", "high"; empty: the kept or measured choice
 };
 
 /// Parses argv (without the program name). Throws std::invalid_argument with a message that points

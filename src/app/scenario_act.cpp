@@ -19,12 +19,16 @@ void addActCommands(ScenarioRunner& runner) {
         const std::string& type = l.words[1].text;
         const std::string& key = l.words[2].text;
         const Word& v = l.words[3];
-        if (type == "int") prefs().setInt(key, R::parseInt(v));
-        else if (type == "float") prefs().setFloat(key, R::parseFloat(v));
-        else if (type == "string") {
-          if (!v.quoted) throw ScenarioError("a string preference takes a quoted text");
-          prefs().setString(key, v.text);
-        } else throw ScenarioError("pref takes int, float or string, got " + type);
+        try {
+          if (type == "int") prefs().setInt(key, R::parseInt(v));
+          else if (type == "float") prefs().setFloat(key, R::parseFloat(v));
+          else if (type == "string") {
+            if (!v.quoted) throw ScenarioError("a string preference takes a quoted text");
+            prefs().setString(key, v.text);
+          } else throw ScenarioError("pref takes int, float or string, got " + type);
+        } catch (const PreferenceWriteError&) {
+          // After prefs-fail on: the value waits in the store, readable, as the game's own do.
+        }
         (void)r;
       },
       false);
@@ -166,6 +170,8 @@ void addActCommands(ScenarioRunner& runner) {
         // input and the same seed; the data folder and its preferences stay as they are.
         Engine& e = r.engine();
         e.clear();
+        // A new process reads the stored preferences; writes still waiting for the disk are gone.
+        prefs().reload();
         for (const auto& [st, v] : r.staticStart_) st->set(v);
         e.input() = Input{};
         e.inputMap() = InputMap{};
@@ -203,6 +209,9 @@ void addActCommands(ScenarioRunner& runner) {
             it->second(r, inner);
             return;
           } catch (const ScenarioFailure&) {
+            if (r.engine().time().unscaledTime() >= until) throw;
+          } catch (const MissingObject&) {
+            // What it names may come with a scene that is still to load.
             if (r.engine().time().unscaledTime() >= until) throw;
           }
           r.runFrame();

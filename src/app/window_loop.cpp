@@ -1,6 +1,6 @@
 #include "app/window_loop.hpp"
 
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -73,10 +73,64 @@ WindowSession::~WindowSession() {
   renderer_.reset();
 }
 
+void WindowSession::setRenderOptions(const std::string& quality, bool debugOverlay) {
+  qualityOption_ = quality;
+  debugOverlay_ = debugOverlay;
+}
+
+RenderQuality WindowSession::quality() const { return renderer_ ? renderer_->quality() : RenderQuality::Medium; }
+
+const gl::RenderStats& WindowSession::renderStats() const { return renderer_->lastStats(); }
+
+void WindowSession::applyQuality(RenderQuality q, bool keep, const std::string& why) {
+  renderer_->setQuality(q);
+  log(std::string("Render quality ") + qualityName(q) + " (" + why + ")");
+  SettingsService* service = settingsService();
+  if (!keep || !service) return;
+  Settings next = service->current();
+  next.quality = qualityName(q);
+  std::string error;
+  if (service->change(next, error) != SettingsService::Change::Kept) log("Render quality could not be kept: " + error);
+}
+
+void WindowSession::measureForQuality(float dt) {
+  if (!measuring_) return;
+  // Frames around a scene load say nothing about drawing; neither do frames with nothing to draw.
+  if (engine_.hasPendingLoad() || !activeCamera(engine_)) {
+    measureSkip_ = 20;
+    return;
+  }
+  if (measureSkip_ > 0) {
+    --measureSkip_;
+    return;
+  }
+  measured_.push_back(dt);
+  if (measured_.size() < 90) return;
+  std::nth_element(measured_.begin(), measured_.begin() + 45, measured_.end());
+  const double median = measured_[45];
+  measuring_ = false;
+  measured_.clear();
+  char why[96];
+  std::snprintf(why, sizeof why, "measured: %.1f ms a frame at medium", median * 1000.0);
+  applyQuality(qualityForFrameTime(median), true, why);
+}
+
 bool WindowSession::open(std::string& error) {
   if (!window_.open(config_, error)) return false;
   renderer_ = std::make_unique<gl::GlRenderer>();
+  RenderQuality q = RenderQuality::Medium;
+  std::string why = "to be measured";
+  if (parseQuality(qualityOption_, q)) {
+    why = "from the command line";
+  } else if (settingsService() && parseQuality(settingsService()->current().quality, q)) {
+    why = "kept";
+  } else {
+    measuring_ = true;
+    measureSkip_ = 30;
+  }
+  renderer_->setQuality(q);
   if (!renderer_->init(error)) return false;
+  log(std::string("Render quality ") + qualityName(q) + " (" + why + ")");
   drawer_ = std::make_unique<ImguiDrawer>();
   if (!drawer_->init(window_.nativeWindow(), window_.nativeContext(), error)) return false;
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
@@ -98,6 +152,13 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
     if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    if (req.cycleQuality) {
+      measuring_ = false;
+      const RenderQuality next = renderer_->quality() == RenderQuality::Low      ? RenderQuality::Medium
+                                 : renderer_->quality() == RenderQuality::Medium ? RenderQuality::High
+                                                                                 : RenderQuality::Low;
+      applyQuality(next, true, "F8");
+    }
     applySettingsChanges();
     if (req.screenshot) screenshotRequested_ = true;
     if (req.focusLost || req.focusGained)
@@ -128,6 +189,12 @@ void WindowSession::applySettingsChanges() {
   settingsSeen_ = settings->generation();
   if (settings->current().fullscreen != window_.fullscreen()) window_.setFullscreen(settings->current().fullscreen);
   window_.setVsync(settings->current().vsync);
+  // A quality chosen in the settings applies at once, unless the command line named one for the run.
+  RenderQuality q;
+  if (qualityOption_.empty() && parseQuality(settings->current().quality, q) && q != renderer_->quality()) {
+    measuring_ = false;
+    renderer_->setQuality(q);
+  }
 }
 
 void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
@@ -139,6 +206,9 @@ void WindowSession::render(Engine& engine) {
 
 void WindowSession::endFrame(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  const float dt = engine.time().unscaledDeltaTime();
+  if (dt > 0) smoothedFrame_ += (dt - smoothedFrame_) * 0.1f;
+  if (dt > 0) measureForQuality(dt);
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
   drawer_->drawFocus(engine);
@@ -147,6 +217,14 @@ void WindowSession::endFrame(Engine& engine) {
   if (VehicleController* v = playerVehicle(engine)) {
     drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
+  }
+  if (debugOverlay_) {
+    const gl::RenderStats& st = renderer_->lastStats();
+    char line[160];
+    std::snprintf(line, sizeof line, "%s  %.0f fps  draws %d  instances %d  triangles %ld  shadow casters %d",
+                  qualityName(renderer_->quality()), static_cast<double>(smoothedFrame_ > 0 ? 1.0f / smoothedFrame_ : 0.0f),
+                  st.draws, st.instances, st.triangles, st.shadowInstances);
+    drawer_->drawDebugOverlay(line);
   }
   drawer_->endFrame();
   if (!capturePath_.empty()) {

@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/gl/gl_renderer.hpp"
+#include "platform/render.hpp"
 #include "platform/sdl/sdl_window.hpp"
 
 namespace bg {
 
-namespace gl {
-class GlRenderer;
-}
 class ImguiDrawer;
 
 /// Where F12 screenshots go: the XDG pictures folder (XDG_PICTURES_DIR, or its entry in
@@ -42,6 +42,14 @@ public:
   void render(Engine& engine) override;
   void endFrame(Engine& engine) override;
 
+  /// A quality named on the command line ("" for the kept or measured one) and whether the
+  /// per-frame draw figures show. Call before open().
+  void setRenderOptions(const std::string& quality, bool debugOverlay);
+  /// The quality drawn now.
+  RenderQuality quality() const;
+  /// Draw calls, instances and triangles of the last frame.
+  const gl::RenderStats& renderStats() const;
+
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
   bool lastCaptureOk() const { return captureOk_; }
@@ -52,6 +60,8 @@ private:
   void stopLoadingBar();
   void saveScreenshot();
   void applySettingsChanges();
+  void applyQuality(RenderQuality q, bool keep, const std::string& why);
+  void measureForQuality(float dt);
 
   Engine& engine_;
   WindowConfig config_;
@@ -64,6 +74,13 @@ private:
   bool captureOk_ = false;
   bool screenshotRequested_ = false;
   std::uint64_t settingsSeen_ = 0;
+  float smoothedFrame_ = 1.0f / 60.0f;
+  std::string qualityOption_;
+  bool debugOverlay_ = false;
+  // With no kept choice, frames drawn at medium are timed once and the quality follows from them.
+  bool measuring_ = false;
+  int measureSkip_ = 0;
+  std::vector<float> measured_;
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;

@@ -102,6 +102,14 @@ void BufferedPrefs::flush() {
   loggedReason_.clear();
 }
 
+void BufferedPrefs::reload() {
+  values_.clear();
+  pending_.clear();
+  reason_.clear();
+  loggedReason_.clear();
+  loadStored();
+}
+
 void BufferedPrefs::flushQuietly() noexcept {
   try {
     if (!pending_.empty() && depth_ == 0) flush();

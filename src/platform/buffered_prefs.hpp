@@ -32,6 +32,7 @@ public:
   bool retryUnsaved() override;
   std::string unsavedReason() const override { return pending_.empty() ? std::string() : reason_; }
   void simulateWriteFailure(bool on) override { simulated_ = on; }
+  void reload() override;
 
   /// Values written but not stored yet.
   const PrefBatch& unsaved() const { return pending_; }
@@ -41,6 +42,8 @@ protected:
   virtual void commit(const PrefBatch& batch) = 0;
   /// Where the log says the failure happened ("Preferences database /x/prefs.sqlite3").
   virtual std::string describe() const = 0;
+  /// Hands every stored value to loaded(), as at open.
+  virtual void loadStored() = 0;
   /// A value found in the backing storage at open.
   void loaded(std::string key, PrefValue value) { values_.insert_or_assign(std::move(key), std::move(value)); }
   /// Stores what waits, swallowing a failure (for closing).

@@ -18,6 +18,9 @@ public:
 protected:
   void commit(const PrefBatch& batch) override;
   std::string describe() const override { return "Preferences in memory"; }
+  void loadStored() override {
+    for (const auto& [k, v] : stored_) loaded(k, v);
+  }
 
 private:
   PrefBatch stored_;

@@ -40,6 +40,9 @@ public:
   virtual bool retryUnsaved() = 0;
   /// Why values are waiting to be stored; empty when everything written is stored.
   virtual std::string unsavedReason() const = 0;
+  /// Reads the stored values again and forgets the waiting ones, as the next run of the game
+  /// would find the store (for the scenario runner's `restart`).
+  virtual void reload() = 0;
   /// From now on every write fails as on a full disk, reads still work (true) / writes work
   /// again (false). For tests and the scenario runner's `prefs-fail`.
   virtual void simulateWriteFailure(bool on) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace bg {
@@ -76,6 +77,103 @@ std::vector<DrawBatch> collectDrawBatches(const Engine& engine) {
       },
       false);
   return batches;
+}
+
+const std::vector<std::string>& textureNames() {
+  static const std::vector<std::string> names{"asphalt", "roadline", "grass", "pavement", "facade", "curtainwall",
+                                              "busbody", "buswindows", "destination", "wheel", "leaves", "bark"};
+  return names;
+}
+
+float meshBoundingRadius(const std::string& mesh) {
+  if (mesh == "plane") return 7.0711f;                 // 10 x 10, flat
+  if (mesh == "sphere") return 0.5f;
+  if (mesh == "cylinder") return 1.1181f;              // 1 across, 2 high
+  if (mesh == "capsule") return 1.0f;
+  return 0.8661f;                                      // the unit box, and what an unknown name draws
+}
+
+void collectDrawItems(const Engine& engine, std::vector<DrawItem>& out) {
+  out.clear();
+  engine.forEachObject(
+      [&](Object& o) {
+        if (!o.activeInHierarchy()) return;
+        for (auto* r : o.getComponents<MeshRenderer>()) {
+          if (!r->isActiveAndEnabled() || !r->visible()) continue;
+          DrawItem d;
+          d.mesh = &r->mesh;
+          d.material = r->material.get();
+          d.model = o.localToWorld();
+          d.center = Vec3(d.model[3]);
+          const float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])), glm::length(Vec3(d.model[2]))});
+          d.radius = meshBoundingRadius(r->mesh) * s;
+          out.push_back(d);
+        }
+      },
+      false);
+}
+
+Frustum Frustum::fromMatrix(const glm::mat4& m) {
+  Frustum f;
+  const glm::mat4 t = glm::transpose(m);  // rows of m
+  f.planes[0] = t[3] + t[0];
+  f.planes[1] = t[3] - t[0];
+  f.planes[2] = t[3] + t[1];
+  f.planes[3] = t[3] - t[1];
+  f.planes[4] = t[3] + t[2];
+  f.planes[5] = t[3] - t[2];
+  for (auto& p : f.planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
+  return f;
+}
+
+bool Frustum::intersectsSphere(const Vec3& c, float r) const {
+  for (const auto& p : planes)
+    if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance) {
+  std::vector<std::pair<float, std::size_t>> keep;
+  keep.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& d = items[i];
+    const float dist = glm::length(d.center - eye);
+    if (d.radius < maxDistance && dist - d.radius > maxDistance) continue;
+    if (!frustum.intersectsSphere(d.center, d.radius)) continue;
+    keep.emplace_back(dist, i);
+  }
+  std::stable_sort(keep.begin(), keep.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<DrawItem> sorted;
+  sorted.reserve(items.size());
+  for (const auto& k : keep) sorted.push_back(items[k.second]);
+  const std::size_t n = sorted.size();
+  items.swap(sorted);
+  return n;
+}
+
+const char* qualityName(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::Low: return "low";
+    case RenderQuality::Medium: return "medium";
+    case RenderQuality::High: return "high";
+  }
+  return "medium";
+}
+
+bool parseQuality(const std::string& text, RenderQuality& out) {
+  for (RenderQuality q : {RenderQuality::Low, RenderQuality::Medium, RenderQuality::High})
+    if (text == qualityName(q)) {
+      out = q;
+      return true;
+    }
+  return false;
+}
+
+RenderQuality qualityForFrameTime(double s) {
+  // High costs about twice medium (multisampling, more shadow taps, more town); low about half.
+  if (s <= 1.0 / 120.0) return RenderQuality::High;
+  if (s <= 1.0 / 50.0) return RenderQuality::Medium;
+  return RenderQuality::Low;
 }
 
 LightState sceneLight(const Engine& engine) {

@@ -20,6 +20,11 @@ public:
   Color color{1, 1, 1, 1};
   /// Draws without lighting (sky, glow, UI-like props).
   bool unlit = false;
+  /// A generated texture by name (see textureNames()); empty draws the plain colour. The
+  /// texture's tint mask says where the colour above multiplies it.
+  std::string texture;
+  /// Metres per repeat of the texture across a face (u, v); 0 stretches it once across the face.
+  float tileU = 0.0f, tileV = 0.0f;
   void setColor(const std::string& property, const Color& c) { props_[property] = c; }
   /// The property's colour; the main colour for "_Color" or an unknown property.
   Color getColor(const std::string& property) const;
@@ -100,6 +105,46 @@ struct DrawBatch {
 };
 /// Gathers the visible mesh renderers of active objects into batches by mesh and shading.
 std::vector<DrawBatch> collectDrawBatches(const Engine& engine);
+
+/// The generated textures a material may name; a scene naming another is a scene-check error.
+const std::vector<std::string>& textureNames();
+
+/// One mesh renderer to draw this frame: its mesh, transform, material and the bounding sphere
+/// of its mesh in world space.
+struct DrawItem {
+  const std::string* mesh = nullptr;
+  const Material* material = nullptr;
+  glm::mat4 model{1.0f};
+  Vec3 center{0.0f};
+  float radius = 0.0f;
+};
+/// Every visible mesh renderer of active objects, in hierarchy order.
+void collectDrawItems(const Engine& engine, std::vector<DrawItem>& out);
+/// Radius of the sphere around a primitive mesh centred on its origin, before scaling.
+float meshBoundingRadius(const std::string& mesh);
+
+/// The six planes of a view-projection (clip depth -1..1); points inside have non-negative
+/// distance to every plane.
+struct Frustum {
+  glm::vec4 planes[6];
+  static Frustum fromMatrix(const glm::mat4& viewProj);
+  bool intersectsSphere(const Vec3& center, float radius) const;
+};
+/// Keeps the items whose sphere is in the frustum and within maxDistance of the eye (spheres
+/// wider than maxDistance are always kept: the ground), nearest first so the depth test rejects
+/// what lies behind. Returns how many were kept; they are at the front of items.
+std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance);
+
+/// Quality of the 3D picture. Low: plain colours lit per vertex, no shadows; medium: textures,
+/// lighting per pixel and a sun shadow map; high: also 4x multisampling, soft shadows and a longer
+/// draw distance.
+enum class RenderQuality { Low, Medium, High };
+const char* qualityName(RenderQuality q);
+/// Parses "low", "medium" or "high"; false for anything else.
+bool parseQuality(const std::string& text, RenderQuality& out);
+/// The quality a machine can hold at 60 frames per second, from the median frame time measured
+/// while drawing at medium quality.
+RenderQuality qualityForFrameTime(double mediumMedianSeconds);
 
 /// What the scene's light does to the drawing: direction the light travels, colour times intensity.
 struct LightState {

@@ -329,6 +329,29 @@ void SceneLoader::loadSettings(const Json& doc) {
             else problem(ptr.child(p.key()), "expected true or false");
             continue;
           }
+          if (p.key() == "texture") {
+            const auto& names = textureNames();
+            if (p.value().is_string() && std::find(names.begin(), names.end(), p.value().get<std::string>()) != names.end())
+              m->texture = p.value().get<std::string>();
+            else problem(ptr.child(p.key()), "expected the name of a generated texture");
+            continue;
+          }
+          if (p.key() == "tile") {
+            const Json& t = p.value();
+            try {
+              if (!t.is_array() || t.size() != 2) throw ValueError("expected [u, v] metres per repeat (0 or more)");
+              for (std::size_t i = 0; i < 2; ++i) {
+                try {
+                  (i == 0 ? m->tileU : m->tileV) = static_cast<float>(parse::number(t[i], 0.0, kMaxCoordinate));
+                } catch (const ValueError& e) {
+                  throw ValueError(e.what(), "/" + std::to_string(i));
+                }
+              }
+            } catch (const ValueError& e) {
+              problem(ptr.child(p.key()).str() + e.at(), e.what());
+            }
+            continue;
+          }
           Color col;
           try {
             col = parse::colour(p.value());

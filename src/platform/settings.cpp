@@ -39,6 +39,7 @@ bool isKeyName(const std::string& k) {
 const char* reservedKeyUse(const std::string& k) {
   if (k == "Escape") return "going back";
   if (k == "Space" || k == "Return") return "pressing the focused control";
+  if (k == "F8") return "the picture quality";
   if (k == "F10") return "the frame rate";
   if (k == "F11") return "fullscreen";
   if (k == "F12") return "screenshots";

@@ -6,8 +6,11 @@
 using bg::parseOptions;
 
 TEST(Options, ParsesValuesInBothForms) {
-  auto o = parseOptions({"--headless", "--frames", "120", "--data-dir=/tmp/x", "--seed=18446744073709551615"});
+  auto o = parseOptions({"--headless", "--frames", "120", "--data-dir=/tmp/x", "--seed=18446744073709551615",
+                         "--quality", "high", "--debug-overlay"});
   EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.quality, "high");
+  EXPECT_TRUE(o.debugOverlay);
   EXPECT_EQ(*o.frames, 120);
   EXPECT_EQ(o.dataDir, "/tmp/x");
   EXPECT_EQ(*o.seed, 18446744073709551615ull);
@@ -39,6 +42,7 @@ TEST(Options, EveryBadValueOrCombinationIsAnError) {
       {"--headless", "--geometry", "800x600"}, {"--headless", "--frames", "2", "--screenshot", "x.png"},
       {"--autoplay", "all", "--screenshot", "x.png", "--frames", "3"}, {"--autoplay", "all", "--scenario", "s.scen"},
       {"--check-scenes", "--scenario", "s.scen"}, {"--check-scenes", "--frames", "3"}, {"--screenshot", "x.png"},
+      {"--quality", "ultra"}, {"--quality"},
   };
   for (const auto& args : bad) {
     std::string joined;

@@ -104,6 +104,7 @@ TEST(Settings, BadFileIsKeptAsideAndDefaultsLoad) {
       {"[keys]\naccelerate = \"Banana\"\n", "not a key name"},
       {"[keys]\nfly = \"F\"\n", "keys.fly is not an action"},
       {"[keys]\nreverse = \"Escape\"\n", "Escape is kept for going back"},
+      {"[keys]\nreverse = \"F8\"\n", "F8 is kept for the picture quality"},
       {"[window]\nx = 10\n", "window.x and window.y go together"},
       {"language = \"e\xff\"\n", ""},
   };

@@ -34,6 +34,7 @@ public:
   bool retryUnsaved() override { return real_.retryUnsaved(); }
   std::string unsavedReason() const override { return real_.unsavedReason(); }
   void simulateWriteFailure(bool on) override { real_.simulateWriteFailure(on); }
+  void reload() override { real_.reload(); }
 
 private:
   bg::PreferenceStore& real_;

@@ -3,19 +3,22 @@ from common import obj, mesh
 
 # Materials every scene with buses declares.
 BUS_MATERIALS = {
-    "TrainingWhite": {"color": [0.93, 0.93, 0.9, 1]},
+    "TrainingWhite": {"color": [0.93, 0.93, 0.9, 1], "texture": "busbody"},
     "TrainingRed": {"color": [0.85, 0.15, 0.12, 1]},
-    "TrainingBlue": {"color": [0.15, 0.35, 0.8, 1]},
-    "SchoolYellow": {"color": [0.98, 0.78, 0.05, 1]},
+    "TrainingBlue": {"color": [0.15, 0.35, 0.8, 1], "texture": "busbody"},
+    "SchoolYellow": {"color": [0.98, 0.78, 0.05, 1], "texture": "busbody"},
     "SchoolBlack": {"color": [0.08, 0.08, 0.08, 1]},
-    "AmbulanceWhite": {"color": [0.97, 0.97, 0.97, 1]},
+    "AmbulanceWhite": {"color": [0.97, 0.97, 0.97, 1], "texture": "busbody"},
     "AmbulanceRed": {"color": [0.9, 0.08, 0.1, 1]},
-    "CityGreen": {"color": [0.1, 0.6, 0.3, 1]},
-    "CityBlue": {"color": [0.1, 0.3, 0.7, 1]},
+    "CityGreen": {"color": [0.1, 0.6, 0.3, 1], "texture": "busbody"},
+    "CityBlue": {"color": [0.1, 0.3, 0.7, 1], "texture": "busbody"},
     "CityGrey": {"color": [0.75, 0.78, 0.8, 1]},
-    "Glass": {"color": [0.25, 0.4, 0.55, 1]},
-    "Tyre": {"color": [0.05, 0.05, 0.05, 1]},
+    "Glass": {"color": [0.25, 0.4, 0.55, 1], "texture": "buswindows", "tile": [1.6, 0]},
+    "Tyre": {"color": [0.05, 0.05, 0.05, 1], "texture": "wheel"},
     "StopSign": {"color": [0.85, 0.05, 0.05, 1]},
+    "Headlight": {"color": [1.0, 0.96, 0.82, 1], "unlit": True},
+    "BrakeLight": {"color": [0.95, 0.08, 0.06, 1], "unlit": True},
+    "Destination": {"color": [1, 1, 1, 1], "texture": "destination", "unlit": True},
 }
 
 # Per bus index: (body, stripe, roof) materials.
@@ -41,6 +44,11 @@ def body_parts(index, wheel_components=None):
         mesh("Windscreen", "box", "Glass", pos=(0, 2.3, 5.51), scale=(2.2, 1.1, 0.02)),
         mesh("WindowsLeft", "box", "Glass", pos=(-1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
         mesh("WindowsRight", "box", "Glass", pos=(1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
+        mesh("Destination", "box", "Destination", pos=(0, 2.7, 5.53), scale=(1.9, 0.28, 0.02)),
+        mesh("HeadlightL", "box", "Headlight", pos=(-0.9, 0.85, 5.51), scale=(0.5, 0.28, 0.03)),
+        mesh("HeadlightR", "box", "Headlight", pos=(0.9, 0.85, 5.51), scale=(0.5, 0.28, 0.03)),
+        mesh("BrakeLightL", "box", "BrakeLight", pos=(-1.0, 0.95, -5.51), scale=(0.35, 0.4, 0.03)),
+        mesh("BrakeLightR", "box", "BrakeLight", pos=(1.0, 0.95, -5.51), scale=(0.35, 0.4, 0.03)),
     ]
     wheels = []
     for i, (x, z) in enumerate([(-1.15, 3.6), (1.15, 3.6), (-1.15, -3.6), (1.15, -3.6)]):

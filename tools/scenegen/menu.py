@@ -200,8 +200,8 @@ def build(scene_name, theme_component):
     mats.update({
         "SkyNormal": {"color": [0.45, 0.68, 0.92, 1], "unlit": True},
         "SkyFestive": {"color": [0.12, 0.14, 0.32, 1], "unlit": True},
-        "Floor": {"color": [0.55, 0.55, 0.58, 1]},
-        "Wall": {"color": [0.8, 0.78, 0.72, 1]},
+        "Floor": {"color": [0.55, 0.55, 0.58, 1], "texture": "pavement", "tile": [2, 2]},
+        "Wall": {"color": [0.8, 0.78, 0.72, 1], "texture": "pavement", "tile": [3, 3]},
         "Turntable": {"color": [0.3, 0.3, 0.32, 1]},
         "GlowParent": {"color": [1, 1, 1, 1], "_TintColor": [1, 0, 0, 1], "unlit": True},
         "GlowChild": {"color": [1, 1, 1, 1], "_TintColor": [1, 0, 0, 1], "unlit": True},

@@ -4,16 +4,44 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gl/meshes.hpp"
-#include "platform/render.hpp"
+#include "platform/gl/textures.hpp"
 
 namespace bg::gl {
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+// How each quality draws. Fog thickens toward the draw distance so that culling never shows.
+// Measured on llvmpipe (1280 x 720, 2 threads): a texture fetch over the whole screen costs about
+// as much as the rest of a low frame, and so does a full-screen post pass (FXAA reads 5 to 9
+// texels a pixel and needs the picture in a texture first): low draws plain colours, and the
+// anti-aliasing is high's multisampling alone.
+struct QualitySpec {
+  bool textures, perPixel, shadows, softShadows;
+  int msaa;
+  float drawDistance, shadowDistance;
+  int shadowSize;
+};
+QualitySpec spec(RenderQuality q) {
+  switch (q) {
+    case RenderQuality::Low: return {false, false, false, false, 0, 380.0f, 0.0f, 0};
+    case RenderQuality::Medium: return {true, true, true, false, 0, 480.0f, 70.0f, 1024};
+    case RenderQuality::High: return {true, true, true, true, 4, 850.0f, 110.0f, 2048};
+  }
+  return spec(RenderQuality::Medium);
+}
+
+// Per-instance data: the model matrix, the colour, then (texture layer, metres per repeat u and v,
+// flags). Flags: 1 unlit, 2 facade (street storey and plain roof), 4 wheel (texture on the caps).
+constexpr int kInstanceFloats = 24;
+constexpr int kUnlit = 1, kFacade = 2, kWheel = 4;
+
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iM0;
@@ -21,85 +49,222 @@ layout(location = 3) in vec4 iM1;
 layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform mat4 uView;
+uniform vec3 uMeshHalf;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform mat4 uShadowMat;
+out vec2 vUv;
+out float vHeight;
+out float vDepth;
+flat out float vLayer;
+flat out int vFlags;
+out vec3 vColor;
+#if PER_PIXEL
 out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vColor;
+#else
+out vec3 vLight;
+#endif
+#if SHADOWS
+out vec3 vShadow;
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
-  vWorld = w.xyz;
   // For rotation times scale, the inverse transpose is m times the inverse squared scale:
   // exact without shear and far cheaper per vertex than inverting.
   mat3 r = mat3(m);
   vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
-  vNormal = r * (aNormal / max(s2, vec3(1e-8)));
-  vColor = iColor;
+  vec3 n = normalize(r * (aNormal / max(s2, vec3(1e-8))));
+  int flags = int(iParams.w + 0.5);
+  float layer = iParams.x;
+
+  // Texture coordinates from the face the vertex lies on: metres from the mesh's corner where
+  // the material repeats the texture, 0..1 across the face where it stretches it.
+  vec3 an = abs(aNormal);
+  vec3 unit = aPos / (2.0 * uMeshHalf) + 0.5;
+  vec3 met = (aPos + uMeshHalf) * sqrt(s2);
+  vec2 un, me;
+  bool top = false;
+  if (an.x > an.y && an.x > an.z) { un = unit.zy; me = met.zy; }
+  else if (an.y >= an.z) { un = unit.xz; me = met.xz; top = true; }
+  else { un = unit.xy; me = met.xy; if (aNormal.z > 0.0) un.x = 1.0 - un.x; }
+  vUv = vec2(iParams.y > 0.0 ? me.x / iParams.y : un.x, iParams.z > 0.0 ? me.y / iParams.z : un.y);
+  if ((flags & 2) != 0 && top) { layer = 0.0; flags &= ~2; }
+  if ((flags & 4) != 0 && !top) vUv = vec2(0.02, 0.5);
+  vHeight = met.y;
+  vLayer = layer;
+  vFlags = flags;
+  vColor = iColor.rgb;
+  vDepth = -(uView * w).z;
+#if PER_PIXEL
+  vNormal = n;
+#else
+  vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vLight = (flags & 1) != 0 ? vec3(1.0) : amb + uSunColor * max(dot(n, uSunDir), 0.0);
+#endif
+#if SHADOWS
+  // A small push along the normal keeps a surface from shadowing itself.
+  vShadow = (uShadowMat * vec4(w.xyz + n * 0.06, 1.0)).xyz;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
+in vec2 vUv;
+in float vHeight;
+in float vDepth;
+flat in float vLayer;
+flat in int vFlags;
+in vec3 vColor;
+#if PER_PIXEL
 in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vColor;
-uniform bool uUnlit;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uEye;
-uniform bool uFog;
+#else
+in vec3 vLight;
+#endif
+#if SHADOWS
+in vec3 vShadow;
+uniform sampler2DShadow uShadow;
+uniform float uShadowTexel;
+uniform float uShadowFar;
+#endif
+uniform sampler2DArray uTex;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec4 fragColor;
+
+#if SHADOWS
+float sunVisible() {
+  if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
+#if SOFT_SHADOWS
+  // Four bilinear comparisons around the point: a 4 x 4 texel filter.
+  float t = uShadowTexel;
+  float s = texture(uShadow, vShadow + vec3(-t, -t, 0)) + texture(uShadow, vShadow + vec3(t, -t, 0)) +
+            texture(uShadow, vShadow + vec3(-t, t, 0)) + texture(uShadow, vShadow + vec3(t, t, 0));
+  s *= 0.25;
+#else
+  float s = texture(uShadow, vShadow);
+#endif
+  // Shadows fade out before the map ends, so its edge never shows as a line.
+  return mix(s, 1.0, smoothstep(uShadowFar * 0.8, uShadowFar, vDepth));
+}
+#endif
+
 void main() {
-  vec3 c = vColor.rgb;
-  if (!uUnlit) {
+  float layer = vLayer + (((vFlags & 2) != 0 && vHeight < 3.5) ? 1.0 : 0.0);
+#if TEXTURES
+  vec4 t = texture(uTex, vec3(vUv, layer));
+#else
+  vec4 t = vec4(1.0);
+#endif
+  vec3 base = mix(t.rgb, t.rgb * vColor, t.a);
+  vec3 c;
+#if PER_PIXEL
+  if ((vFlags & 1) != 0) {
+    c = base;
+  } else {
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    c = vColor.rgb * (uAmbient + uLightColor * diffuse);
+    float sun = max(dot(n, uSunDir), 0.0);
+#if SHADOWS
+    if (sun > 0.0) sun *= sunVisible();
+#endif
+    vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    c = base * (amb + uSunColor * sun);
   }
-  if (uFog) {
-    float d = length(vWorld - uEye) * uFogDensity;
-    c = mix(uFogColor, c, exp(-d * d));
-  }
-  fragColor = vec4(c, vColor.a);
+#else
+  c = base * vLight;
+#endif
+  float f = vDepth * uFogDensity;
+  fragColor = vec4(mix(uFogColor, c, exp2(-f * f)), 1.0);
 }
 )";
 
-// A full-screen triangle; the ray through each pixel picks the sky's gradient.
-const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
+const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uSky;
+const char* kDepthFs = R"(
+void main() {}
+)";
+
+// A dome around the eye on the far plane, drawn after the scene with the depth test so only the
+// pixels nothing covered run it. Gradient and sun glow are worked out per vertex (rings crowd at
+// the horizon where the gradient turns); per pixel only the sun's disc and the clouds.
+const char* kSkyVs = R"(
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewProj;
+uniform vec3 uZenith;
 uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec3 vColor;
+out vec3 vDir;
+out vec2 vCloudUv;
+out float vCloudFade;
+void main() {
+  vec3 dir = normalize(aDir);
+  float h = dir.y;
+  vec3 c = mix(uHorizon, uZenith, pow(smoothstep(-0.02, 0.6, h), 0.7));
+  float sd = max(dot(dir, uSunDir), 0.0);
+  vColor = c + uSunColor * (0.25 * pow(sd, 16.0));
+  vDir = dir;
+  // Clouds on a flat layer overhead, thinning toward the horizon.
+  vCloudUv = dir.xz / (max(h, 0.0) + 0.08) * 0.12;
+  vCloudFade = smoothstep(0.0, 0.2, h);
+  vec4 p = uViewProj * vec4(dir, 1.0);
+  gl_Position = p.xyww;
+}
+)";
+
+const char* kSkyFs = R"(
+in vec3 vColor;
+in vec3 vDir;
+in vec2 vCloudUv;
+in float vCloudFade;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uZenith;
+uniform sampler2D uClouds;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  float t = smoothstep(-0.05, 0.3, dir.y);
-  fragColor = vec4(mix(uHorizon, uSky, t), 1.0);
+  vec3 c = vColor;
+#if SKY_DETAIL
+  float sd = max(dot(normalize(vDir), uSunDir), 0.0);
+  c += uSunColor * (0.6 * pow(sd, 300.0));
+  if (sd > 0.9994) c = mix(c, vec3(1.0, 0.98, 0.9), 0.9);
+  float d = texture(uClouds, vCloudUv).r;
+  float cover = smoothstep(0.5, 0.75, d) * vCloudFade;
+  vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0), smoothstep(0.5, 0.9, d)) * (0.75 + 0.25 * sd);
+  c = mix(c, cloud * max(uZenith.b * 1.1, 0.35), cover * 0.9);
+#endif
+  fragColor = vec4(c, 1.0);
 }
 )";
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
+GLuint compile(GLenum kind, const std::string& src, std::string& error) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    char log[1024];
+    char log[2048];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
     error = std::string("shader does not compile: ") + log;
     glDeleteShader(s);
@@ -108,10 +273,11 @@ GLuint compile(GLenum kind, const char* src, std::string& error) {
   return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+GLuint link(const char* vs, const char* fs, const std::string& defines, std::string& error) {
+  const std::string head = "#version 330 core\n" + defines;
+  GLuint v = compile(GL_VERTEX_SHADER, head + vs, error);
   if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+  GLuint f = compile(GL_FRAGMENT_SHADER, head + fs, error);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -125,7 +291,7 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char log[1024];
+    char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
     error = std::string("shaders do not link: ") + log;
     glDeleteProgram(p);
@@ -134,27 +300,113 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
   return p;
 }
 
-void setVec3(GLuint p, const char* name, const glm::vec3& v) { glUniform3fv(glGetUniformLocation(p, name), 1, glm::value_ptr(v)); }
+GLint loc(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
+void setVec3(GLuint p, const char* name, const glm::vec3& v) { glUniform3fv(loc(p, name), 1, glm::value_ptr(v)); }
+void setMat4(GLuint p, const char* name, const glm::mat4& m) { glUniformMatrix4fv(loc(p, name), 1, GL_FALSE, glm::value_ptr(m)); }
+
+// Meshes in the order they are drawn: the many small boxes first, the big flat ground last, so
+// the depth test rejects most of what lies behind.
+const char* const kMeshOrder[] = {"box", "cylinder", "sphere", "capsule", "plane"};
+
+glm::vec3 meshHalf(const std::string& name) {
+  if (name == "plane") return {5.0f, 0.5f, 5.0f};
+  if (name == "cylinder" || name == "capsule") return {0.5f, 1.0f, 0.5f};
+  return {0.5f, 0.5f, 0.5f};
+}
 
 }  // namespace
 
 struct GlRenderer::Mesh {
-  GLuint vao = 0, vbo = 0, ebo = 0, instances = 0;
+  GLuint vbo = 0, ebo = 0;
+  GLuint vao[2] = {0, 0}, instances[2] = {0, 0};  // the picture's pass and the shadow pass
+  std::size_t capacity[2] = {0, 0};
+  std::size_t count[2] = {0, 0};
   GLsizei indexCount = 0;
-  std::size_t capacity = 0;  // instances the instance buffer holds
+  glm::vec3 half{0.5f};
+  std::vector<float> staging[2];
   ~Mesh() {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
-    glDeleteBuffers(1, &instances);
-    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(2, instances);
+    glDeleteVertexArrays(2, vao);
   }
 };
 
+struct GlRenderer::Program {
+  GLuint id = 0;
+};
+
 struct GlRenderer::Programs {
-  GLuint mesh = 0, sky = 0;
+  Program mesh[3];  // by quality, compiled on first use
+  GLuint depth = 0, sky = 0, skyDetail = 0;
   ~Programs() {
-    glDeleteProgram(mesh);
+    glDeleteProgram(skyDetail);
+    for (auto& p : mesh) glDeleteProgram(p.id);
+    glDeleteProgram(depth);
     glDeleteProgram(sky);
+  }
+};
+
+// Off-screen targets, remade when the size or quality changes: the multisampled picture (high)
+// and the shadow map.
+struct GlRenderer::Targets {
+  int w = 0, h = 0, msaa = 0, shadowSize = 0;
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  void releaseScene() {
+    glDeleteFramebuffers(1, &sceneFbo);
+    glDeleteRenderbuffers(1, &sceneColor);
+    glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+  }
+  void releaseShadow() {
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTex);
+    shadowFbo = shadowTex = 0;
+    shadowSize = 0;
+  }
+  ~Targets() {
+    releaseScene();
+    releaseShadow();
+  }
+  void ensureScene(int width, int height, int samples) {
+    if (width == w && height == h && samples == msaa) return;
+    releaseScene();
+    w = width;
+    h = height;
+    msaa = samples;
+    if (samples == 0) return;  // straight into the window
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glGenRenderbuffers(1, &sceneColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+    glGenRenderbuffers(1, &sceneDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  void ensureShadow(int size) {
+    if (size == shadowSize) return;
+    releaseShadow();
+    shadowSize = size;
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 };
 
@@ -163,78 +415,288 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() {
   meshes_.clear();
   programs_.reset();
+  targets_.reset();
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (skyVbo_) glDeleteBuffers(1, &skyVbo_);
+  if (skyEbo_) glDeleteBuffers(1, &skyEbo_);
+  if (textures_) glDeleteTextures(1, &textures_);
+  if (clouds_) glDeleteTextures(1, &clouds_);
 }
 
 bool GlRenderer::init(std::string& error) {
   programs_ = std::make_unique<Programs>();
-  programs_->mesh = link(kMeshVs, kMeshFs, error);
-  if (!programs_->mesh) return false;
-  programs_->sky = link(kSkyVs, kSkyFs, error);
+  targets_ = std::make_unique<Targets>();
+  programs_->depth = link(kDepthVs, kDepthFs, "", error);
+  if (!programs_->depth) return false;
+  programs_->sky = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 0\n", error);
   if (!programs_->sky) return false;
-  glGenVertexArrays(1, &skyVao_);
-  for (const char* name : {"box", "plane", "cylinder", "sphere", "capsule"}) {
+  programs_->skyDetail = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 1\n", error);
+  if (!programs_->skyDetail) return false;
+  {
+    // Rings of the dome by elevation, close together near the horizon.
+    const float rings[] = {-90, -20, -6, -2, 0, 1.5f, 3.5f, 6, 9, 13, 18, 25, 34, 46, 60, 75, 90};
+    constexpr int kSeg = 32;
+    std::vector<float> v;
+    std::vector<unsigned> idx;
+    const int nr = static_cast<int>(std::size(rings));
+    for (int r = 0; r < nr; ++r)
+      for (int k = 0; k <= kSeg; ++k) {
+        const float el = glm::radians(rings[r]), az = 2 * 3.14159265f * static_cast<float>(k) / kSeg;
+        v.insert(v.end(), {std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
+      }
+    for (int r = 0; r + 1 < nr; ++r)
+      for (int k = 0; k < kSeg; ++k) {
+        const unsigned a = static_cast<unsigned>(r * (kSeg + 1) + k), b = a + kSeg + 1;
+        idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+      }
+    skyIndexCount_ = static_cast<int>(idx.size());
+    glGenVertexArrays(1, &skyVao_);
+    glBindVertexArray(skyVao_);
+    glGenBuffers(1, &skyVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(0);
+    glGenBuffers(1, &skyEbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyEbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(unsigned)), idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+  }
+  for (const char* name : kMeshOrder) {
     MeshData data = makePrimitive(name);
     auto m = std::make_unique<Mesh>();
-    glGenVertexArrays(1, &m->vao);
-    glBindVertexArray(m->vao);
+    m->half = meshHalf(name);
     glGenBuffers(1, &m->vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)), data.vertices.data(), GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(1);
     glGenBuffers(1, &m->ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(unsigned)), data.indices.data(), GL_STATIC_DRAW);
     m->indexCount = static_cast<GLsizei>(data.indices.size());
-    glGenBuffers(1, &m->instances);
-    glBindBuffer(GL_ARRAY_BUFFER, m->instances);
-    const GLsizei stride = sizeof(MeshInstance);
-    static_assert(sizeof(MeshInstance) == 20 * sizeof(float));
-    for (GLuint k = 0; k < 5; ++k) {
-      glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(k * 4 * sizeof(float)));
-      glEnableVertexAttribArray(2 + k);
-      glVertexAttribDivisor(2 + k, 1);
+    glGenVertexArrays(2, m->vao);
+    glGenBuffers(2, m->instances);
+    for (int pass = 0; pass < 2; ++pass) {
+      glBindVertexArray(m->vao[pass]);
+      glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+      glEnableVertexAttribArray(1);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
+      glBindBuffer(GL_ARRAY_BUFFER, m->instances[pass]);
+      const GLsizei stride = kInstanceFloats * sizeof(float);
+      for (GLuint k = 0; k < 6; ++k) {
+        glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(k * 4 * sizeof(float)));
+        glEnableVertexAttribArray(2 + k);
+        glVertexAttribDivisor(2 + k, 1);
+      }
     }
     glBindVertexArray(0);
     meshes_[name] = std::move(m);
   }
+
+  // Every texture in one mipmapped array, so a mesh's instances can each pick their own.
+  const auto& layers = textureLayers();
+  glGenTextures(1, &textures_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize, kTextureSize, static_cast<GLsizei>(layers.size()), 0,
+               GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const TextureImage img = generateTexture(layers[i]);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(i), kTextureSize, kTextureSize, 1, GL_RGBA,
+                    GL_UNSIGNED_BYTE, img.rgba.data());
+  }
+  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  GLint ext = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &ext);
+  for (GLint i = 0; i < ext; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 || std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
+      glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
+  }
+  // A software rasterizer takes up to 16 filtered fetches per anisotropic lookup: a frame at high
+  // went from 7 to 2.5 frames a second on llvmpipe. Mipmaps alone there.
+  const char* gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (gpu && (std::strstr(gpu, "llvmpipe") || std::strstr(gpu, "softpipe"))) maxAnisotropy_ = 0;
+
+  constexpr int kClouds = 256;
+  const std::vector<unsigned char> clouds = generateClouds(kClouds);
+  glGenTextures(1, &clouds_);
+  glBindTexture(GL_TEXTURE_2D, clouds_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kClouds, kClouds, 0, GL_RED, GL_UNSIGNED_BYTE, clouds.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
   if (glGetError() != GL_NO_ERROR) {
     error = "OpenGL reported an error while setting up";
+    return false;
+  }
+  if (!meshProgram().id) {
+    error = "the mesh shaders do not build";
     return false;
   }
   return true;
 }
 
+GlRenderer::Program& GlRenderer::meshProgram() {
+  Program& p = programs_->mesh[static_cast<int>(quality_)];
+  if (!p.id) {
+    const QualitySpec q = spec(quality_);
+    std::string defines = std::string("#define PER_PIXEL ") + (q.perPixel ? "1" : "0") + "\n#define SHADOWS " +
+                          (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") + "\n#define TEXTURES " + (q.textures ? "1" : "0") + "\n";
+    std::string error;
+    p.id = link(kMeshVs, kMeshFs, defines, error);
+    if (!p.id) return p;
+    glUseProgram(p.id);
+    glUniform1i(loc(p.id, "uTex"), 0);
+    glUniform1i(loc(p.id, "uShadow"), 1);
+  }
+  return p;
+}
+
+void GlRenderer::upload(Mesh& m, int pass, const std::vector<float>& data, std::size_t count) {
+  m.count[pass] = count;
+  if (!count) return;
+  glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
+  const std::size_t bytes = count * kInstanceFloats * sizeof(float);
+  // A fresh store each frame lets the driver keep drawing last frame's copy meanwhile.
+  if (count > m.capacity[pass]) m.capacity[pass] = count * 2;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.capacity[pass] * kInstanceFloats * sizeof(float)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+}
+
+namespace {
+
+void appendInstance(std::vector<float>& out, const DrawItem& d) {
+  const float* m = glm::value_ptr(d.model);
+  out.insert(out.end(), m, m + 16);
+  const Material* mat = d.material;
+  const Color c = mat ? drawColor(*mat) : Color(1, 1, 1, 1);
+  out.insert(out.end(), {c.r, c.g, c.b, c.a});
+  int flags = 0;
+  float layer = 0, tu = 0, tv = 0;
+  if (mat) {
+    if (mat->unlit) flags |= kUnlit;
+    if (!mat->texture.empty()) {
+      layer = static_cast<float>(textureLayer(mat->texture));
+      tu = mat->tileU;
+      tv = mat->tileV;
+      if (mat->texture == "facade") flags |= kFacade;
+      if (mat->texture == "wheel") flags |= kWheel;
+    }
+  }
+  out.insert(out.end(), {layer, tu, tv, static_cast<float>(flags)});
+}
+
+}  // namespace
+
 void GlRenderer::drawScene(const Engine& engine, int w, int h) {
-  drawCalls_ = 0;
-  glViewport(0, 0, w, h);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  stats_ = RenderStats{};
   const RenderSettings& rs = renderSettings();
   Camera* cam = activeCamera(engine);
-  const Color clear = rs.skybox ? drawColor(*rs.skybox) : (cam ? cam->background : Color(0, 0, 0, 1));
-  glClearColor(clear.r, clear.g, clear.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!cam) return;
+  QualitySpec q = spec(quality_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!cam) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  if (!texturesSet_ || texturesSetFor_ != quality_) {
+    // Low takes the nearest mip level, the others blend two; high also filters at grazing angles.
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                    quality_ == RenderQuality::Low ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    if (maxAnisotropy_ > 1)
+      glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                      quality_ == RenderQuality::High ? std::min(8.0f, maxAnisotropy_) : 1.0f);
+    texturesSet_ = true;
+    texturesSetFor_ = quality_;
+  }
 
   const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
-  const glm::mat4 viewProj = projectionMatrix(*cam, aspect) * viewMatrix(cam->object());
+  const Vec3 eye = cam->object().position();
+  const glm::mat4 view = viewMatrix(cam->object());
+  const glm::mat4 proj = projectionMatrix(*cam, aspect);
+  const glm::mat4 viewProj = proj * view;
+  const float drawDistance = std::min(q.drawDistance, cam->farClip);
 
-  if (rs.skybox) {
-    const Color sky = drawColor(*rs.skybox);
-    // The horizon fades toward the fog colour (or a pale haze) as outdoor skies do.
-    const glm::vec3 haze = rs.fog ? glm::vec3(rs.fogColor) : glm::mix(glm::vec3(sky), glm::vec3(1), 0.35f);
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(programs_->sky);
-    glUniformMatrix4fv(glGetUniformLocation(programs_->sky, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-    setVec3(programs_->sky, "uSky", glm::vec3(sky));
-    setVec3(programs_->sky, "uHorizon", haze);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+  const LightState light = sceneLight(engine);
+  const Vec3 sunDir = -glm::normalize(light.direction);
+  const Vec3 sunColor = Vec3(light.color);
+  const Color skyColor = rs.skybox ? drawColor(*rs.skybox) : cam->background;
+  const Vec3 zenith = Vec3(skyColor);
+  // The horizon fades toward the fog colour (or a pale haze) as outdoor skies do.
+  const Vec3 horizon = rs.fog ? Vec3(rs.fogColor) : glm::mix(zenith, Vec3(1.0f, 0.98f, 0.95f), 0.45f);
+  const Vec3 ambient = Vec3(rs.ambient);
+  // Light from the sky above, bounced from the ground below.
+  const Vec3 skyAmbient = ambient * glm::mix(Vec3(1.0f), zenith / std::max(0.01f, std::max({zenith.r, zenith.g, zenith.b})), 0.25f) * 1.05f;
+  const Vec3 groundAmbient = ambient * Vec3(0.62f, 0.58f, 0.52f);
+  const float fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
+
+  collectDrawItems(engine, items_);
+  std::vector<DrawItem> all;
+  if (q.shadows) all = items_;
+  const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance);
+
+  // The shadow map covers the part of the view nearer than the shadow distance, in a square
+  // around that slice's bounding sphere; its centre moves in whole texels so edges do not crawl.
+  glm::mat4 shadowMat(1.0f);
+  if (q.shadows) {
+    const Camera& c = *cam;
+    const float n = std::max(c.nearClip, 0.05f), f = std::min(q.shadowDistance, c.farClip);
+    const glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f)), aspect, n, f);
+    const glm::mat4 inv = glm::inverse(sliceProj * view);
+    Vec3 corners[8];
+    Vec3 center(0);
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec4 p = inv * glm::vec4((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1, 1);
+      corners[i] = Vec3(p) / p.w;
+      center += corners[i] / 8.0f;
+    }
+    float radius = 0;
+    for (const Vec3& p : corners) radius = std::max(radius, glm::length(p - center));
+    radius = std::ceil(radius);
+    const Vec3 L = glm::normalize(light.direction);
+    const Vec3 up = std::abs(L.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const glm::mat4 rot = glm::lookAt(Vec3(0), L, up);
+    Vec3 cl = Vec3(rot * glm::vec4(center, 1));
+    const float texel = 2 * radius / static_cast<float>(q.shadowSize);
+    cl.x = std::floor(cl.x / texel) * texel;
+    cl.y = std::floor(cl.y / texel) * texel;
+    // Casters up to 250 m toward the sun still throw their shadow into the slice.
+    const glm::mat4 lightProj = glm::ortho(cl.x - radius, cl.x + radius, cl.y - radius, cl.y + radius,
+                                           -(cl.z + radius + 250.0f), -(cl.z - radius));
+    const glm::mat4 lightViewProj = lightProj * rot;
+    const Frustum lf = Frustum::fromMatrix(lightViewProj);
+    shadowItems_.clear();
+    for (const DrawItem& d : all) {
+      if (*d.mesh == "plane" || (d.material && d.material->unlit)) continue;  // the ground only receives
+      if (d.radius > 2 * radius) continue;
+      if (lf.intersectsSphere(d.center, d.radius)) shadowItems_.push_back(d);
+    }
+    targets_->ensureShadow(q.shadowSize);
+    drawShadows(lightViewProj, q.shadowSize);
+    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
+    shadowMat = bias * lightViewProj;
   }
+
+  targets_->ensureScene(w, h, q.msaa);
+  glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
+  glViewport(0, 0, w, h);
+  glClearColor(horizon.r, horizon.g, horizon.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -243,43 +705,127 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   // Meshes wind outward in the math sense; in the left-handed view that is clockwise on screen.
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  const GLuint p = programs_->mesh;
+  const GLuint p = meshProgram().id;
   glUseProgram(p);
-  glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  const LightState light = sceneLight(engine);
-  setVec3(p, "uLightDir", glm::normalize(light.direction));
-  setVec3(p, "uLightColor", glm::vec3(light.color));
-  setVec3(p, "uAmbient", glm::vec3(rs.ambient));
-  setVec3(p, "uEye", cam->object().position());
-  glUniform1i(glGetUniformLocation(p, "uFog"), rs.fog ? 1 : 0);
-  setVec3(p, "uFogColor", glm::vec3(rs.fogColor));
-  glUniform1f(glGetUniformLocation(p, "uFogDensity"), rs.fogDensity);
-  const GLint unlitLoc = glGetUniformLocation(p, "uUnlit");
+  setMat4(p, "uViewProj", viewProj);
+  setMat4(p, "uView", view);
+  setVec3(p, "uSunDir", sunDir);
+  setVec3(p, "uSunColor", sunColor);
+  setVec3(p, "uSkyAmbient", skyAmbient);
+  setVec3(p, "uGroundAmbient", groundAmbient);
+  setVec3(p, "uFogColor", horizon);
+  glUniform1f(loc(p, "uFogDensity"), fogDensity);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+  if (q.shadows) {
+    setMat4(p, "uShadowMat", shadowMat);
+    glUniform1f(loc(p, "uShadowTexel"), 1.0f / static_cast<float>(q.shadowSize));
+    glUniform1f(loc(p, "uShadowFar"), q.shadowDistance);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, targets_->shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  const GLint halfLoc = loc(p, "uMeshHalf");
 
-  for (const DrawBatch& b : collectDrawBatches(engine)) {
-    auto it = meshes_.find(b.mesh);
-    Mesh& m = *(it != meshes_.end() ? it->second : meshes_.at("box"));
+  for (auto& [name, m] : meshes_) m->staging[0].clear();
+  Mesh& fallback = *meshes_.at("box");
+  for (std::size_t i = 0; i < visible; ++i) {
+    auto it = meshes_.find(*items_[i].mesh);
+    appendInstance((it != meshes_.end() ? *it->second : fallback).staging[0], items_[i]);
+  }
+  for (const char* name : kMeshOrder) {
+    Mesh& m = *meshes_.at(name);
+    const std::size_t count = m.staging[0].size() / kInstanceFloats;
+    upload(m, 0, m.staging[0], count);
+    if (!count) continue;
     // A flat plane is seen from below too (ground under a camera that dips).
-    if (b.mesh == "plane") glDisable(GL_CULL_FACE);
+    if (std::strcmp(name, "plane") == 0) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
-    glUniform1i(unlitLoc, b.unlit ? 1 : 0);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-    const auto bytes = static_cast<GLsizeiptr>(b.instances.size() * sizeof(MeshInstance));
-    if (b.instances.size() > m.capacity) {
-      m.capacity = b.instances.size() * 2;
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.capacity * sizeof(MeshInstance)), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, b.instances.data());
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instances.size()));
-    ++drawCalls_;
+    glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+    glBindVertexArray(m.vao[0]);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    ++stats_.draws;
+    stats_.instances += static_cast<int>(count);
+    stats_.triangles += static_cast<long>(count) * (m.indexCount / 3);
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
+
+  if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   glDisable(GL_DEPTH_TEST);
+
+  if (q.msaa > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_->sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glUseProgram(0);
+}
+
+void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {
+  for (auto& [name, m] : meshes_) m->staging[1].clear();
+  Mesh& fallback = *meshes_.at("box");
+  for (const DrawItem& d : shadowItems_) {
+    auto it = meshes_.find(*d.mesh);
+    appendInstance((it != meshes_.end() ? *it->second : fallback).staging[1], d);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, targets_->shadowFbo);
+  glViewport(0, 0, size, size);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  // Closed meshes cast from their back faces, which keeps lit faces from shadowing themselves.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_FRONT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(programs_->depth);
+  setMat4(programs_->depth, "uViewProj", lightViewProj);
+  for (const char* name : kMeshOrder) {
+    Mesh& m = *meshes_.at(name);
+    const std::size_t count = m.staging[1].size() / kInstanceFloats;
+    upload(m, 1, m.staging[1], count);
+    if (!count) continue;
+    glBindVertexArray(m.vao[1]);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    ++stats_.draws;
+    stats_.shadowInstances += static_cast<int>(count);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
+                         const Vec3& horizon) {
+  // Depth 1 passes where the clear left it: only the pixels nothing covered.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  const GLuint s = spec(quality_).perPixel ? programs_->skyDetail : programs_->sky;
+  glUseProgram(s);
+  setMat4(s, "uViewProj", viewProj);
+  setVec3(s, "uZenith", zenith);
+  setVec3(s, "uHorizon", horizon);
+  setVec3(s, "uSunDir", sunDir);
+  setVec3(s, "uSunColor", sunColor);
+  glUniform1i(loc(s, "uClouds"), 2);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, clouds_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(skyVao_);
+  glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(0);
+  ++stats_.draws;
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
 void drawLoadingBar(int w, int h, float fraction) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.04f, 0.04f, 0.055f, 1);
@@ -297,6 +843,7 @@ void drawLoadingBar(int w, int h, float fraction) {
 
 std::vector<unsigned char> GlRenderer::readPixels(int w, int h) {
   std::vector<unsigned char> rows(static_cast<std::size_t>(w) * h * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

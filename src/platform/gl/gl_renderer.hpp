@@ -1,14 +1,27 @@
 #pragma once
-// Draws the running scene with OpenGL 3.3 core: sky, lit and unlit primitive meshes (one
-// instanced call per mesh and shading), a directional light and fog. Needs a current context.
+// Draws the running scene with OpenGL 3.3 core. Per frame: the mesh renderers in view (frustum
+// and draw distance), nearest first, one instanced call per mesh; at medium and high quality a
+// sun shadow map fitted to the view first; the sky last, behind everything, so it only fills what
+// nothing covers; at high the picture is multisampled and resolved into the window. Lighting: sun, hemispheric ambient, distance fog;
+// textures from the project's own generator, in one mipmapped array. Needs a current context.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/render.hpp"
 
 namespace bg::gl {
+
+/// What the last frame cost: draw calls of every pass, and the instances and triangles of the
+/// picture itself (the shadow pass not counted there).
+struct RenderStats {
+  int draws = 0;
+  int instances = 0;
+  long triangles = 0;
+  int shadowInstances = 0;
+};
 
 class GlRenderer {
 public:
@@ -17,22 +30,43 @@ public:
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  /// Compiles the shaders and builds the meshes; false with a message when the GL lacks something.
+  /// Compiles the shaders and builds the meshes and textures; false with a message when the GL
+  /// lacks something.
   bool init(std::string& error);
-  /// Clears and draws the scene from its active camera into a w x h viewport.
+  /// Clears and draws the scene from its active camera into a w x h viewport of the window.
   void drawScene(const Engine& engine, int w, int h);
   /// The back buffer's pixels as RGBA rows from the top row down.
   static std::vector<unsigned char> readPixels(int w, int h);
-  /// Instanced draw calls issued by the last drawScene (one per batch).
-  int lastDrawCalls() const { return drawCalls_; }
+  /// Draw calls issued by the last drawScene.
+  int lastDrawCalls() const { return stats_.draws; }
+  const RenderStats& lastStats() const { return stats_; }
+
+  void setQuality(RenderQuality q) { quality_ = q; }
+  RenderQuality quality() const { return quality_; }
 
 private:
   struct Mesh;
   struct Programs;
+  struct Targets;
+  struct Program;
+  Program& meshProgram();
+  void drawShadows(const glm::mat4& lightViewProj, int size);
+  void drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
+               const Vec3& horizon);
+  void upload(Mesh& m, int pass, const std::vector<float>& data, std::size_t count);
+
   std::map<std::string, std::unique_ptr<Mesh>> meshes_;
   std::unique_ptr<Programs> programs_;
-  unsigned skyVao_ = 0;
-  int drawCalls_ = 0;
+  std::unique_ptr<Targets> targets_;
+  unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;
+  int skyIndexCount_ = 0;
+  float maxAnisotropy_ = 0;
+  RenderQuality quality_ = RenderQuality::Medium;
+  RenderQuality texturesSetFor_ = RenderQuality::Medium;
+  bool texturesSet_ = false;
+  RenderStats stats_;
+  std::vector<DrawItem> items_;
+  std::vector<DrawItem> shadowItems_;
 };
 
 /// A plain loading screen: a dark background and a bar filled to fraction (0..1), drawn with

@@ -206,6 +206,14 @@ void ImguiDrawer::drawSpeed(float kmh, int w, int h) {
   impl_->text(r, buf, size, Color(1, 1, 1, 1), TextAnchor::MiddleCenter, false);
 }
 
+void ImguiDrawer::drawDebugOverlay(const std::string& line) {
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float size = 18;
+  const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0, line.c_str());
+  dl->AddRectFilled(ImVec2(0, 0), ImVec2(extent.x + 16, extent.y + 10), IM_COL32(0, 0, 0, 170));
+  dl->AddText(ImGui::GetFont(), size, ImVec2(8, 5), IM_COL32(255, 255, 255, 255), line.c_str());
+}
+
 void ImguiDrawer::endFrame() {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

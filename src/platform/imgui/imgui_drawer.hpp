@@ -30,6 +30,8 @@ public:
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);
+  /// One line of renderer figures in the top-left corner, on a dark strip so it reads on any scene.
+  void drawDebugOverlay(const std::string& line);
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 

@@ -177,6 +177,10 @@ WindowRequests SdlWindow::poll(Input& input) {
           if (!e.key.repeat) req.screenshot = true;
           break;
         }
+        if (k == SDLK_F8) {
+          if (!e.key.repeat) req.cycleQuality = true;
+          break;
+        }
         if (!e.key.repeat) {
           const std::string name = keyName(k);
           if (!name.empty()) input.queueKeyDown(name);

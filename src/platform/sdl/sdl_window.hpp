@@ -35,6 +35,7 @@ struct WindowRequests {
   bool quit = false;
   bool toggleFullscreen = false;  // F11, Alt+Enter
   bool screenshot = false;        // F12
+  bool cycleQuality = false;      // F8
   bool focusLost = false, focusGained = false;
   bool resized = false;
 };

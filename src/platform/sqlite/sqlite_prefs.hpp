@@ -52,6 +52,7 @@ public:
 protected:
   void commit(const PrefBatch& batch) override;
   std::string describe() const override { return "Preferences database " + path_; }
+  void loadStored() override { load(); }
 
 private:
   SqlitePrefs(std::string path, sqlite3* db);

@@ -1,0 +1,39 @@
+#pragma once
+// What the autopilot's parts share: the menu's names, ground distances, and the player's hands
+// on the controller and the mouse.
+#include <cmath>
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/input_map.hpp"
+
+namespace bg::autopilot {
+
+constexpr float kPi = 3.14159265f;
+inline float radians(float deg) { return deg * kPi / 180.0f; }
+
+inline const char* const kModeKey[] = {"tm", "bm", "am", "pm"};
+inline const char* const kModeButton[] = {"Mode_tm", "Mode_bm", "Mode_am", "Mode_pm"};
+inline const char* const kLevelPanel[] = {"Levelselectionpanel", "Levelselectionpanelschoolbus", "ambuLevels",
+                                          "LevelSelectionPanelPassengerMode"};
+constexpr int kFirstRunLevel = 15;
+
+inline bool isGameplayScene(const std::string& name) { return name == "GamePlayScene" || name == "GamePlayScene01"; }
+inline bool isMenuScene(const std::string& name) { return name == "newmain" || name == "MainMenu"; }
+
+inline float groundDistance(const Vec3& a, const Vec3& b) {
+  const Vec3 d(b.x - a.x, 0, b.z - a.z);
+  return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+inline bool active(const Object* o) { return o && o->activeInHierarchy(); }
+
+// The controller a player holds: the right trigger drives, the left one brakes, the left stick
+// steers; each pushed just far enough that the input map reads the wanted value past its dead zone.
+inline void holdPad(Input& in, float drive, float steer) {
+  in.queuePadAxis("triggerright", drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f);
+  in.queuePadAxis("triggerleft", drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f);
+  in.queuePadAxis("leftx", beyondDeadZone(steer, kStickDeadZone));
+}
+
+}  // namespace bg::autopilot
