@@ -19,7 +19,7 @@ for b in build/bench/bench_*; do
         --benchmark_filter='BM_Level/mode:0/size:0/|BM_Menu'
       continue
     fi
-    BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_min_time=0.01 --benchmark_repetitions=1
+    BUSGAME_BENCH_SMOKE=1 BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_min_time=0.01 --benchmark_repetitions=1
   elif [ "$(basename "$b")" = bench_render ]; then
     for threads in 2 "$(nproc)"; do
       echo "--- LP_NUM_THREADS=$threads"

@@ -3,6 +3,7 @@
 // gameplay frames (target: rest <= physics), peak_MB (VmHWM, target < 150).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -79,6 +80,35 @@ void BM_AutoplayLevel(benchmark::State& state) {
 // One level of each mode, one play each: a second play in the same engine after an ambulance level
 // stays on the splash (state left over in the engine; under investigation).
 BENCHMARK(BM_AutoplayLevel)->Arg(2)->Arg(7)->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every level in one run, as `busgame --autoplay all` plays them (the process, loads included).
+// Counters: play_x is game time over the wall time of the play frames alone (target >= 1000),
+// pilot_x the same with the autopilot's own decisions, run_x the whole run with menus and loads;
+// game_per_physics is the game's own share of a play frame over the physics step's (target <= 0.5).
+void BM_AutoplayAll(benchmark::State& state) {
+  Rig rig;
+  AutoplayFigures f;
+  double wall = 0;
+  for (auto _ : state) {
+    rig.prefs = MemoryPrefs();
+    std::ostringstream out;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (runAutoplay(*rig.engine, "all", out, &f) != 0) {
+      std::fprintf(stderr, "%s", out.str().c_str());
+      state.SkipWithError("a level was not completed");
+    }
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double rest = f.frameWallSeconds - f.physicsWallSeconds;
+  state.counters["play_x"] = f.gameplayGameSeconds / std::max(1e-9, f.frameWallSeconds);
+  state.counters["pilot_x"] = f.gameplayGameSeconds / std::max(1e-9, f.gameplayWallSeconds);
+  state.counters["run_x"] = f.gameplayGameSeconds / std::max(1e-9, wall);
+  state.counters["physics_s"] = f.physicsWallSeconds;
+  state.counters["rest_s"] = rest;
+  state.counters["game_per_physics"] = rest / std::max(1e-9, f.physicsWallSeconds);
+  state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
+}
+BENCHMARK(BM_AutoplayAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadGamePlayScene(benchmark::State& state) {
   Rig rig;

@@ -6,6 +6,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/input_map.hpp"
+#include "platform/settings_service.hpp"
 
 namespace bg::autopilot {
 
@@ -33,7 +34,11 @@ inline bool active(const Object* o) { return o && o->activeInHierarchy(); }
 inline void holdPad(Input& in, float drive, float steer) {
   in.queuePadAxis("triggerright", drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f);
   in.queuePadAxis("triggerleft", drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f);
-  in.queuePadAxis("leftx", beyondDeadZone(steer, kStickDeadZone));
+  // The stick as the player's settings read it: their dead zone, and the other way when inverted.
+  const SettingsService* settings = settingsService();
+  const float deadZone = settings ? settings->current().deadZone : kStickDeadZone;
+  const float sign = settings && settings->current().invertSteering ? -1.0f : 1.0f;
+  in.queuePadAxis("leftx", sign * beyondDeadZone(steer, deadZone));
 }
 
 }  // namespace bg::autopilot

@@ -16,6 +16,7 @@
 #include "platform/imgui/imgui_drawer.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/ui_focus.hpp"
 #include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
@@ -69,6 +70,7 @@ WindowSession::~WindowSession() {
   stopLoadingBar();
   if (opened_) engine_.removeModule(this);
   // GL objects go before the context that holds them.
+  fence_.release();
   drawer_.reset();
   renderer_.reset();
 }
@@ -136,6 +138,7 @@ bool WindowSession::open(std::string& error) {
   window_.eventTap = [this](const void* e) { drawer_->processEvent(e); };
   engine_.setScreenSize(window_.pixelWidth(), window_.pixelHeight());
   engine_.addModule(this);
+  testPad_.openFromEnvironment();
   opened_ = true;
   return true;
 }
@@ -148,10 +151,11 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
-    engine_.inputMap().setOnScreenControls(playerVehicle(engine_) != nullptr);
+    engine_.inputMap().setOnScreenControls(onScreenControlsWanted());
+    testPad_.poll();
     const WindowRequests req = window_.poll(engine_.input());
     if (req.quit || app().quitRequested()) break;
-    if (req.toggleFullscreen) window_.setFullscreen(!window_.fullscreen());
+    if (req.toggleFullscreen) toggleFullscreen();
     if (req.cycleQuality) {
       measuring_ = false;
       const RenderQuality next = renderer_->quality() == RenderQuality::Low      ? RenderQuality::Medium
@@ -182,6 +186,18 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
   return 0;
 }
 
+void WindowSession::toggleFullscreen() {
+  window_.setFullscreen(!window_.fullscreen());
+  // F11 is the player's choice as much as the settings screen's switch: kept the same way.
+  if (SettingsService* settings = settingsService()) {
+    Settings next = settings->current();
+    next.fullscreen = window_.fullscreen();
+    std::string error;
+    if (settings->change(next, error) != SettingsService::Change::Kept) log("Settings: fullscreen not kept: " + error);
+    settingsSeen_ = settings->generation();
+  }
+}
+
 void WindowSession::applySettingsChanges() {
   // Only changes made during the run: the window opened with the settings (or the command line).
   const SettingsService* settings = settingsService();
@@ -201,7 +217,22 @@ void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
 
 void WindowSession::render(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  // One frame in flight: this one is submitted only once the GL has finished the last. The wait
+  // falls inside the frame the loop times, so the engine's frame time is what a frame really takes.
+  fence_.waitPrevious();
   renderer_->drawScene(engine, w, h);
+}
+
+bool WindowSession::onScreenControlsWanted() const {
+  // Only for a player who drives by mouse or touch, and never over a panel, a dialog or an ad:
+  // keys and controllers have no use for them, and a panel's buttons must stay pressable.
+  const Device d = engine_.input().lastDevice();
+  if (d != Device::Mouse && d != Device::Touch) return false;
+  if (!playerVehicle(engine_)) return false;
+  const TouchLayout& l = engine_.inputMap().layout();
+  return uiOnScreenControlsFit(engine_, {{l.stickX, l.stickY},
+                                         {l.gas.x + l.gas.w / 2, l.gas.y + l.gas.h / 2},
+                                         {l.brake.x + l.brake.w / 2, l.brake.y + l.brake.h / 2}});
 }
 
 void WindowSession::endFrame(Engine& engine) {
@@ -215,7 +246,8 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {
-    drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
+    if (engine.inputMap().onScreenControls())
+      drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
   if (debugOverlay_) {
@@ -236,6 +268,7 @@ void WindowSession::endFrame(Engine& engine) {
     saveScreenshot();
   }
   window_.swap();
+  fence_.markSwap();
   if (engine.hasPendingLoad()) startLoadingBar();
 }
 
@@ -268,8 +301,10 @@ void WindowSession::startLoadingBar() {
       const float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
       // The load reports no progress; the bar moves on a curve that slows as it nears the end.
       const float fraction = 1.0f - std::exp(-t / 1.5f);
+      fence_.waitPrevious();
       gl::drawLoadingBar(window_.pixelWidth(), window_.pixelHeight(), fraction);
       window_.swap();
+      fence_.markSwap();
       lock.lock();
       loaderWake_.wait_for(lock, std::chrono::milliseconds(33), [this] { return loaderStop_; });
     }

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/gl/frame_fence.hpp"
 #include "platform/gl/gl_renderer.hpp"
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_window.hpp"
+#include "platform/sdl/test_pad.hpp"
 
 namespace bg {
 
@@ -56,10 +58,12 @@ public:
   const SdlWindow& window() const { return window_; }
 
 private:
+  bool onScreenControlsWanted() const;
   void startLoadingBar();
   void stopLoadingBar();
   void saveScreenshot();
   void applySettingsChanges();
+  void toggleFullscreen();
   void applyQuality(RenderQuality q, bool keep, const std::string& why);
   void measureForQuality(float dt);
 
@@ -67,9 +71,11 @@ private:
   WindowConfig config_;
   std::string dataDir_;
   SdlWindow window_;
+  TestPad testPad_;  // after the window: it goes before the window's SDL does
   std::unique_ptr<gl::GlRenderer> renderer_;
   std::unique_ptr<ImguiDrawer> drawer_;
   bool opened_ = false;
+  gl::FrameFence fence_;  // the frame in flight
   std::string capturePath_;
   bool captureOk_ = false;
   bool screenshotRequested_ = false;

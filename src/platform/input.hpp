@@ -98,6 +98,9 @@ public:
   /// up in the same snapshot count as both down and up this frame.
   void beginFrame();
 
+  /// The UI used the key that went down this frame: the game's own reading of it sees nothing.
+  void consumeKey(const std::string& key) { down_.erase(key); }
+
   /// A key that another input stands for this frame (a controller's back button is the back key).
   void mapKey(const std::string& key, bool down, bool up, bool held);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/settings_service.hpp"
+
 namespace bg {
 
 float applyDeadZone(float v, float deadZone) {
@@ -79,16 +81,6 @@ TouchReading readTouch(const TouchLayout& l, const std::map<long, PointerState>&
   return r;
 }
 
-namespace {
-float held(const Input& in, std::initializer_list<const char*> keys, std::initializer_list<const char*> buttons) {
-  for (const char* k : keys)
-    if (in.keyHeld(k)) return 1;
-  for (const char* b : buttons)
-    if (in.buttonHeld(b)) return 1;
-  return 0;
-}
-}  // namespace
-
 void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   if (screenW != layoutW_ || screenH != layoutH_) {
     layoutW_ = screenW;
@@ -105,14 +97,25 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   // Pointers on the shown on-screen controls drive; elsewhere they are taps (the UI's).
   touch_ = onScreen_ ? readTouch(layout_, in.pointers()) : TouchReading{};
 
-  const float keyThrottle = held(in, {"Up", "W"}, {"up"}) - held(in, {"Down", "S"}, {"down"});
-  const float keySteer = held(in, {"Right", "D"}, {"right"}) - held(in, {"Left", "A"}, {"left"});
+  // The player's keys, dead zone and inverted axes (the defaults when no settings are installed).
+  static const Settings kDefaults;
+  const SettingsService* settings = settingsService();
+  const Settings& s = settings ? settings->current() : kDefaults;
+  auto bound = [&](const std::string& action, const char* button) {
+    for (const std::string& a : {action, action + "_alt"})
+      if (auto it = s.keys.find(a); it != s.keys.end() && in.keyHeld(it->second)) return 1.0f;
+    return in.buttonHeld(button) ? 1.0f : 0.0f;
+  };
+  const float keyThrottle = bound("accelerate", "up") - bound("reverse", "down");
+  const float keySteer = bound("steer_right", "right") - bound("steer_left", "left");
   // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
-  const float padSteer = applyDeadZone(in.padAxis("leftx"), kStickDeadZone);
+  const float steerSign = s.invertSteering ? -1.0f : 1.0f;
+  const float throttleSign = s.invertThrottle ? -1.0f : 1.0f;
+  const float padSteer = steerSign * applyDeadZone(in.padAxis("leftx"), s.deadZone);
   const float padThrottle = strongest({applyDeadZone(in.padAxis("triggerright"), kTriggerDeadZone) -
                                            applyDeadZone(in.padAxis("triggerleft"), kTriggerDeadZone),
-                                       -applyDeadZone(in.padAxis("lefty"), kStickDeadZone)});
+                                       -throttleSign * applyDeadZone(in.padAxis("lefty"), s.deadZone)});
   const float analogSteer = strongest({padSteer, touch_.steer});
   if (padSteer != 0 || padThrottle != 0) in.noteDevice(Device::Controller);
 

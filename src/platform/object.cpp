@@ -68,10 +68,10 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   engine_->detach(*this);
   if (newParent) {
     newParent->children_.push_back(self);
-    parent_ = newParent;
+    setParentInternal(newParent);
   } else {
     engine_->adoptRoot(self);
-    parent_ = nullptr;
+    setParentInternal(nullptr);
   }
   if (keepWorldPose) {
     setPosition(wp);
@@ -80,26 +80,38 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   refreshActivity();
 }
 
-Vec3 Object::position() const {
-  if (!parent_) return localPosition;
-  return Vec3(parent_->localToWorld() * glm::vec4(localPosition, 1.0f));
+void Object::invalidateWorld() const {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  ++worldVersion_;
+  for (const auto& c : children_) c->invalidateWorld();
 }
 
-Quat Object::rotation() const {
-  if (!parent_) return localRotation;
-  return glm::normalize(parent_->rotation() * localRotation);
+void Object::recomputeWorld() const {
+  // The same arithmetic as composing the chain afresh, so cached and uncached poses agree bit for bit.
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition.get()) * glm::mat4_cast(localRotation.get()) *
+                          glm::scale(glm::mat4(1.0f), localScale.get());
+  if (parent_) {
+    parent_->refreshWorld();
+    world_ = parent_->world_ * local;
+    worldPosition_ = Vec3(parent_->world_ * glm::vec4(localPosition.get(), 1.0f));
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation.get());
+  } else {
+    world_ = local;
+    worldPosition_ = localPosition;
+    worldRotation_ = localRotation;
+  }
+  worldDirty_ = false;
 }
 
 void Object::setPosition(const Vec3& world) {
   if (!parent_) localPosition = world;
   else localPosition = Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.0f));
-  ++poseVersion_;
 }
 
 void Object::setRotation(const Quat& world) {
   if (!parent_) localRotation = glm::normalize(world);
   else localRotation = glm::normalize(glm::inverse(parent_->rotation()) * world);
-  ++poseVersion_;
 }
 
 Vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
@@ -115,15 +127,30 @@ void Object::lookAt(const Vec3& target, const Vec3& worldUp) {
 }
 
 void Object::rotateSelf(const Vec3& degrees) {
-  localRotation = glm::normalize(localRotation * eulerToQuat(degrees));
-  ++poseVersion_;
+  localRotation = glm::normalize(localRotation.get() * eulerToQuat(degrees));
 }
 
-glm::mat4 Object::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1.0f), localScale);
-  if (parent_) return parent_->localToWorld() * m;
-  return m;
+const std::vector<void*>& Object::componentsOfType(const std::type_info& type, void* (*cast)(Component*)) const {
+  // Only appends happen to the list; anything else (a clear) starts the index again.
+  if (components_.size() < indexedComponents_) {
+    typeIndex_.clear();
+    indexedComponents_ = 0;
+  }
+  if (components_.size() > indexedComponents_) {
+    for (auto& e : typeIndex_)
+      for (std::size_t i = indexedComponents_; i < components_.size(); ++i)
+        if (void* p = e.cast(components_[i].get())) e.found.push_back(p);
+    indexedComponents_ = components_.size();
+  }
+  // Addresses first: comparing type_info objects compares their names, the cost this index avoids.
+  for (const auto& e : typeIndex_)
+    if (e.type == &type) return e.found;
+  for (const auto& e : typeIndex_)
+    if (*e.type == type) return e.found;
+  TypeEntry& e = typeIndex_.emplace_back(TypeEntry{&type, cast, {}});
+  for (const auto& c : components_)
+    if (void* p = cast(c.get())) e.found.push_back(p);
+  return e.found;
 }
 
 Component& Object::addComponent(std::unique_ptr<Component> c) {

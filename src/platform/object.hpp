@@ -1,7 +1,9 @@
 #pragma once
 // A scene object: name, tag, own active flag, place in the hierarchy, transform and components.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -13,6 +15,29 @@ namespace bg {
 
 class Component;
 class Engine;
+class Object;
+
+/// A local transform value (position, rotation or scale) that reads like the value it holds. Every
+/// assignment tells its object, so the world poses cached on it and its children are recomputed
+/// only after a change.
+template <class T> class PoseValue {
+public:
+  PoseValue(Object* owner, const T& v) : owner_(owner), v_(v) {}
+  PoseValue(const PoseValue&) = delete;
+  PoseValue& operator=(const PoseValue& o) { return *this = o.v_; }
+  PoseValue& operator=(const T& v);
+  PoseValue& operator+=(const T& d) { return *this = v_ + d; }
+  PoseValue& operator-=(const T& d) { return *this = v_ - d; }
+  PoseValue& operator*=(const T& d) { return *this = v_ * d; }
+  operator const T&() const { return v_; }  // NOLINT: reads as the value
+  const T& get() const { return v_; }
+  const T* operator->() const { return &v_; }
+  friend bool operator==(const PoseValue& a, const T& b) { return a.v_ == b; }
+
+private:
+  Object* owner_;
+  T v_;
+};
 
 class Object : public std::enable_shared_from_this<Object> {
 public:
@@ -49,12 +74,19 @@ public:
   std::string path() const;
 
   // --- Transform (local values relative to the parent) ------------------------------------
-  Vec3 localPosition{0, 0, 0};
-  Quat localRotation{1, 0, 0, 0};
-  Vec3 localScale{1, 1, 1};
+  // World values are cached: reading them after no change is a load, not a walk up the parents.
+  PoseValue<Vec3> localPosition{this, Vec3(0, 0, 0)};
+  PoseValue<Quat> localRotation{this, Quat(1, 0, 0, 0)};
+  PoseValue<Vec3> localScale{this, Vec3(1, 1, 1)};
 
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const {
+    refreshWorld();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    refreshWorld();
+    return worldRotation_;
+  }
   void setPosition(const Vec3& world);
   void setRotation(const Quat& world);
   /// Euler angles in degrees applied about z, then x, then y.
@@ -67,10 +99,23 @@ public:
   void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
   /// Turns about the object's own axes by Euler angles in degrees.
   void rotateSelf(const Vec3& degrees);
-  glm::mat4 localToWorld() const;
-  /// Bumped whenever the local pose changes; physics uses it to notice teleports.
+  glm::mat4 localToWorld() const {
+    refreshWorld();
+    return world_;
+  }
+  /// Bumped whenever the local pose changes.
   std::uint64_t poseVersion() const { return poseVersion_; }
-  void touchPose() { ++poseVersion_; }
+  /// Changes whenever the world pose may have changed: the object or one of its parents was moved,
+  /// or it was moved to another parent. Physics and navigation use it to notice teleports.
+  std::uint64_t worldPoseVersion() const {
+    refreshWorld();
+    return worldVersion_;
+  }
+  /// The local pose changed (every assignment to a local value calls it).
+  void touchPose() {
+    ++poseVersion_;
+    invalidateWorld();
+  }
 
   // --- Components -------------------------------------------------------------------------
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -87,7 +132,10 @@ public:
   bool live() const { return live_; }
   void setLiveInternal(bool on) { live_ = on; }
   std::vector<std::unique_ptr<Component>>& componentsInternal() { return components_; }
-  void setParentInternal(Object* p) { parent_ = p; }
+  void setParentInternal(Object* p) {
+    parent_ = p;
+    invalidateWorld();
+  }
   std::vector<std::shared_ptr<Object>>& childrenInternal() { return children_; }
   void refreshActivity();
   void markRemoved();
@@ -97,6 +145,24 @@ public:
   }
 
 private:
+  // The world cache is valid while worldDirty_ is false; a dirty object has only dirty children,
+  // so marking stops at the first one already marked.
+  void invalidateWorld() const;
+  void refreshWorld() const {
+    if (worldDirty_) recomputeWorld();
+  }
+  void recomputeWorld() const;
+
+  // One entry per component type asked for: every component of that type, in order. Components
+  // are only ever appended, so the entries catch up with new ones when next asked.
+  struct TypeEntry {
+    const std::type_info* type;
+    void* (*cast)(Component*);
+    std::vector<void*> found;
+  };
+  template <class T> const std::vector<void*>& componentsOfType() const;
+  const std::vector<void*>& componentsOfType(const std::type_info& type, void* (*cast)(Component*)) const;
+
   Engine* engine_;
   std::uint64_t id_;
   Object* parent_ = nullptr;
@@ -107,7 +173,20 @@ private:
   bool removed_ = false;
   bool live_ = false;
   std::uint64_t poseVersion_ = 0;
+  mutable bool worldDirty_ = true;
+  mutable std::uint64_t worldVersion_ = 0;
+  mutable glm::mat4 world_{1.0f};
+  mutable Vec3 worldPosition_{0, 0, 0};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable std::vector<TypeEntry> typeIndex_;
+  mutable std::size_t indexedComponents_ = 0;
 };
+
+template <class T> PoseValue<T>& PoseValue<T>::operator=(const T& v) {
+  v_ = v;
+  owner_->touchPose();
+  return *this;
+}
 
 }  // namespace bg
 
@@ -115,16 +194,21 @@ private:
 
 namespace bg {
 
+template <class T> const std::vector<void*>& Object::componentsOfType() const {
+  using U = std::remove_cv_t<T>;
+  return componentsOfType(typeid(U), [](Component* c) -> void* { return dynamic_cast<U*>(c); });
+}
+
 template <class T> T* Object::getComponent() const {
-  for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
-  return nullptr;
+  const auto& found = componentsOfType<T>();
+  return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T> std::vector<T*> Object::getComponents() const {
+  const auto& found = componentsOfType<T>();
   std::vector<T*> out;
-  for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  out.reserve(found.size());
+  for (void* p : found) out.push_back(static_cast<T*>(p));
   return out;
 }
 

@@ -26,25 +26,13 @@ UIElement* controlOn(const Object& o) {
   return nullptr;
 }
 
-bool reachable(const Engine& engine, const UIElement& el) {
-  const Centre c = centreOf(el);
-  const float W = static_cast<float>(engine.screenWidth()), H = static_cast<float>(engine.screenHeight());
-  if (!(c.x >= 0 && c.y >= 0 && c.x < W && c.y < H)) return false;
-  const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), engine.screenWidth(), engine.screenHeight());
-  for (const Rect& r : {ads.interstitial, ads.topBanner, ads.rectangle})
-    if (r.contains(c.x, c.y)) return false;
-  const UIElement* hit = uiHitTest(engine, c.x, c.y);
-  for (const Object* o = hit ? &hit->object() : nullptr; o; o = o->parent()) {
-    if (o == &el.object()) return true;
-    // A press bubbles up to the nearest control only.
-    if (o->getComponent<Button>() || o->getComponent<Slider>()) return false;
-  }
-  return false;
-}
+bool reachable(const Engine& engine, const UIElement& el) { return uiReachable(engine, el.object()); }
 
-bool anyDown(const Input& in, std::initializer_list<const char*> keys) {
+bool anyDown(const Input& in, std::initializer_list<const char*> keys, std::initializer_list<const char*> buttons = {}) {
   for (const char* k : keys)
     if (in.keyDown(k)) return true;
+  for (const char* b : buttons)
+    if (in.buttonDown(b)) return true;
   return false;
 }
 
@@ -93,6 +81,27 @@ bool uiDriving(const Engine& engine) {
   for (auto* d : engine.findObjectsOfType<DrivingControls>())
     if (d->isActiveAndEnabled()) return true;
   return false;
+}
+
+bool uiOnScreenControlsFit(const Engine& engine, const std::vector<ScreenPoint>& points) {
+  if (currentAdOverlay().interstitial) return false;
+  const Object* controls = nullptr;
+  for (UIElement* el : uiDrawOrder(engine)) {
+    if (!controls) {
+      if (auto* d = el->object().getComponent<DrivingControls>(); d && d->isActiveAndEnabled()) controls = &el->object();
+      continue;
+    }
+    auto* img = dynamic_cast<Image*>(el);
+    // Faint overlays (a finished fade) and the driving controls' own parts do not count.
+    if (!img || img->alpha() < 0.1f) continue;
+    bool inside = false;
+    for (const Object* o = &el->object(); o && !inside; o = o->parent()) inside = o == controls;
+    if (inside) continue;
+    const Rect r = img->screenRect();
+    for (const ScreenPoint& p : points)
+      if (r.contains(p.x, p.y)) return false;
+  }
+  return controls != nullptr;
 }
 
 UIElement* uiFocusNeighbour(const std::vector<UIElement*>& candidates, const UIElement& from, FocusMove move) {
@@ -162,10 +171,17 @@ void FocusModule::settle(Engine& engine, const std::vector<UIElement*>& candidat
 void FocusModule::uiEvents(Engine& engine) {
   const std::vector<UIElement*> candidates = uiFocusable(engine);
   settle(engine, candidates);
-  const Input& in = engine.input();
+  Input& in = engine.input();
+
+  // The back key closes a full-screen ad as its close control does, and goes no further back.
+  if (const AdOverlayState ads = currentAdOverlay(); ads.interstitial && in.keyDown("Escape")) {
+    in.consumeKey("Escape");
+    if (ads.closeInterstitial) ads.closeInterstitial();
+    return;
+  }
 
   // The start control answers Space wherever the focus is.
-  if (anyDown(in, {"Space"})) {
+  if (anyDown(in, {"Space"}, {"a", "start"})) {
     StartControl* best = nullptr;
     for (auto* s : engine.findObjectsOfType<StartControl>()) {
       if (!s->isActiveAndEnabled()) continue;
@@ -181,7 +197,7 @@ void FocusModule::uiEvents(Engine& engine) {
 
   UIElement* current = focused();
   if (!current) return;
-  if (anyDown(in, {"Return", "Space"})) {
+  if (anyDown(in, {"Return", "Space"}, {"a", "start"})) {
     press(*current);
     return;
   }
@@ -193,11 +209,19 @@ void FocusModule::uiEvents(Engine& engine) {
   }
   if (uiDriving(engine)) return;  // the arrows steer the bus
 
+  // The stick counts once per push past the threshold, as one key press does.
+  auto push = [](float v, int& latch) {
+    const int now = v > kStickThreshold ? 1 : v < -kStickThreshold ? -1 : 0;
+    const bool pushed = now != 0 && now != latch;
+    latch = now;
+    return pushed ? now : 0;
+  };
+  const int sx = push(in.padAxis("leftx"), stickX_), sy = push(in.padAxis("lefty"), stickY_);
   std::optional<FocusMove> move;
-  if (anyDown(in, {"Up"})) move = FocusMove::Up;
-  else if (anyDown(in, {"Down"})) move = FocusMove::Down;
-  else if (anyDown(in, {"Left"})) move = FocusMove::Left;
-  else if (anyDown(in, {"Right"})) move = FocusMove::Right;
+  if (anyDown(in, {"Up"}, {"up"}) || sy < 0) move = FocusMove::Up;
+  else if (anyDown(in, {"Down"}, {"down"}) || sy > 0) move = FocusMove::Down;
+  else if (anyDown(in, {"Left"}, {"left"}) || sx < 0) move = FocusMove::Left;
+  else if (anyDown(in, {"Right"}, {"right"}) || sx > 0) move = FocusMove::Right;
   if (!move) return;
   if (auto* s = dynamic_cast<Slider*>(current); s && (*move == FocusMove::Left || *move == FocusMove::Right)) {
     const float step = (s->maxValue - s->minValue) * kSliderStep;

@@ -34,6 +34,14 @@ std::vector<UIElement*> uiFocusable(const Engine& engine);
 /// Whether shown driving controls hand the arrows to the bus.
 bool uiDriving(const Engine& engine);
 
+struct ScreenPoint {
+  float x, y;
+};
+/// Whether the on-screen joystick and pedals may show at these points: the driving controls show,
+/// no full-screen ad does, and no panel, dialog or fade drawn over the driving controls (an image
+/// that is not see-through) covers any of the points.
+bool uiOnScreenControlsFit(const Engine& engine, const std::vector<ScreenPoint>& points);
+
 enum class FocusMove { Up, Down, Left, Right };
 
 /// The control nearest to `from` in a direction (its centre past `from`'s, closest along the

@@ -11,20 +11,44 @@ LiveSet<JoystickDrive>& JoystickDrive::live() {
   return set;
 }
 
-JoystickDrive* VehicleController::findJoystick() const {
-  if (Object* o = joystick.get()) return o->getComponent<JoystickDrive>();
-  for (Object* p = &object(); p; p = p->parent())
+namespace {
+JoystickDrive* searchJoystick(const Object& self, Object* assigned) {
+  if (assigned) return assigned->getComponent<JoystickDrive>();
+  for (const Object* p = &self; p; p = p->parent())
     if (auto* j = p->getComponent<JoystickDrive>()) return j;
-  return object().getComponentInChildren<JoystickDrive>(true);
+  return self.getComponentInChildren<JoystickDrive>(true);
+}
+
+VehicleController* searchController(const Object& self) {
+  // Wheels and fan are the vehicle's children; an animation on the vehicle itself finds it below.
+  if (auto* vc = self.getComponentInChildren<VehicleController>()) return vc;
+  for (const Object* p = self.parent(); p; p = p->parent())
+    if (auto* vc = p->getComponent<VehicleController>()) return vc;
+  return nullptr;
+}
+}  // namespace
+
+JoystickDrive* VehicleController::findJoystick() const {
+  Object* assigned = joystick.get();
+  if (JoystickDrive* j = joystickFound_.get(); j && assigned == joystickFoundFrom_) return j;
+  JoystickDrive* j = searchJoystick(object(), assigned);
+  joystickFound_ = j;
+  joystickFoundFrom_ = assigned;
+  return j;
+}
+
+void VehicleAnimation::awake() {
+  controller_ = searchController(object());
+  hadController_ = controller_.valid();
 }
 
 void VehicleAnimation::update() {
-  // Wheels and fan are the object's children; they turn with the vehicle's speed.
-  auto* vc = object().getComponentInChildren<VehicleController>();
-  Object* p = &object();
-  while (!vc && p->parent()) {
-    p = p->parent();
-    vc = p->getComponent<VehicleController>();
+  // A controller removed since the object woke is looked for once more (a swapped bus).
+  VehicleController* vc = controller_.get();
+  if (!vc && hadController_) {
+    controller_ = searchController(object());
+    vc = controller_.get();
+    hadController_ = vc != nullptr;
   }
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
   object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * engine().time().deltaTime(), 0, 0));

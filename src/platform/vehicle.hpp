@@ -9,6 +9,8 @@
 
 namespace bg {
 
+class JoystickDrive;
+
 /// Drives the rigid body on its object as a road vehicle.
 class VehicleController : public Component {
 public:
@@ -31,7 +33,8 @@ public:
     drive_ = drive;
     steer_ = steer;
   }
-  /// The joystick drive that gates this vehicle, or nullptr (then it gets no drive).
+  /// The joystick drive that gates this vehicle, or nullptr (then it gets no drive). Found once and
+  /// kept while it lives; searched again only when it is gone or the joystick field changed.
   class JoystickDrive* findJoystick() const;
   void onEnable() override { live().add(this); }
   void onDisable() override { live().remove(this); }
@@ -42,13 +45,20 @@ public:
 
 private:
   float speedKmh_ = 0, drive_ = 0, steer_ = 0;
+  mutable Ref<JoystickDrive> joystickFound_;
+  mutable const Object* joystickFoundFrom_ = nullptr;  // the joystick field's object when it was found
 };
 
 /// Spins wheels and the engine fan; the level manager enables them when driving starts.
 class VehicleAnimation : public Component {
 public:
   float spinDegreesPerSecond = 720.0f;
+  void awake() override;
   void update() override;
+
+private:
+  Ref<VehicleController> controller_;  // found when the object wakes
+  bool hadController_ = false;
 };
 
 /// The on-screen joystick package's drive: while enabled it hands the drive axes to the

@@ -160,4 +160,24 @@ TEST_F(FocusTest, LeftAndRightMoveAFocusedSliderWithinItsRange) {
   EXPECT_EQ(focused(), "/Canvas/Ok");
 }
 
+TEST_F(FocusTest, OnScreenControlsFitOnlyWhileDrivingAndUncovered) {
+  loadScene(R"({"objects": [{"name": "Rec", "components": [{"class": "Recorder"}]},
+    {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Controls", "components": [{"class": "UIElement", "fields": {"anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "sizeDelta": [0, 0, 0], "raycastTarget": false}},
+        {"class": "DrivingControls"}], "children": [)" +
+            button("Start", 0, 200) + R"(,
+        {"name": "Backdrop", "components": [{"class": "Image", "fields": {"sizeDelta": [2000, 2000, 0], "raycastTarget": false}}]}]},
+      {"name": "Fade", "components": [{"class": "Image", "fields": {"sizeDelta": [2000, 2000, 0], "color": [0, 0, 0, 0], "raycastTarget": false}}]},
+      {"name": "Panel", "active": false, "components": [{"class": "Image", "fields": {"sizeDelta": [400, 300, 0], "color": [0, 0, 0, 0.8], "raycastTarget": false}}]}
+    ]}]})");
+  const std::vector<ScreenPoint> stick{{140, 580}}, middle{{640, 360}};
+  EXPECT_TRUE(uiOnScreenControlsFit(engine(), stick)) << "a clear fade and the controls' own images do not cover";
+  at("/Canvas/Panel").setActive(true);
+  EXPECT_TRUE(uiOnScreenControlsFit(engine(), stick)) << "a panel elsewhere leaves the stick be";
+  EXPECT_FALSE(uiOnScreenControlsFit(engine(), middle));
+  at("/Canvas/Panel").setActive(false);
+  at("/Canvas/Controls").setActive(false);
+  EXPECT_FALSE(uiOnScreenControlsFit(engine(), stick)) << "nobody drives";
+}
+
 }  // namespace

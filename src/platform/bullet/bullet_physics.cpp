@@ -41,15 +41,11 @@ Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 btTransform pose(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
 
 // Changes whenever the object or one of its parents is moved by code (each version only grows).
-std::uint64_t poseKey(const Object& o) {
-  std::uint64_t k = 0;
-  for (const Object* p = &o; p; p = p->parent()) k += p->poseVersion() + 1;
-  return k;
-}
+std::uint64_t poseKey(const Object& o) { return o.worldPoseVersion(); }
 
 Vec3 worldScale(const Object& o) {
   Vec3 s(1);
-  for (const Object* p = &o; p; p = p->parent()) s *= glm::abs(p->localScale);
+  for (const Object* p = &o; p; p = p->parent()) s *= glm::abs(p->localScale.get());
   return s;
 }
 

@@ -41,11 +41,7 @@ using NavMeshPtr = std::unique_ptr<dtNavMesh, Deleter<dtNavMesh, dtFreeNavMesh>>
 using QueryPtr = std::unique_ptr<dtNavMeshQuery, Deleter<dtNavMeshQuery, dtFreeNavMeshQuery>>;
 using CrowdPtr = std::unique_ptr<dtCrowd, Deleter<dtCrowd, dtFreeCrowd>>;
 
-std::uint64_t poseKey(const Object& o) {
-  std::uint64_t k = 0;
-  for (const Object* p = &o; p; p = p->parent()) k += p->poseVersion() + 1;
-  return k;
-}
+std::uint64_t poseKey(const Object& o) { return o.worldPoseVersion(); }
 
 bool onSurface(const Object& o) {
   for (const Object* p = &o; p; p = p->parent())

@@ -1,0 +1,87 @@
+// The gameplay scene in a real window on SDL's offscreen driver, as CI screenshots run it. Nothing
+// there blocks a swap, so this is where a runaway frame queue shows. Counters: peak_300_MB and
+// peak_3000_MB (VmHWM after 300 and after 3,000 frames; target: within 20 MB of each other),
+// wall_fps (frames / wall time over the last 300 frames), overlay_fps (what the F10 overlay shows
+// at the end) and overlay_error (their relative difference; target <= 0.05). With BUSGAME_BENCH_SMOKE
+// set the run is 30 + 60 frames, only to prove it still works.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/autopilot.hpp"
+#include "app/backends.hpp"
+#include "app/game.hpp"
+#include "app/register.hpp"
+#include "app/window_loop.hpp"
+#include "diag/FPSDisplay.hpp"
+#include "platform/data_dir.hpp"
+#include "platform/engine.hpp"
+#include "platform/memory_prefs.hpp"
+
+using namespace bg;
+
+namespace {
+
+void BM_OffscreenLevelFrames(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LP_NUM_THREADS", "2", 0);
+  const bool smoke = std::getenv("BUSGAME_BENCH_SMOKE") != nullptr;
+  const long first = smoke ? 30 : 300, total = smoke ? 90 : 3000, tail = smoke ? 30 : 300;
+  registerAll(registry());
+  const auto dir = std::filesystem::temp_directory_path() / "busgame-bench-offscreen";
+  std::filesystem::create_directories(dir);
+  setPersistentDataPath(dir.string());
+  MemoryPrefs prefs;
+  installPrefs(&prefs);
+  {
+    BackendSet set;  // outlives the engine that uses its modules
+    Engine engine(registry());
+    engine.scenes().loadBuildList(contentDir() + "/scenes");
+    set.dataDir = dir.string();
+    installPhysicsBackend(engine, set);
+    installUiBackend(engine, set);
+    installAdsBackend(engine, set);
+    WindowConfig config;
+    WindowSession window(engine, config, dir.string());
+    std::string error;
+    if (!window.open(error)) {
+      state.SkipWithError(("no window: " + error).c_str());
+    } else if (!engine.loadSceneNow("GamePlayScene")) {
+      state.SkipWithError("GamePlayScene did not load");
+    } else {
+      // The overlay is switched on the way a player does it: F10.
+      engine.input().queueKeyTap("F10");
+      using Clock = std::chrono::steady_clock;
+      double peak300 = 0, peakAll = 0, wallFps = 0, overlayFps = 0;
+      for (auto _ : state) {
+        window.run(first, "");
+        peak300 = static_cast<double>(peakMemoryKb()) / 1024.0;
+        window.run(total - first - tail, "");
+        const auto t0 = Clock::now();
+        window.run(tail, "");
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        peakAll = static_cast<double>(peakMemoryKb()) / 1024.0;
+        wallFps = static_cast<double>(tail) / wall;
+        const FPSDisplay* overlay = engine.findObjectOfType<FPSDisplay>();
+        overlayFps = overlay && overlay->deltaTime > 0 ? 1.0 / overlay->deltaTime : 0.0;
+      }
+      state.counters["peak_300_MB"] = peak300;
+      state.counters["peak_3000_MB"] = peakAll;
+      state.counters["wall_fps"] = wallFps;
+      state.counters["overlay_fps"] = overlayFps;
+      state.counters["overlay_error"] = wallFps > 0 ? std::fabs(overlayFps - wallFps) / wallFps : 1.0;
+      if (overlayFps <= 0) state.SkipWithError("the frame-rate overlay did not come on");
+    }
+    engine.clear();
+  }
+  installPrefs(nullptr);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OffscreenLevelFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
