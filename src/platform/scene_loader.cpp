@@ -339,16 +339,13 @@ void SceneLoader::loadSettings(const Json& doc) {
           if (p.key() == "tile") {
             const Json& t = p.value();
             try {
-              if (!t.is_array() || t.size() != 2) throw ValueError("expected [u, v] metres per repeat (0 or more)");
-              for (std::size_t i = 0; i < 2; ++i) {
-                try {
-                  (i == 0 ? m->tileU : m->tileV) = static_cast<float>(parse::number(t[i], 0.0, kMaxCoordinate));
-                } catch (const ValueError& e) {
-                  throw ValueError(e.what(), "/" + std::to_string(i));
-                }
-              }
-            } catch (const ValueError& e) {
-              problem(ptr.child(p.key()).str() + e.at(), e.what());
+              if (!t.is_array() || t.size() != 2) throw ValueError("not a pair");
+              const float u = static_cast<float>(parse::number(t[0], 0.0, kMaxCoordinate));
+              const float v = static_cast<float>(parse::number(t[1], 0.0, kMaxCoordinate));
+              m->tileU = u;
+              m->tileV = v;
+            } catch (const ValueError&) {
+              problem(ptr.child(p.key()), "expected [u, v] metres per repeat (0 or more)");
             }
             continue;
           }
