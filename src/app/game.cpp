@@ -1,6 +1,11 @@
 #include "app/game.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,11 +53,38 @@ Game::~Game() {
   }
 }
 
+namespace {
+
+std::string utcNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return b;
+}
+
+std::uint64_t clockSeed() {
+  const auto ns = std::chrono::system_clock::now().time_since_epoch().count();
+  return static_cast<std::uint64_t>(ns) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+}
+
+}  // namespace
+
 void Game::setUpServices(const std::string& dataDir, bool headless) {
   DataDirs dirs = resolveDataDirs(dataDir);
   setPersistentDataPath(dirs.data);
-  if (!Log::get().openFile(dirs.state + "/busgame.log"))
+  // One game per data folder: a second one would share the store behind the first one's back.
+  // Taken before the log opens, so a refused second game leaves the first one's log alone.
+  lock_ = std::make_unique<DataFolderLock>(dirs.data);
+  // With the folder locked, no live process can be half-way through writing a save.
+  removeStaleSaveTemps(dirs.data);
+  logPath_ = dirs.state + "/busgame.log";
+  const std::string header = std::string("busgame ") + BUSGAME_VERSION + ", started " + utcNow() + ", data folder " + dirs.data;
+  if (!Log::get().openFile(logPath_, header)) {
     std::cerr << "busgame: cannot open the log file in " << dirs.state << "\n";
+    logPath_.clear();
+  }
   Log::get().setStderr(opts_.logStderr);
   installCrashHandler(dirs.state, dirs.state + "/busgame.log");
   const std::string settingsFile = settingsPath(dataDir);
@@ -65,10 +97,10 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
         return saveSettings(settingsFile, s, error);
       });
   installSettingsService(settings_.get());
-  // One game per data folder: a second one would share the store behind the first one's back.
-  lock_ = std::make_unique<DataFolderLock>(dirs.data);
   prefs_ = SqlitePrefs::open(dirs.data + "/" + kPrefsFileName);
   installPrefs(prefs_.get());
+  // Headless runs repeat themselves; a window plays a new game each time unless told otherwise.
+  engine_->random().reseed(opts_.seed ? *opts_.seed : headless ? 1 : clockSeed());
   backends_.headless = headless;
   backends_.dataDir = dirs.data;
   installPhysicsBackend(*engine_, backends_);
@@ -82,10 +114,39 @@ bool Game::headlessRun() const {
   return opts_.headless || !opts_.scenario.empty() || !opts_.autoplay.empty();
 }
 
+bool Game::chooseDataDir(bool headless, std::string& dataDir) {
+  dataDir = opts_.dataDir;
+  if (!dataDir.empty()) return true;
+  if (const char* env = std::getenv("BUSGAME_DATA_DIR"); env && *env) {
+    dataDir = env;
+    return true;
+  }
+  if (headless || !opts_.scenario.empty()) return makeTempDataDir(dataDir);
+  return true;
+}
+
 int Game::run() {
   if (opts_.checkScenes) return checkScenes();
+  // Folders of earlier runs that died before they could clean up.
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  if (!ec) removeStaleRunFolders(tmp.string(), "busgame-scenario-", DataFolderLock::kFileName);
+  int rc = 1;
+  try {
+    rc = dispatch();
+  } catch (...) {
+    reportFailure();
+    throw;
+  }
+  if (rc != 0) reportFailure();
+  return rc;
+}
+
+int Game::dispatch() {
   if (!opts_.autoplay.empty() && opts_.scenario.empty()) {
-    setUpServices(opts_.dataDir, true);
+    std::string dataDir;
+    if (!chooseDataDir(true, dataDir)) return 2;
+    setUpServices(dataDir, true);
     return runAutoplay(*engine_, opts_.autoplay, std::cout);
   }
   if (!headlessRun()) return runWindowed();
@@ -93,9 +154,29 @@ int Game::run() {
   return runHeadless();
 }
 
+void Game::reportFailure() {
+  Log::get().flush();
+  if (engine_ && !engine_->lastLoadError().empty())
+    std::cerr << "busgame: a scene could not load: " << engine_->lastLoadError() << "\n";
+  if (logPath_.empty()) return;
+  if (tempDir_.empty()) {
+    std::cerr << "busgame: the log is in " << logPath_ << "\n";
+    return;
+  }
+  // The temporary folder goes with the run: show its log's end now.
+  std::ifstream in(logPath_);
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > 20) last.pop_front();
+  }
+  std::cerr << "busgame: the last lines of the log (its temporary folder is removed with the run):\n";
+  for (const auto& l : last) std::cerr << "  " << l << "\n";
+}
+
 int Game::runWindowed() {
-  std::string dataDir = opts_.dataDir;
-  if (!opts_.scenario.empty() && dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
+  std::string dataDir;
+  if (!chooseDataDir(false, dataDir)) return 2;
   setUpServices(dataDir, false);
   const Settings settings = settings_->current();
   WindowConfig config = windowConfigFor(settings, opts_);
@@ -109,7 +190,7 @@ int Game::runWindowed() {
   }
   int rc = 0;
   if (!opts_.scenario.empty()) rc = playScenario();
-  else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
+  else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
   const int windowRc = window.run(opts_.frames, opts_.screenshot);
   // A scenario's run is a test's: it leaves the player's settings alone.
   if (opts_.scenario.empty()) {
@@ -132,7 +213,9 @@ bool Game::makeTempDataDir(std::string& dataDir) {
 }
 
 int Game::runHeadless() {
-  setUpServices(opts_.dataDir, true);
+  std::string dataDir;
+  if (!chooseDataDir(true, dataDir)) return 2;
+  setUpServices(dataDir, true);
   // An autoplay run without --headless shows what happens through the log.
   if (!opts_.headless) Log::get().setStderr(true);
   if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
@@ -161,8 +244,8 @@ int Game::runHeadless() {
 }
 
 int Game::runScenario() {
-  std::string dataDir = opts_.dataDir;
-  if (dataDir.empty() && !makeTempDataDir(dataDir)) return 2;
+  std::string dataDir;
+  if (!chooseDataDir(true, dataDir)) return 2;
   setUpServices(dataDir, true);
   return playScenario();
 }
@@ -187,7 +270,7 @@ int Game::playScenario() {
       return engine_->loadSceneNow(key);
     }
     bool numeric = !scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos;
-    if (numeric) name = engine_->scenes().nameAt(std::atoi(scene.c_str()));
+    if (numeric) name = scene.size() > 9 ? std::string() : engine_->scenes().nameAt(std::atoi(scene.c_str()));
     if (name.empty()) return false;
     return engine_->loadSceneNow(name);
   });
@@ -231,27 +314,38 @@ int reportAdOverlaps(Engine& scratch, const LoadedScene& scene, const std::strin
 
 int Game::checkScenes() {
   int problems = 0;
+  std::vector<std::string> files = opts_.checkFiles;
   const auto& lib = engine_->scenes();
-  for (int i = 0; i < lib.count(); ++i) {
-    const std::string name = lib.nameAt(i);
+  if (files.empty())
+    for (int i = 0; i < lib.count(); ++i) files.push_back(lib.fileOf(lib.nameAt(i)));
+  for (const auto& file : files) {
+    // Each file on its own: whatever one throws, the next is still checked.
     try {
       Engine scratch(registry());
       SceneLoader loader(scratch);
-      const LoadedScene scene = loader.loadFile(lib.fileOf(name));
-      problems += reportLowContrast(scratch, scene, lib.fileOf(name));
-      problems += reportAdOverlaps(scratch, scene, lib.fileOf(name));
+      const LoadedScene scene = loader.loadFile(file);
+      problems += reportLowContrast(scratch, scene, file);
+      problems += reportAdOverlaps(scratch, scene, file);
     } catch (const SceneLoadError& e) {
       for (const auto& p : e.problems()) {
         std::cout << p.str() << "\n";
         ++problems;
       }
+    } catch (const std::exception& e) {
+      std::cout << file << ": /: " << e.what() << "\n";
+      ++problems;
+    } catch (...) {
+      std::cout << file << ": /: the check failed with an unknown error\n";
+      ++problems;
     }
   }
   if (problems) {
-    std::cout << problems << " problem" << (problems == 1 ? "" : "s") << " in the scenes\n";
-    return 1;
+    std::cout << problems << " problem" << (problems == 1 ? "" : "s") << " in " << files.size() << " scene file"
+              << (files.size() == 1 ? "" : "s") << "\n";
+    // The exit code counts the problems, kept below the shell's own codes.
+    return std::min(problems, 125);
   }
-  std::cout << "scenes: " << lib.count() << " checked, no problems\n";
+  std::cout << "scenes: " << files.size() << " checked, no problems\n";
   return 0;
 }
 

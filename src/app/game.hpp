@@ -25,6 +25,11 @@ public:
   Engine& engine() { return *engine_; }
 
 private:
+  int dispatch();
+  void reportFailure();
+  /// The data folder of this run: --data-dir, BUSGAME_DATA_DIR, a fresh temporary folder for a
+  /// headless run (never the player's), or "" for the XDG folders. False when none can be made.
+  bool chooseDataDir(bool headless, std::string& dataDir);
   int runHeadless();
   int runScenario();
   int runWindowed();
@@ -36,6 +41,7 @@ private:
 
   Options opts_;
   std::string tempDir_;
+  std::string logPath_;
   BackendSet backends_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<DataFolderLock> lock_;

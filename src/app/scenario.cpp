@@ -7,32 +7,30 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "platform/value.hpp"
 
 namespace bg {
 
 namespace scen {
-bool isIntText(const std::string& s) {
-  if (s.empty()) return false;
-  std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i >= s.size()) return false;
-  for (; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-bool isFloatText(const std::string& s) {
-  if (s.find('.') == std::string::npos) return false;
-  char* end = nullptr;
-  std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && !s.empty();
-}
+bool isIntText(const std::string& s) { return parse::looksInteger(s); }
+bool isFloatText(const std::string& s) { return parse::looksDecimal(s); }
 std::string quote(const std::string& s) { return ScenarioRunner::quoted(s); }
 std::string fmt(float v) { return ScenarioRunner::number(v); }
 std::string fmtVec(const Vec3& v) { return "(" + fmt(v.x) + " " + fmt(v.y) + " " + fmt(v.z) + ")"; }
 }  // namespace scen
+
+namespace {
+// An index into a list or a child list: a count too large for an int is simply out of range.
+int indexOf(const std::string& s) {
+  const long long v = parse::integer(s, INT64_MIN, INT64_MAX - 1);
+  return v < 0 ? -1 : v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+}  // namespace
 using namespace scen;
 
 std::string ScenarioRunner::quoted(const std::string& s) {
@@ -136,14 +134,35 @@ void ScenarioRunner::addCommand(const std::string& name, Handler h, bool isExpec
 }
 
 int ScenarioRunner::runFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  const char* why = nullptr;
+  if (ec || !std::filesystem::exists(st)) why = "no such file";
+  else if (std::filesystem::is_directory(st)) why = "it is a folder";
+  else if (!std::filesystem::is_regular_file(st)) why = "it is not a regular file";
+  std::ifstream in;
+  if (!why) {
+    in.open(path, std::ios::binary);
+    if (!in) why = "permission denied";
+  }
+  if (why) {
+    std::cout << path << ":0: cannot read the scenario file: " << why << std::endl;
+    return 2;
+  }
+  // A script is a page of commands; megabytes of it are not one.
+  constexpr std::size_t kMaxBytes = 4u << 20;
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
     std::cout << path << ":0: cannot read the scenario file" << std::endl;
     return 2;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return runText(ss.str(), path);
+  if (text.size() > kMaxBytes) {
+    std::cout << path << ":0: the scenario file is larger than " << kMaxBytes << " bytes" << std::endl;
+    return 2;
+  }
+  return runText(text, path);
 }
 
 int ScenarioRunner::runText(const std::string& text, const std::string& name) {
@@ -209,29 +228,40 @@ void ScenarioRunner::argCount(const ScenarioLine& l, std::size_t min, std::size_
   }
 }
 
+// Numbers go through the same value parser as scene files: every integer must fit an int and every
+// number must be finite, so nothing wraps or runs forever on an overflowed count.
 Value ScenarioRunner::parseValue(const Word& w) {
   if (w.quoted) return w.text;
   if (w.text == "true") return true;
   if (w.text == "false") return false;
-  if (isIntText(w.text)) {
-    long long v = std::strtoll(w.text.c_str(), nullptr, 10);
-    if (v < INT32_MIN || v > INT32_MAX) throw ScenarioError("integer out of range: " + w.text);
-    return static_cast<int>(v);
-  }
-  if (isFloatText(w.text)) return std::strtof(w.text.c_str(), nullptr);
   if (w.text == "none") return std::monostate{};
+  try {
+    if (parse::looksInteger(w.text)) return static_cast<int>(parse::integer(w.text, INT32_MIN, INT32_MAX));
+    if (parse::looksDecimal(w.text)) return static_cast<float>(parse::number(w.text));
+  } catch (const ValueError& e) {
+    throw ScenarioError(e.what());
+  }
   throw ScenarioError("expected a value (integer, number with a decimal point, true, false or quoted text), got " +
                       w.text);
 }
 
 int ScenarioRunner::parseInt(const Word& w) {
-  if (w.quoted || !isIntText(w.text)) throw ScenarioError("expected an integer, got " + w.text);
-  return static_cast<int>(std::strtol(w.text.c_str(), nullptr, 10));
+  if (w.quoted) throw ScenarioError("expected an integer, got \"" + w.text + "\"");
+  try {
+    return static_cast<int>(parse::integer(w.text, INT32_MIN, INT32_MAX));
+  } catch (const ValueError& e) {
+    throw ScenarioError(e.what());
+  }
 }
 
 float ScenarioRunner::parseFloat(const Word& w) {
-  if (w.quoted || !(isIntText(w.text) || isFloatText(w.text))) throw ScenarioError("expected a number, got " + w.text);
-  return std::strtof(w.text.c_str(), nullptr);
+  if (w.quoted || !(parse::looksInteger(w.text) || parse::looksDecimal(w.text)))
+    throw ScenarioError("expected a number, got " + w.text);
+  try {
+    return static_cast<float>(parse::number(w.text));
+  } catch (const ValueError& e) {
+    throw ScenarioError(e.what());
+  }
 }
 
 bool ScenarioRunner::parseBool(const Word& w) {
@@ -276,7 +306,8 @@ FieldSpec splitField(const std::string& s) {
     if (f.field.back() != ']') throw ScenarioError("expected Class.field[index], got " + s);
     const std::string idx = f.field.substr(br + 1, f.field.size() - br - 2);
     if (!isIntText(idx)) throw ScenarioError("expected an integer index in " + s);
-    f.index = std::atoi(idx.c_str());
+    f.index = indexOf(idx);
+    if (f.index < 0) throw ScenarioError("expected an index of 0 or more in " + s);
     f.field = f.field.substr(0, br);
   }
   return f;
@@ -347,7 +378,7 @@ Object& ScenarioRunner::resolveRef(const Word& w) {
     i = j;
     if (part.empty()) continue;
     if (isIntText(part)) {
-      const int k = std::atoi(part.c_str());
+      const int k = indexOf(part);
       if (k < 0 || static_cast<std::size_t>(k) >= cur->childCount())
         throw MissingObject("reference " + s + ": " + cur->path() + " has no child " + part);
       cur = &cur->child(static_cast<std::size_t>(k));

@@ -91,7 +91,8 @@ void addActCommands(ScenarioRunner& runner) {
         R::argCount(l, 1, 1);
         r.requireStarted(l);
         const double secs = R::parseFloat(l.words[1]);
-        if (secs < 0) throw ScenarioError("wait takes 0 seconds or more");
+        // Longer than a day of game time is a typo, not a test: it would never end.
+        if (!(secs >= 0 && secs <= 86400)) throw ScenarioError("wait takes 0 to 86400 seconds, got " + l.words[1].text);
         const double until = r.engine().time().unscaledTime() + secs - kEps;
         while (r.engine().time().unscaledTime() < until) r.runFrame();
       },
@@ -101,7 +102,9 @@ void addActCommands(ScenarioRunner& runner) {
       [](ScenarioRunner& r, const ScenarioLine& l) {
         R::argCount(l, 1, 1);
         const float t = R::parseFloat(l.words[1]);
-        if (!(t > 0)) throw ScenarioError("frame-time takes a positive number of seconds");
+        // Below a microsecond a wait needs more frames than any run can play.
+        if (!(t >= 1e-6f && t <= 10.0f))
+          throw ScenarioError("frame-time takes 0.000001 to 10 seconds, got " + l.words[1].text);
         r.frameTime_ = t;
       },
       false);
@@ -192,7 +195,7 @@ void addActCommands(ScenarioRunner& runner) {
       [](ScenarioRunner& r, const ScenarioLine& l) {
         if (l.words.size() < 3) throw ScenarioError("within takes SECONDS and an expectation");
         const double secs = R::parseFloat(l.words[1]);
-        if (!(secs >= 0)) throw ScenarioError("within takes 0 seconds or more");
+        if (!(secs >= 0 && secs <= 86400)) throw ScenarioError("within takes 0 to 86400 seconds, got " + l.words[1].text);
         ScenarioLine inner;
         inner.number = l.number;
         inner.words.assign(l.words.begin() + 2, l.words.end());

@@ -1,10 +1,14 @@
 #include "platform/data_dir.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -56,6 +60,44 @@ DataDirs resolveDataDirs(const std::string& override) {
   makeDirs(d.data);
   makeDirs(d.state);
   return d;
+}
+
+int removeStaleRunFolders(const std::string& parent, const std::string& prefix, const std::string& lockFileName) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(parent, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::time(nullptr) - st.st_mtime < 60) continue;
+    const std::string lockPath = it->path().string() + "/" + lockFileName;
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);  // a live run holds it
+      continue;
+    }
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+    if (fd >= 0) ::close(fd);
+    if (!rm) ++removed;
+  }
+  return removed;
+}
+
+int removeStaleSaveTemps(const std::string& dataDir) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind("save.dat.tmp-", 0) != 0) continue;
+    std::error_code st;
+    if (!it->is_regular_file(st)) continue;
+    if (fs::remove(it->path(), st)) ++removed;
+  }
+  return removed;
 }
 
 const std::string& persistentDataPath() { return g_dataPath; }

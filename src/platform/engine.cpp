@@ -340,21 +340,23 @@ bool Engine::loadSceneNow(const std::string& name) {
 
 bool Engine::applyLoadChecked(const std::string& name) {
   const std::string file = scenes_.fileOf(name);
+  lastLoadError_.clear();
   if (file.empty()) {
-    log("Scene load failed: no scene named " + name + " in the build list");
-    return false;
+    lastLoadError_ = "no scene named " + name + " in the build list";
+  } else {
+    try {
+      SceneLoader loader(*this);
+      LoadedScene scene = loader.loadFile(file);
+      scene.name = name;
+      commitScene(std::move(scene));
+      return true;
+    } catch (const SceneLoadError& e) {
+      lastLoadError_ = e.what();
+    } catch (const std::exception& e) {
+      lastLoadError_ = file + ": " + e.what();
+    }
   }
-  try {
-    SceneLoader loader(*this);
-    LoadedScene scene = loader.loadFile(file);
-    scene.name = name;
-    commitScene(std::move(scene));
-    return true;
-  } catch (const SceneLoadError& e) {
-    log(std::string("Scene load failed: ") + e.what());
-  } catch (const std::exception& e) {
-    log(std::string("Scene load failed: ") + file + ": " + e.what());
-  }
+  log("Scene load failed: " + lastLoadError_);
   return false;
 }
 

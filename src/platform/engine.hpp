@@ -111,6 +111,8 @@ public:
   /// Loads at once (outside a frame): for the runner's first scene and for tests.
   /// Returns false and logs the error when the scene cannot load; the previous scene stays.
   bool loadSceneNow(const std::string& name);
+  /// Why the last scene load failed ("" after one that worked), to tell the player as well as the log.
+  const std::string& lastLoadError() const { return lastLoadError_; }
   /// Loads a scene from a file path at once (tests); throws SceneLoadError.
   void loadSceneFile(const std::string& path);
   /// Loads a scene from parsed JSON at once (tests); throws SceneLoadError.
@@ -233,6 +235,7 @@ private:
   void endOfFrame();
   void applyLoad(const std::string& name);
   bool applyLoadChecked(const std::string& name);
+  std::string lastLoadError_;
   void commitScene(LoadedScene&& scene);
   void makeLive(Object& o);
   void applyRenderSettings();

@@ -1,7 +1,10 @@
 #include "platform/log.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace bg {
 
@@ -27,8 +30,12 @@ void Log::flush() {
   std::lock_guard lock(mutex_);  // sinks are shared with openFile/setStderr
   for (const auto& line : out) {
     if (file_) {
-      std::fwrite(line.data(), 1, line.size(), file_);
-      std::fputc('\n', file_);
+      if (fileBytes_ >= kRotateBytes) openLocked(true);
+      if (file_) {
+        std::fwrite(line.data(), 1, line.size(), file_);
+        std::fputc('\n', file_);
+        fileBytes_ += line.size() + 1;
+      }
     }
     if (stderr_) {
       std::fwrite(line.data(), 1, line.size(), stderr);
@@ -38,15 +45,47 @@ void Log::flush() {
   if (file_) std::fflush(file_);
 }
 
-bool Log::openFile(const std::string& path) {
+bool Log::openFile(const std::string& path, const std::string& header) {
   std::lock_guard lock(mutex_);
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
   }
+  path_ = path;
+  header_ = header;
   if (path.empty()) return true;
-  file_ = std::fopen(path.c_str(), "a");
-  return file_ != nullptr;
+  return openLocked(false);
+}
+
+bool Log::openLocked(bool rotateNow) {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  struct stat st {};
+  const bool full = ::stat(path_.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) >= kRotateBytes;
+  if (rotateNow || full) {
+    // busgame.log.2 goes, .1 becomes .2, the current file becomes .1.
+    std::remove((path_ + "." + std::to_string(kKeepFiles - 1)).c_str());
+    for (int i = kKeepFiles - 2; i >= 1; --i)
+      std::rename((path_ + "." + std::to_string(i)).c_str(), (path_ + "." + std::to_string(i + 1)).c_str());
+    std::rename(path_.c_str(), (path_ + ".1").c_str());
+  }
+  file_ = std::fopen(path_.c_str(), "a");
+  if (!file_) return false;
+  fileBytes_ = (::stat(path_.c_str(), &st) == 0) ? static_cast<std::size_t>(st.st_size) : 0;
+  if (!header_.empty()) {
+    std::fwrite(header_.data(), 1, header_.size(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+    fileBytes_ += header_.size() + 1;
+  }
+  return true;
+}
+
+std::string Log::filePath() const {
+  std::lock_guard lock(mutex_);
+  return file_ ? path_ : std::string();
 }
 
 void Log::setStderr(bool on) {

@@ -24,8 +24,16 @@ public:
   /// Writes buffered entries to the file and stderr sinks.
   void flush();
 
-  /// Opens (appends to) the log file; empty path closes it.
-  bool openFile(const std::string& path);
+  /// Opens (appends to) the log file; empty path closes it. A file that has reached the size limit
+  /// is rotated first (busgame.log -> busgame.log.1 -> busgame.log.2, the oldest dropped), and so
+  /// is one that reaches it during the run. header, when given, is the first line written to each
+  /// file of this run (it is not a log entry: scenarios never see it).
+  bool openFile(const std::string& path, const std::string& header = "");
+  /// Size at which the file rotates, and how many files (the current one included) are kept.
+  static constexpr std::size_t kRotateBytes = 1u << 20;
+  static constexpr int kKeepFiles = 3;
+  /// The open log file's path ("" when none).
+  std::string filePath() const;
   void setStderr(bool on);
   /// Keeps entries in memory so that tests and scenarios can read them.
   void setKeepInMemory(bool on);
@@ -46,6 +54,9 @@ private:
   bool keep_ = false;
   bool stderr_ = false;
   std::FILE* file_ = nullptr;
+  std::string path_, header_;
+  std::size_t fileBytes_ = 0;
+  bool openLocked(bool rotateIfFull);
 };
 
 /// The game's debug log call.

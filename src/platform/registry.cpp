@@ -85,26 +85,22 @@ std::string componentTypeName(std::type_index t) { return registry().nameOf(t); 
 
 // ----- Codecs ---------------------------------------------------------------------------------
 
-void Codec<int>::load(int& v, const Json& j, FieldLoad&) {
-  if (!j.is_number_integer()) throw FieldError("expected an integer");
-  const auto x = j.get<long long>();
-  if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
-    throw FieldError("integer out of range");
-  v = static_cast<int>(x);
-}
+void Codec<int>::load(int& v, const Json& j, FieldLoad&) { v = parse::integer(j); }
 void Codec<int>::set(int& v, const Value& x) {
   if (auto* i = std::get_if<int>(&x)) v = *i;
   else throw FieldError("expected an integer");
 }
 
-void Codec<float>::load(float& v, const Json& j, FieldLoad&) {
-  if (!j.is_number()) throw FieldError("expected a number");
-  v = j.get<float>();
-}
+void Codec<float>::load(float& v, const Json& j, FieldLoad&) { v = static_cast<float>(parse::number(j)); }
 void Codec<float>::set(float& v, const Value& x) {
-  if (auto* f = std::get_if<float>(&x)) v = *f;
-  else if (auto* i = std::get_if<int>(&x)) v = static_cast<float>(*i);
-  else throw FieldError("expected a number");
+  if (auto* f = std::get_if<float>(&x)) {
+    if (!std::isfinite(*f)) throw FieldError("expected a finite number");
+    v = *f;
+  } else if (auto* i = std::get_if<int>(&x)) {
+    v = static_cast<float>(*i);
+  } else {
+    throw FieldError("expected a number");
+  }
 }
 
 void Codec<bool>::load(bool& v, const Json& j, FieldLoad&) {
@@ -125,23 +121,9 @@ void Codec<std::string>::set(std::string& v, const Value& x) {
   else throw FieldError("expected a text");
 }
 
-static float number(const Json& j, const char* what) {
-  if (!j.is_number()) throw FieldError(std::string("expected ") + what);
-  const float f = j.get<float>();
-  if (!std::isfinite(f)) throw FieldError("expected a finite number");
-  return f;
-}
+void Codec<Vec3>::load(Vec3& v, const Json& j, FieldLoad&) { v = parse::vec3(j); }
 
-void Codec<Vec3>::load(Vec3& v, const Json& j, FieldLoad&) {
-  if (!j.is_array() || j.size() != 3) throw FieldError("expected an array of 3 numbers");
-  for (int i = 0; i < 3; ++i) v[i] = number(j[static_cast<std::size_t>(i)], "an array of 3 numbers");
-}
-
-void Codec<Vec4>::load(Vec4& v, const Json& j, FieldLoad&) {
-  if (!j.is_array() || (j.size() != 4 && j.size() != 3)) throw FieldError("expected an array of 3 or 4 numbers (colour)");
-  v = Vec4(0, 0, 0, 1);
-  for (std::size_t i = 0; i < j.size(); ++i) v[static_cast<int>(i)] = number(j[i], "a colour of numbers");
-}
+void Codec<Vec4>::load(Vec4& v, const Json& j, FieldLoad&) { v = parse::colour(j); }
 
 void Codec<Prefab>::load(Prefab& v, const Json& j, FieldLoad& ctx) {
   if (j.is_null()) {
@@ -175,8 +157,8 @@ void loadBinding(Binding& v, const Json& j, FieldLoad& ctx, bool takesEventValue
   if (j.contains("argument") && !j["argument"].is_null()) {
     const Json& a = j["argument"];
     if (a.is_boolean()) v.argument = a.get<bool>();
-    else if (a.is_number_integer()) v.argument = static_cast<int>(a.get<long long>());
-    else if (a.is_number()) v.argument = a.get<float>();
+    else if (a.is_number_integer()) v.argument = parse::integer(a);
+    else if (a.is_number()) v.argument = static_cast<float>(parse::number(a));
     else if (a.is_string()) v.argument = a.get<std::string>();
     else throw FieldError("binding argument must be an integer, number, text or boolean");
   }

@@ -21,11 +21,9 @@ namespace bg {
 
 using Json = nlohmann::json;
 
-/// A field value in a scene file did not have the expected type ("expected an integer").
-class FieldError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+/// A field value in a scene file did not have the expected type ("expected an integer"); its at()
+/// names the place below the field (a list entry, a vector's component).
+using FieldError = ValueError;
 
 /// What a field loader needs from the scene loader: references are resolved after every object exists.
 class FieldLoad {
@@ -282,7 +280,7 @@ public:
           try {
             Codec<E>::load(list.items[i], j[i], ctx);
           } catch (const FieldError& e) {
-            throw FieldError("/" + std::to_string(i) + ": " + e.what());
+            throw FieldError(e.what(), "/" + std::to_string(i) + e.at());
           }
           labelElem(list.items[i], cl);
         }

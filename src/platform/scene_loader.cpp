@@ -20,44 +20,188 @@ std::string joinProblems(const std::vector<SceneProblem>& ps) {
   return s;
 }
 
-std::string escapePointer(const std::string& key) {
-  std::string out;
+void appendEscaped(std::string& out, std::string_view key) {
   for (char c : key) {
     if (c == '~') out += "~0";
     else if (c == '/') out += "~1";
     else out += c;
   }
-  return out;
 }
 
 const char* const kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "template",
                                    "components", "children", "set", "comment"};
 const char* const kComponentKeys[] = {"class", "enabled", "fields", "comment"};
 const char* const kDocKeys[] = {"name", "settings", "templates", "templateFiles", "objects", "comment"};
+const char* const kSettingsKeys[] = {"materials", "sky", "ambient", "fog", "comment"};
+const char* const kFogKeys[] = {"color", "density"};
 
 template <std::size_t N> bool allowed(const std::string& k, const char* const (&list)[N]) {
   return std::any_of(std::begin(list), std::end(list), [&](const char* a) { return k == a; });
 }
 
-bool readVec3(const Json& j, Vec3& out) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) return false;
-    out[static_cast<int>(i)] = j[i].get<float>();
+std::string sizeText(std::uint64_t n) { return std::to_string(n); }
+
+/// Builds the document from SAX events so that nesting is bounded before any deep structure exists
+/// and every error knows where in the document it happened.
+class BoundedDom {
+public:
+  BoundedDom(const std::string& file, int maxNesting) : file_(file), max_(maxNesting) {}
+
+  bool null() { return add(nullptr); }
+  bool boolean(bool v) { return add(v); }
+  bool number_integer(Json::number_integer_t v) { return add(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return add(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return add(v); }
+  bool string(Json::string_t& v) { return add(std::move(v)); }
+  bool binary(Json::binary_t& v) { return add(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& k) {
+    keys_.back() = std::move(k);
+    hasKey_.back() = true;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
+    std::string what = ex.what();
+    // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, ...".
+    if (const auto b = what.find("] "); what.rfind("[json.exception.", 0) == 0 && b != std::string::npos)
+      what = what.substr(b + 2);
+    if (ex.id == 406) what = "number too large: " + token.substr(0, 40);
+    error_ = {file_, pointer(), "not valid JSON at byte " + std::to_string(position) + ": " + what};
+    return false;
+  }
+
+  Json& root() { return root_; }
+  const SceneProblem& error() const { return error_; }
+
+private:
+  template <class V> Json* place(V&& v) {
+    if (stack_.empty()) {
+      root_ = Json(std::forward<V>(v));
+      return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(Json(std::forward<V>(v)));
+      return &top.back();
+    }
+    Json& slot = top[keys_.back()];
+    slot = Json(std::forward<V>(v));
+    hasKey_.back() = false;
+    return &slot;
+  }
+  template <class V> bool add(V&& v) {
+    place(std::forward<V>(v));
+    return true;
+  }
+  bool open(Json empty) {
+    if (static_cast<int>(stack_.size()) >= max_) {
+      error_ = {file_, pointer(), "nesting deeper than " + std::to_string(max_) + " levels"};
+      return false;
+    }
+    Json* j = place(std::move(empty));
+    stack_.push_back(j);
+    keys_.emplace_back();
+    hasKey_.push_back(false);
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    keys_.pop_back();
+    hasKey_.pop_back();
+    return true;
+  }
+  // Where the next value goes: each level's key, or the index its array has reached.
+  std::string pointer() const {
+    std::string p;
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+      const Json& c = *stack_[i];
+      const bool last = i + 1 == stack_.size();
+      if (c.is_array()) {
+        p += '/' + std::to_string(last ? c.size() : c.size() - 1);
+      } else if (!last || hasKey_[i]) {
+        p += '/';
+        appendEscaped(p, keys_[i]);
+      }
+    }
+    return p;
+  }
+
+  std::string file_;
+  int max_;
+  Json root_;
+  std::vector<Json*> stack_;
+  std::vector<std::string> keys_;
+  std::vector<bool> hasKey_;  // a key was read and its value not yet placed
+  SceneProblem error_;
+};
+
+bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = "cannot open the scene file";
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    error = "is a folder, not a scene file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the scene file";
+    return false;
+  }
+  // Read at most one byte past the limit: a special file could be endless.
+  text.assign(maxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > maxBytes) {
+    error = "the file is larger than the limit of " + sizeText(maxBytes) + " bytes";
+    return false;
   }
   return true;
 }
 
 }  // namespace
 
+Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting) {
+  BoundedDom dom(file, maxNesting);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &dom);
+  } catch (const std::exception& e) {
+    throw SceneLoadError({{file, "", std::string("not valid JSON: ") + e.what()}});
+  }
+  if (!ok) throw SceneLoadError({dom.error()});
+  return std::move(dom.root());
+}
+
+std::string SceneLoader::Ptr::str() const {
+  // Collect the frames root first; a pointer is built once per reported problem.
+  std::vector<const Ptr*> chain;
+  for (const Ptr* p = this; p; p = p->parent) chain.push_back(p);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Ptr& p = **it;
+    if (p.kind == Root) continue;
+    out += '/';
+    if (p.kind == Index) out += std::to_string(p.index);
+    else appendEscaped(out, p.key);
+  }
+  return out;
+}
+
 SceneLoadError::SceneLoadError(std::vector<SceneProblem> problems)
     : std::runtime_error(joinProblems(problems)), problems_(std::move(problems)) {}
 
 class LoaderFieldContext : public FieldLoad {
 public:
-  LoaderFieldContext(SceneLoader& l, Object* from, std::string ptr) : l_(l), from_(from), ptr_(std::move(ptr)) {}
+  LoaderFieldContext(SceneLoader& l, Object* from, const SceneLoader::Ptr& ptr) : l_(l), from_(from), ptr_(ptr) {}
   void deferObject(const std::string& path, std::function<void(Object*)> apply) override {
-    l_.refs_.push_back({from_, path, ptr_, std::move(apply)});
+    l_.refs_.push_back({from_, path, ptr_.str(), std::move(apply)});
   }
   std::shared_ptr<Material> material(const std::string& name) override {
     auto it = l_.materials_.find(name);
@@ -72,186 +216,303 @@ public:
 private:
   SceneLoader& l_;
   Object* from_;
-  std::string ptr_;
+  const SceneLoader::Ptr& ptr_;
 };
+
+void SceneLoader::limit(const Ptr& ptr, const std::string& msg) {
+  problem(ptr, msg);
+  throw LimitReached{};
+}
 
 LoadedScene SceneLoader::loadFile(const std::string& file) {
   file_ = file;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneLoadError({{file, "", "cannot open the scene file"}});
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json doc;
-  try {
-    doc = Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    throw SceneLoadError({{file, "", std::string("not valid JSON: ") + e.what()}});
-  }
+  std::string text, error;
+  if (!readFile(file, limits_.maxFileBytes, text, error)) throw SceneLoadError({{file, "", error}});
+  Json doc = parseSceneJson(text, file, limits_.maxNesting);
+  text = std::string();
   return loadJson(doc, file);
 }
 
 void SceneLoader::loadTemplateFiles(const Json& doc) {
-  auto addTemplates = [&](const Json& t, const std::string& origin, const std::string& ptr) {
+  auto addTemplates = [&](const Json& t, const std::string& origin, const char* key) {
     if (!t.is_object()) {
-      problems_.push_back({origin, ptr, "expected an object of templates by name"});
+      problems_.push_back({origin, std::string("/") + key, "expected an object of templates by name"});
       return;
     }
     for (auto it = t.begin(); it != t.end(); ++it) {
       if (templates_.count(it.key())) {
-        problems_.push_back({origin, ptr + "/" + escapePointer(it.key()),
-                             "duplicate template " + it.key() + " (also in " + templateOrigin_[it.key()] + ")"});
+        std::string ptr = std::string("/") + key + "/";
+        appendEscaped(ptr, it.key());
+        problems_.push_back({origin, ptr, "duplicate template " + it.key() + " (also in " + templateOrigin_[it.key()] + ")"});
         continue;
       }
       templates_[it.key()] = std::make_shared<const Json>(it.value());
       templateOrigin_[it.key()] = origin;
     }
   };
-  if (doc.contains("templateFiles")) {
-    const Json& tf = doc["templateFiles"];
-    if (!tf.is_array()) {
+  if (auto tf = doc.find("templateFiles"); tf != doc.end()) {
+    if (!tf->is_array()) {
       problem("/templateFiles", "expected a list of file names");
     } else {
       const auto base = std::filesystem::path(file_).parent_path();
-      for (std::size_t i = 0; i < tf.size(); ++i) {
+      for (std::size_t i = 0; i < tf->size(); ++i) {
         const std::string ptr = "/templateFiles/" + std::to_string(i);
-        if (!tf[i].is_string()) {
+        const Json& entry = (*tf)[i];
+        if (!entry.is_string()) {
           problem(ptr, "expected a file name");
           continue;
         }
-        const std::string name = tf[i].get<std::string>();
-        if (name.find("..") != std::string::npos || (!name.empty() && name[0] == '/')) {
+        const std::string name = entry.get<std::string>();
+        if (name.empty() || name.find("..") != std::string::npos || name[0] == '/') {
           problem(ptr, "template files must lie in the scenes folder");
           continue;
         }
         const std::string path = (base / name).string();
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-          problem(ptr, "cannot open template file " + path);
+        std::string text, error;
+        if (!readFile(path, limits_.maxFileBytes, text, error)) {
+          problem(ptr, "template file " + path + ": " + error);
           continue;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
         Json t;
         try {
-          t = Json::parse(ss.str());
-        } catch (const Json::parse_error& e) {
-          problems_.push_back({path, "", std::string("not valid JSON: ") + e.what()});
+          t = parseSceneJson(text, path, limits_.maxNesting);
+        } catch (const SceneLoadError& e) {
+          problems_.insert(problems_.end(), e.problems().begin(), e.problems().end());
           continue;
         }
         if (!t.is_object() || !t.contains("templates")) {
           problems_.push_back({path, "", "expected {\"templates\": {...}}"});
           continue;
         }
-        addTemplates(t["templates"], path, "/templates");
+        addTemplates(t["templates"], path, "templates");
       }
     }
   }
-  if (doc.contains("templates")) addTemplates(doc["templates"], file_, "/templates");
+  if (auto t = doc.find("templates"); t != doc.end()) addTemplates(*t, file_, "templates");
 }
 
-void SceneLoader::loadMaterials(const Json& doc) {
-  if (!doc.contains("settings") || !doc["settings"].is_object()) return;
-  const Json& s = doc["settings"];
-  if (s.contains("materials")) {
-    const Json& ms = s["materials"];
-    if (!ms.is_object()) {
-      problem("/settings/materials", "expected an object of materials by name");
-      return;
+void SceneLoader::loadSettings(const Json& doc) {
+  auto sit = doc.find("settings");
+  if (sit == doc.end()) return;
+  const Json& s = *sit;
+  if (!s.is_object()) {
+    problem("/settings", "expected an object");
+    return;
+  }
+  const Ptr root, settings = root.child("settings");
+  for (auto it = s.begin(); it != s.end(); ++it)
+    if (!allowed(it.key(), kSettingsKeys)) problem(settings.child(it.key()), "unknown key " + it.key());
+  auto colourAt = [&](const Json& j, const Ptr& p) {
+    try {
+      parse::colour(j);
+    } catch (const ValueError& e) {
+      problem(p.str() + e.at(), e.what());
     }
-    for (auto it = ms.begin(); it != ms.end(); ++it) {
-      const std::string ptr = "/settings/materials/" + escapePointer(it.key());
-      auto m = std::make_shared<Material>();
-      m->name = it.key();
-      const Json& d = it.value();
-      if (!d.is_object()) {
-        problem(ptr, "expected a material {\"color\": [r, g, b, a], ...}");
-        continue;
-      }
-      for (auto p = d.begin(); p != d.end(); ++p) {
-        if (p.key() == "unlit") {
-          if (p.value().is_boolean()) m->unlit = p.value().get<bool>();
-          else problem(ptr + "/unlit", "expected true or false");
+  };
+  if (auto ms = s.find("materials"); ms != s.end()) {
+    const Ptr mp = settings.child("materials");
+    if (!ms->is_object()) {
+      problem(mp, "expected an object of materials by name");
+    } else {
+      for (auto it = ms->begin(); it != ms->end(); ++it) {
+        const Ptr ptr = mp.child(it.key());
+        auto m = std::make_shared<Material>();
+        m->name = it.key();
+        const Json& d = it.value();
+        if (!d.is_object()) {
+          problem(ptr, "expected a material {\"color\": [r, g, b, a], ...}");
           continue;
         }
-        if (p.key() == "texture") {
-          const auto& names = textureNames();
-          if (p.value().is_string() && std::find(names.begin(), names.end(), p.value().get<std::string>()) != names.end())
-            m->texture = p.value().get<std::string>();
-          else problem(ptr + "/texture", "expected the name of a generated texture");
-          continue;
-        }
-        if (p.key() == "tile") {
-          const Json& t = p.value();
-          if (t.is_array() && t.size() == 2 && t[0].is_number() && t[1].is_number() && t[0].get<float>() >= 0 &&
-              t[1].get<float>() >= 0) {
-            m->tileU = t[0].get<float>();
-            m->tileV = t[1].get<float>();
-          } else {
-            problem(ptr + "/tile", "expected [u, v] metres per repeat (0 or more)");
+        for (auto p = d.begin(); p != d.end(); ++p) {
+          if (p.key() == "unlit") {
+            if (p.value().is_boolean()) m->unlit = p.value().get<bool>();
+            else problem(ptr.child(p.key()), "expected true or false");
+            continue;
           }
-          continue;
+          if (p.key() == "texture") {
+            const auto& names = textureNames();
+            if (p.value().is_string() && std::find(names.begin(), names.end(), p.value().get<std::string>()) != names.end())
+              m->texture = p.value().get<std::string>();
+            else problem(ptr.child(p.key()), "expected the name of a generated texture");
+            continue;
+          }
+          if (p.key() == "tile") {
+            const Json& t = p.value();
+            try {
+              if (!t.is_array() || t.size() != 2) throw ValueError("not a pair");
+              const float u = static_cast<float>(parse::number(t[0], 0.0, kMaxCoordinate));
+              const float v = static_cast<float>(parse::number(t[1], 0.0, kMaxCoordinate));
+              m->tileU = u;
+              m->tileV = v;
+            } catch (const ValueError&) {
+              problem(ptr.child(p.key()), "expected [u, v] metres per repeat (0 or more)");
+            }
+            continue;
+          }
+          Color col;
+          try {
+            col = parse::colour(p.value());
+          } catch (const ValueError& e) {
+            problem(ptr.child(p.key()).str() + e.at(), e.what());
+            continue;
+          }
+          if (p.key() == "color") m->color = col;
+          else m->setColor(p.key(), col);
         }
-        const Json& c = p.value();
-        bool ok = c.is_array() && (c.size() == 3 || c.size() == 4);
-        for (std::size_t i = 0; ok && i < c.size(); ++i) ok = c[i].is_number();
-        if (!ok) {
-          problem(ptr + "/" + escapePointer(p.key()), "expected a colour [r, g, b] or [r, g, b, a]");
-          continue;
-        }
-        Color col(c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c.size() == 4 ? c[3].get<float>() : 1.0f);
-        if (p.key() == "color") m->color = col;
-        else m->setColor(p.key(), col);
+        materials_[it.key()] = m;
       }
-      materials_[it.key()] = m;
     }
   }
-  if (s.contains("sky") && !(s["sky"].is_string() && materials_.count(s["sky"].get<std::string>())))
-    problem("/settings/sky", "expected the name of a material in settings.materials");
+  if (auto sky = s.find("sky"); sky != s.end() && !(sky->is_string() && materials_.count(sky->get<std::string>())))
+    problem(settings.child("sky"), "expected the name of a material in settings.materials");
+  if (auto a = s.find("ambient"); a != s.end()) colourAt(*a, settings.child("ambient"));
+  if (auto f = s.find("fog"); f != s.end()) {
+    const Ptr fp = settings.child("fog");
+    if (!f->is_object()) {
+      problem(fp, "expected {\"color\": [r, g, b], \"density\": number}");
+    } else {
+      for (auto it = f->begin(); it != f->end(); ++it)
+        if (!allowed(it.key(), kFogKeys)) problem(fp.child(it.key()), "unknown key " + it.key());
+      if (auto c = f->find("color"); c != f->end()) colourAt(*c, fp.child("color"));
+      if (auto d = f->find("density"); d != f->end()) {
+        try {
+          parse::number(*d, 0.0, 1.0);
+        } catch (const ValueError& e) {
+          problem(fp.child("density"), e.what());
+        }
+      }
+    }
+  }
+}
+
+void SceneLoader::add(Extent& into, const Extent& e) const {
+  into.objects += e.objects;
+  into.components += e.components;
+}
+
+SceneLoader::Extent SceneLoader::measureTemplate(const std::string& name, const Ptr& ptr, int level,
+                                                 std::vector<std::string>& stack) {
+  if (auto it = templateExtent_.find(name); it != templateExtent_.end()) return it->second;
+  reached_.insert(name);
+  if (static_cast<int>(stack.size()) >= limits_.maxTemplateDepth)
+    limit(ptr, "templates nest deeper than " + std::to_string(limits_.maxTemplateDepth) + " levels (" +
+                   stack.front() + " -> ... -> " + name + ")");
+  stack.push_back(name);
+  const Extent e = measure(*templates_.at(name), ptr, level, stack);
+  stack.pop_back();
+  templateExtent_[name] = e;
+  return e;
+}
+
+SceneLoader::Extent SceneLoader::measure(const Json& def, const Ptr& ptr, int level, std::vector<std::string>& stack) {
+  Extent e;
+  if (!def.is_object()) return e;  // the build reports it
+  if (level > limits_.maxHierarchyDepth)
+    limit(ptr, "objects nest deeper than " + std::to_string(limits_.maxHierarchyDepth) + " levels (templates expanded)");
+  if (auto t = def.find("template"); t != def.end() && t->is_string()) {
+    const std::string& name = t->get_ref<const std::string&>();
+    if (templates_.count(name) && std::find(stack.begin(), stack.end(), name) == stack.end())
+      e = measureTemplate(name, ptr.child("template"), level, stack);
+  }
+  if (e.objects == 0) e = {1, 0, 1};
+  if (auto cs = def.find("components"); cs != def.end() && cs->is_array()) e.components += cs->size();
+  if (auto ch = def.find("children"); ch != def.end() && ch->is_array()) {
+    const Ptr cp = ptr.child("children");
+    for (std::size_t i = 0; i < ch->size(); ++i) {
+      const Ptr at = cp.at(i);
+      const Extent c = measure((*ch)[i], at, level + 1, stack);
+      add(e, c);
+      e.depth = std::max(e.depth, c.depth + 1);
+      if (e.objects > limits_.maxObjects)
+        limit(at, "more than " + sizeText(limits_.maxObjects) + " objects in one scene (templates expanded)");
+      if (e.components > limits_.maxComponents)
+        limit(at, "more than " + sizeText(limits_.maxComponents) + " components in one scene (templates expanded)");
+    }
+  }
+  if (level + e.depth - 1 > limits_.maxHierarchyDepth)
+    limit(ptr, "objects nest deeper than " + std::to_string(limits_.maxHierarchyDepth) + " levels (templates expanded)");
+  return e;
+}
+
+void SceneLoader::checkExtents(const Json& doc, std::vector<std::string>& toCheck) {
+  Extent total;
+  auto count = [&](const Extent& e, const Ptr& at) {
+    add(total, e);
+    if (total.objects > limits_.maxObjects)
+      limit(at, "more than " + sizeText(limits_.maxObjects) + " objects in one scene (templates expanded)");
+    if (total.components > limits_.maxComponents)
+      limit(at, "more than " + sizeText(limits_.maxComponents) + " components in one scene (templates expanded)");
+  };
+  const Ptr root;
+  if (auto objs = doc.find("objects"); objs != doc.end() && objs->is_array()) {
+    const Ptr op = root.child("objects");
+    for (std::size_t i = 0; i < objs->size(); ++i) {
+      std::vector<std::string> stack;
+      const Ptr at = op.at(i);
+      count(measure((*objs)[i], at, 1, stack), at);
+    }
+  }
+  // A template that no object expands is built once on its own, so that its own problems show too;
+  // one that the scene (or another such template) expands was checked where it was built.
+  const Ptr tp = root.child("templates");
+  for (const auto& [name, def] : templates_) {
+    if (reached_.count(name)) continue;
+    reached_.insert(name);
+    std::vector<std::string> stack{name};
+    const Ptr at = tp.child(name);
+    const Extent e = measure(*def, at, 1, stack);
+    templateExtent_[name] = e;
+    count(e, at);
+    toCheck.push_back(name);
+  }
 }
 
 LoadedScene SceneLoader::loadJson(const Json& doc, const std::string& file) {
   file_ = file;
   LoadedScene scene;
   if (!doc.is_object()) throw SceneLoadError({{file, "", "expected a scene object"}});
+  const Ptr root;
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (!allowed(it.key(), kDocKeys)) problem("/" + escapePointer(it.key()), "unknown key " + it.key());
-  if (doc.contains("name")) {
-    if (doc["name"].is_string()) scene.name = doc["name"].get<std::string>();
+    if (!allowed(it.key(), kDocKeys)) problem(root.child(it.key()), "unknown key " + it.key());
+  if (auto n = doc.find("name"); n != doc.end()) {
+    if (n->is_string()) scene.name = n->get<std::string>();
     else problem("/name", "expected a text");
   }
-  if (doc.contains("settings")) {
-    if (doc["settings"].is_object()) scene.sceneData = std::make_shared<const Json>(doc["settings"]);
-    else problem("/settings", "expected an object");
-  }
-  loadTemplateFiles(doc);
-  loadMaterials(doc);
-  if (!doc.contains("objects") || !doc["objects"].is_array()) {
-    problem("/objects", "expected a list of objects");
-  } else {
-    const Json& objs = doc["objects"];
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-      std::vector<std::string> stack;
-      if (auto o = buildObject(objs[i], "/objects/" + std::to_string(i), nullptr, stack)) roots_.push_back(o);
+  if (auto s = doc.find("settings"); s != doc.end() && s->is_object()) scene.sceneData = std::make_shared<const Json>(*s);
+  try {
+    loadTemplateFiles(doc);
+    loadSettings(doc);
+    std::vector<std::string> toCheck;
+    checkExtents(doc, toCheck);
+    auto objs = doc.find("objects");
+    if (objs == doc.end() || !objs->is_array()) {
+      problem("/objects", "expected a list of objects");
+    } else {
+      const Ptr op = root.child("objects");
+      for (std::size_t i = 0; i < objs->size(); ++i) {
+        std::vector<std::string> stack;
+        if (auto o = buildObject((*objs)[i], op.at(i), nullptr, stack, 1)) roots_.push_back(o);
+      }
     }
-  }
-  // Template definitions are checked even when no object uses them.
-  for (const auto& [name, def] : templates_) {
-    (void)def;
-    std::vector<std::string> stack{name};
-    std::vector<SceneProblem> before = problems_;
-    const std::size_t refsBefore = refs_.size();
-    auto o = buildObject(*templates_[name], "/templates/" + escapePointer(name), nullptr, stack);
-    // References inside a template resolve where it is copied; only relative ones are checked here.
-    std::vector<PendingRef> keep;
-    for (std::size_t k = refsBefore; k < refs_.size(); ++k)
-      if (!refs_[k].path.empty() && refs_[k].path[0] == '.') keep.push_back(std::move(refs_[k]));
-    refs_.resize(refsBefore);
-    for (auto& r : keep) {
-      std::string err;
-      if (!r.path.empty() && !resolvePath(r.from, r.path, err)) problem(r.pointer, err);
+    const Ptr tp = root.child("templates");
+    for (const auto& name : toCheck) {
+      std::vector<std::string> stack{name};
+      const std::size_t refsBefore = refs_.size();
+      auto o = buildObject(*templates_[name], tp.child(name), nullptr, stack, 1);
+      // References inside a template resolve where it is copied; only relative ones are checked here.
+      std::vector<PendingRef> keep;
+      for (std::size_t k = refsBefore; k < refs_.size(); ++k)
+        if (!refs_[k].path.empty() && refs_[k].path[0] == '.') keep.push_back(std::move(refs_[k]));
+      refs_.resize(refsBefore);
+      for (auto& r : keep) {
+        std::string err;
+        if (!r.path.empty() && !resolvePath(r.from, r.path, err)) problem(r.pointer, err);
+      }
     }
+    resolveRefs();
+  } catch (const LimitReached&) {
+    // The problem is recorded; whatever was built goes with the loader.
   }
-  resolveRefs();
   if (!problems_.empty()) throw SceneLoadError(problems_);
   scene.roots = std::move(roots_);
   scene.templates = templates_;
@@ -264,88 +525,99 @@ std::shared_ptr<Object> SceneLoader::instantiate(const Prefab& prefab,
   file_ = "template " + prefab.name;
   live_ = true;
   templates_ = templates;
-  std::vector<std::string> stack{prefab.name};
-  auto o = buildObject(*prefab.def, "", nullptr, stack);
-  resolveRefs();
+  std::shared_ptr<Object> o;
+  try {
+    const Ptr root;
+    std::vector<std::string> stack{prefab.name};
+    measure(*prefab.def, root, 1, stack);
+    stack = {prefab.name};
+    o = buildObject(*prefab.def, root, nullptr, stack, 1);
+    resolveRefs();
+  } catch (const LimitReached&) {
+  }
   if (!problems_.empty() || !o) throw SceneLoadError(problems_);
   return o;
 }
 
-std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const std::string& ptr, Object* parent,
-                                                 std::vector<std::string>& stack) {
+std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const Ptr& ptr, Object* parent,
+                                                 std::vector<std::string>& stack, int level) {
   if (!def.is_object()) {
     problem(ptr, "expected an object");
     return nullptr;
   }
+  // The extents were measured before the build; this guards the build itself should they disagree.
+  if (++built_ > limits_.maxObjects || level > limits_.maxHierarchyDepth)
+    limit(ptr, "the scene is larger than the loader's limits");
   for (auto it = def.begin(); it != def.end(); ++it)
-    if (!allowed(it.key(), kObjectKeys)) problem(ptr + "/" + escapePointer(it.key()), "unknown key " + it.key());
+    if (!allowed(it.key(), kObjectKeys)) problem(ptr.child(it.key()), "unknown key " + it.key());
 
   std::shared_ptr<Object> o;
-  if (def.contains("template")) {
-    const Json& t = def["template"];
-    if (!t.is_string()) {
-      problem(ptr + "/template", "expected a template name");
+  if (auto t = def.find("template"); t != def.end()) {
+    const Ptr tptr = ptr.child("template");
+    if (!t->is_string()) {
+      problem(tptr, "expected a template name");
     } else {
-      const std::string tn = t.get<std::string>();
+      const std::string tn = t->get<std::string>();
       auto it = templates_.find(tn);
       if (it == templates_.end()) {
-        problem(ptr + "/template", "unknown template " + tn);
+        problem(tptr, "unknown template " + tn);
       } else if (std::find(stack.begin(), stack.end(), tn) != stack.end()) {
         std::string chain;
         for (const auto& s : stack) chain += s + " -> ";
-        problem(ptr + "/template", "cycle in templates: " + chain + tn);
+        problem(tptr, "cycle in templates: " + chain + tn);
       } else {
         stack.push_back(tn);
-        o = buildObject(*it->second, ptr + "/template", parent, stack);
+        --built_;  // the template's root is this same object
+        o = buildObject(*it->second, tptr, parent, stack, level);
         stack.pop_back();
       }
     }
   }
+  auto name = def.find("name");
   if (!o) {
-    std::string name;
-    if (def.contains("name") && def["name"].is_string()) name = def["name"].get<std::string>();
-    else if (!def.contains("template")) problem(ptr + "/name", "expected the object's name");
-    o = std::make_shared<Object>(engine_, name);
+    std::string n;
+    if (name != def.end() && name->is_string()) n = name->get<std::string>();
+    else if (!def.contains("template")) problem(ptr.child("name"), "expected the object's name");
+    o = std::make_shared<Object>(engine_, n);
     if (parent) o->setParentInternal(parent);
   }
-  if (def.contains("name")) {
-    if (def["name"].is_string()) o->name = def["name"].get<std::string>();
-    else problem(ptr + "/name", "expected a text");
+  if (name != def.end()) {
+    if (name->is_string()) o->name = name->get<std::string>();
+    else problem(ptr.child("name"), "expected a text");
   }
-  if (def.contains("tag")) {
-    if (def["tag"].is_string()) o->tag = def["tag"].get<std::string>();
-    else problem(ptr + "/tag", "expected a text");
+  if (auto tag = def.find("tag"); tag != def.end()) {
+    if (tag->is_string()) o->tag = tag->get<std::string>();
+    else problem(ptr.child("tag"), "expected a text");
   }
-  if (def.contains("active")) {
-    if (def["active"].is_boolean()) o->setActive(def["active"].get<bool>());
-    else problem(ptr + "/active", "expected true or false");
+  if (auto a = def.find("active"); a != def.end()) {
+    if (a->is_boolean()) o->setActive(a->get<bool>());
+    else problem(ptr.child("active"), "expected true or false");
   }
-  Vec3 v;
-  if (def.contains("position")) {
-    if (readVec3(def["position"], v)) o->localPosition = v;
-    else problem(ptr + "/position", "expected an array of 3 numbers");
-  }
-  if (def.contains("rotation")) {
-    if (readVec3(def["rotation"], v)) o->localRotation = eulerToQuat(v);
-    else problem(ptr + "/rotation", "expected an array of 3 numbers (Euler angles in degrees)");
-  }
-  if (def.contains("scale")) {
-    if (readVec3(def["scale"], v)) o->localScale = v;
-    else problem(ptr + "/scale", "expected an array of 3 numbers");
-  }
-  if (def.contains("components")) {
-    const Json& cs = def["components"];
-    if (!cs.is_array()) problem(ptr + "/components", "expected a list of components");
+  auto vector = [&](const char* key, auto apply) {
+    auto it = def.find(key);
+    if (it == def.end()) return;
+    try {
+      apply(*it);
+    } catch (const ValueError& e) {
+      problem(ptr.child(key).str() + e.at(), std::string(e.what()) + (std::string_view(key) == "rotation" ? " (Euler angles in degrees)" : ""));
+    }
+  };
+  vector("position", [&](const Json& j) { o->localPosition = parse::vec3(j); });
+  vector("rotation", [&](const Json& j) { o->localRotation = parse::rotation(j); });
+  vector("scale", [&](const Json& j) { o->localScale = parse::vec3(j); });
+  if (auto cs = def.find("components"); cs != def.end()) {
+    const Ptr cp = ptr.child("components");
+    if (!cs->is_array()) problem(cp, "expected a list of components");
     else
-      for (std::size_t i = 0; i < cs.size(); ++i) addComponent(*o, cs[i], ptr + "/components/" + std::to_string(i));
+      for (std::size_t i = 0; i < cs->size(); ++i) addComponent(*o, (*cs)[i], cp.at(i));
   }
-  if (def.contains("children")) {
-    const Json& ch = def["children"];
-    if (!ch.is_array()) {
-      problem(ptr + "/children", "expected a list of objects");
+  if (auto ch = def.find("children"); ch != def.end()) {
+    const Ptr cp = ptr.child("children");
+    if (!ch->is_array()) {
+      problem(cp, "expected a list of objects");
     } else {
-      for (std::size_t i = 0; i < ch.size(); ++i) {
-        auto c = buildObject(ch[i], ptr + "/children/" + std::to_string(i), o.get(), stack);
+      for (std::size_t i = 0; i < ch->size(); ++i) {
+        auto c = buildObject((*ch)[i], cp.at(i), o.get(), stack, level + 1);
         if (c) {
           c->setParentInternal(o.get());
           o->childrenInternal().push_back(c);
@@ -353,77 +625,81 @@ std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const std::str
       }
     }
   }
-  if (def.contains("set")) {
-    // Per-copy values for a template's components: {"Class.field": value}.
-    const Json& s = def["set"];
-    if (!s.is_object()) {
-      problem(ptr + "/set", "expected an object of \"Class.field\": value");
-    } else {
-      for (auto it = s.begin(); it != s.end(); ++it) {
-        const std::string fp = ptr + "/set/" + escapePointer(it.key());
-        const auto dot = it.key().find('.');
-        if (dot == std::string::npos) {
-          problem(fp, "expected a key of the form Class.field");
-          continue;
-        }
-        const std::string cls = it.key().substr(0, dot), fname = it.key().substr(dot + 1);
-        Component* target = nullptr;
-        for (auto& c : o->componentsInternal())
-          if (c->className() == cls) target = c.get();
-        if (!target) {
-          problem(fp, "object has no " + cls + " component");
-          continue;
-        }
-        const FieldInfo* f = target->classInfo()->field(fname);
-        if (!f) {
-          problem(fp, "unknown field " + fname + " of class " + cls);
-          continue;
-        }
-        LoaderFieldContext ctx(*this, o.get(), fp);
-        try {
-          f->load(*target, it.value(), ctx);
-        } catch (const FieldError& e) {
-          problem(fp, e.what());
-        }
-      }
-    }
-  }
+  if (auto s = def.find("set"); s != def.end()) applySet(*o, *s, ptr.child("set"));
   // Paths need unique names among siblings; report duplicates where a reference walks through them.
   return o;
 }
 
-void SceneLoader::addComponent(Object& o, const Json& def, const std::string& ptr) {
+void SceneLoader::applySet(Object& o, const Json& s, const Ptr& ptr) {
+  // Per-copy values for a template's components: {"Class.field": value}.
+  if (!s.is_object()) {
+    problem(ptr, "expected an object of \"Class.field\": value");
+    return;
+  }
+  for (auto it = s.begin(); it != s.end(); ++it) {
+    const Ptr fp = ptr.child(it.key());
+    const auto dot = it.key().find('.');
+    if (dot == std::string::npos) {
+      problem(fp, "expected a key of the form Class.field");
+      continue;
+    }
+    const std::string cls = it.key().substr(0, dot), fname = it.key().substr(dot + 1);
+    Component* target = nullptr;
+    for (auto& c : o.componentsInternal())
+      if (c->className() == cls) target = c.get();
+    if (!target) {
+      problem(fp, "object has no " + cls + " component");
+      continue;
+    }
+    const FieldInfo* f = target->classInfo()->field(fname);
+    if (!f) {
+      problem(fp, "unknown field " + fname + " of class " + cls);
+      continue;
+    }
+    LoaderFieldContext ctx(*this, &o, fp);
+    try {
+      f->load(*target, it.value(), ctx);
+    } catch (const ValueError& e) {
+      problem(fp.str() + e.at(), e.what());
+    } catch (const std::exception& e) {
+      problem(fp, e.what());
+    }
+  }
+}
+
+void SceneLoader::addComponent(Object& o, const Json& def, const Ptr& ptr) {
   if (!def.is_object()) {
     problem(ptr, "expected a component object");
     return;
   }
   for (auto it = def.begin(); it != def.end(); ++it)
-    if (!allowed(it.key(), kComponentKeys)) problem(ptr + "/" + escapePointer(it.key()), "unknown key " + it.key());
-  if (!def.contains("class") || !def["class"].is_string()) {
-    problem(ptr + "/class", "expected the component's class name");
+    if (!allowed(it.key(), kComponentKeys)) problem(ptr.child(it.key()), "unknown key " + it.key());
+  auto ci = def.find("class");
+  if (ci == def.end() || !ci->is_string()) {
+    problem(ptr.child("class"), "expected the component's class name");
     return;
   }
-  const std::string cls = def["class"].get<std::string>();
+  const std::string& cls = ci->get_ref<const std::string&>();
   const ClassInfo* info = engine_.reg().find(cls);
   if (!info) {
-    problem(ptr + "/class", "unknown class " + cls);
+    problem(ptr.child("class"), "unknown class " + cls);
     return;
   }
   auto c = engine_.reg().create(*info);
   Component* raw = c.get();
   raw->attachInternal(&o, info, info->hooks);
   for (const auto& f : info->fields) f.label(*raw);
-  if (def.contains("enabled")) {
-    if (def["enabled"].is_boolean()) raw->setEnabled(def["enabled"].get<bool>());
-    else problem(ptr + "/enabled", "expected true or false");
+  if (auto en = def.find("enabled"); en != def.end()) {
+    if (en->is_boolean()) raw->setEnabled(en->get<bool>());
+    else problem(ptr.child("enabled"), "expected true or false");
   }
-  if (def.contains("fields")) {
-    const Json& fs = def["fields"];
-    if (!fs.is_object()) {
-      problem(ptr + "/fields", "expected an object of field values");
+  if (auto fs = def.find("fields"); fs != def.end()) {
+    const Ptr fsp = ptr.child("fields");
+    if (!fs->is_object()) {
+      problem(fsp, "expected an object of field values");
     } else {
-      for (auto it = fs.begin(); it != fs.end(); ++it) {
-        const std::string fp = ptr + "/fields/" + escapePointer(it.key());
+      for (auto it = fs->begin(); it != fs->end(); ++it) {
+        const Ptr fp = fsp.child(it.key());
         const FieldInfo* f = info->field(it.key());
         if (!f) {
           problem(fp, "unknown field " + it.key() + " of class " + cls);
@@ -432,16 +708,10 @@ void SceneLoader::addComponent(Object& o, const Json& def, const std::string& pt
         LoaderFieldContext ctx(*this, &o, fp);
         try {
           f->load(*raw, it.value(), ctx);
-        } catch (const FieldError& e) {
-          std::string msg = e.what();
-          std::string sub;
-          while (!msg.empty() && msg[0] == '/') {  // nested list entries report their index first
-            const auto colon = msg.find(": ");
-            if (colon == std::string::npos) break;
-            sub += msg.substr(0, colon);
-            msg = msg.substr(colon + 2);
-          }
-          problem(fp + sub, msg);
+        } catch (const ValueError& e) {
+          problem(fp.str() + e.at(), e.what());
+        } catch (const std::exception& e) {
+          problem(fp, e.what());
         }
       }
     }

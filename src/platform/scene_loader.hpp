@@ -1,9 +1,12 @@
 #pragma once
 // Builds scene objects from JSON scene files; a bad file is reported whole and never half-loaded.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.hpp"
@@ -27,9 +30,24 @@ private:
   std::vector<SceneProblem> problems_;
 };
 
+/// What one scene file may ask of the loader. A file over a limit is refused with a message naming
+/// the limit before anything large is built, so a hostile file costs milliseconds, not gigabytes.
+struct SceneLimits {
+  std::size_t maxFileBytes = 8u << 20;
+  int maxNesting = 256;             // JSON arrays and objects inside each other
+  int maxHierarchyDepth = 256;      // objects under objects, templates expanded
+  int maxTemplateDepth = 32;        // templates used inside templates
+  std::uint64_t maxObjects = 200000;    // objects built for one file, templates expanded
+  std::uint64_t maxComponents = 1000000;
+};
+
+/// Parses JSON text with a bound on nesting; errors (syntax, a number too large for a double, too
+/// deep) name the JSON pointer where they happen. Throws SceneLoadError.
+Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting = SceneLimits{}.maxNesting);
+
 class SceneLoader {
 public:
-  explicit SceneLoader(Engine& engine) : engine_(engine) {}
+  explicit SceneLoader(Engine& engine, SceneLimits limits = {}) : engine_(engine), limits_(limits) {}
 
   /// Reads and builds a scene file; throws SceneLoadError listing every problem.
   LoadedScene loadFile(const std::string& file);
@@ -39,6 +57,18 @@ public:
   std::shared_ptr<Object> instantiate(const Prefab& prefab,
                                       const std::map<std::string, std::shared_ptr<const Json>>& templates);
 
+  /// A JSON pointer as a chain of the builder's stack frames: extending it costs nothing, and it
+  /// becomes text only when a problem is reported.
+  struct Ptr {
+    const Ptr* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    enum Kind { Root, Key, Index } kind = Root;
+    Ptr child(std::string_view k) const { return Ptr{this, k, 0, Key}; }
+    Ptr at(std::size_t i) const { return Ptr{this, {}, i, Index}; }
+    std::string str() const;
+  };
+
 private:
   friend class LoaderFieldContext;
   struct PendingRef {
@@ -47,24 +77,41 @@ private:
     std::string pointer;
     std::function<void(Object*)> apply;
   };
+  struct Extent {
+    std::uint64_t objects = 0, components = 0;
+    int depth = 0;  // object levels, this one included
+  };
+  /// Thrown inside the loader when a limit is crossed: the build stops at once.
+  struct LimitReached {};
 
-  std::shared_ptr<Object> buildObject(const Json& def, const std::string& ptr, Object* parent,
-                                      std::vector<std::string>& templateStack);
-  void addComponent(Object& o, const Json& def, const std::string& ptr);
+  std::shared_ptr<Object> buildObject(const Json& def, const Ptr& ptr, Object* parent,
+                                      std::vector<std::string>& templateStack, int level);
+  void addComponent(Object& o, const Json& def, const Ptr& ptr);
+  void applySet(Object& o, const Json& s, const Ptr& ptr);
+  void problem(const Ptr& ptr, const std::string& msg) { problems_.push_back({file_, ptr.str(), msg}); }
   void problem(const std::string& ptr, const std::string& msg) { problems_.push_back({file_, ptr, msg}); }
+  [[noreturn]] void limit(const Ptr& ptr, const std::string& msg);
   Object* resolvePath(Object* from, const std::string& path, std::string& error);
   void resolveRefs();
   void loadTemplateFiles(const Json& doc);
-  void loadMaterials(const Json& doc);
+  void loadSettings(const Json& doc);
+  Extent measure(const Json& def, const Ptr& ptr, int level, std::vector<std::string>& stack);
+  Extent measureTemplate(const std::string& name, const Ptr& ptr, int level, std::vector<std::string>& stack);
+  void add(Extent& into, const Extent& e) const;
+  void checkExtents(const Json& doc, std::vector<std::string>& toCheck);
 
   Engine& engine_;
+  SceneLimits limits_;
   std::string file_;
   std::vector<SceneProblem> problems_;
   std::vector<PendingRef> refs_;
   std::vector<std::shared_ptr<Object>> roots_;
   std::map<std::string, std::shared_ptr<const Json>> templates_;
-  std::map<std::string, std::string> templateOrigin_;
-  std::map<std::string, std::shared_ptr<class Material>> materials_;  // template name -> file:pointer, for messages
+  std::map<std::string, std::string> templateOrigin_;  // template name -> file, for messages
+  std::map<std::string, std::shared_ptr<class Material>> materials_;
+  std::map<std::string, Extent> templateExtent_;
+  std::set<std::string> reached_;  // templates that objects built so far expand
+  std::uint64_t built_ = 0;
   bool live_ = false;  // instantiating into the running scene: absolute paths see live objects
 };
 

@@ -32,7 +32,7 @@ TEST_F(SceneLoaderTest, EveryBadFileIsRejectedWithItsPointer) {
       expectPtr = rest.substr(0, colon);
       expectText = rest.substr(colon + 2);
     } else {
-      expectPtr = "/";
+      expectPtr = "";  // wherever the parser stopped
       expectText = "not valid JSON";
     }
     SceneLoader loader(engine());
@@ -42,7 +42,8 @@ TEST_F(SceneLoaderTest, EveryBadFileIsRejectedWithItsPointer) {
     } catch (const SceneLoadError& e) {
       bool found = false;
       for (const auto& pr : e.problems())
-        if ((pr.pointer.empty() ? "/" : pr.pointer) == expectPtr && pr.message.find(expectText) != std::string::npos)
+        if ((expectPtr.empty() || (pr.pointer.empty() ? "/" : pr.pointer) == expectPtr) &&
+            pr.message.find(expectText) != std::string::npos)
           found = true;
       EXPECT_TRUE(found) << entry.path() << " reported:\n" << e.what() << "\nwanted " << expectPtr << ": " << expectText;
       EXPECT_EQ(e.problems().front().file, entry.path().string());
@@ -72,6 +73,89 @@ TEST_F(SceneLoaderTest, TemplatesCopyWithRelativeReferencesAndOverrides) {
   EXPECT_FLOAT_EQ(s1.position().y, 2.0f);
   ASSERT_EQ(s1.childCount(), 1u);
   EXPECT_FALSE(at("/Stop2").activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// Each limit holds exactly: a scene at the limit loads, one past it is refused with a clear message.
+class SceneLimitsTest : public bgtest::GameFixture {
+protected:
+  std::string load(const std::string& json) {
+    SceneLimits limits;
+    limits.maxObjects = 10;
+    limits.maxHierarchyDepth = 4;
+    limits.maxTemplateDepth = 2;
+    SceneLoader loader(engine(), limits);
+    try {
+      loader.loadJson(Json::parse(json), "t.json");
+      return "";
+    } catch (const SceneLoadError& e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(SceneLimitsTest, ObjectsDepthAndTemplatesAtTheBoundary) {
+  // A template of four objects used twice, plus two roots: ten in all.
+  const std::string four = R"("templates": {"Four": {"name": "f", "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]}})";
+  EXPECT_EQ(load("{" + four + R"(, "objects": [{"template": "Four"}, {"template": "Four"}, {"name": "x"}, {"name": "y"}]})"), "");
+  EXPECT_NE(load("{" + four + R"(, "objects": [{"template": "Four"}, {"template": "Four"}, {"name": "x"}, {"name": "y"}, {"name": "z"}]})")
+                .find("t.json: /objects/4: more than 10 objects in one scene"),
+            std::string::npos);
+  // An unused template counts too: it is built once on its own to be checked.
+  const std::string two = R"("templates": {"Four": {"name": "f", "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]},
+                                           "Spare": {"name": "s", "children": [{"name": "a"}, {"name": "b"}, {"name": "c"}]}})";
+  EXPECT_NE(load("{" + two + R"(, "objects": [{"template": "Four"}, {"template": "Four"}]})")
+                .find("t.json: /templates/Spare: more than 10 objects in one scene"),
+            std::string::npos);
+  const std::string chain4 = R"({"name": "1", "children": [{"name": "2", "children": [{"name": "3", "children": [{"name": "4"}]}]}]})";
+  EXPECT_EQ(load(R"({"objects": [)" + chain4 + "]}"), "");
+  // The fifth level arrives through a template: the depth counts expanded objects.
+  EXPECT_NE(load(R"({"templates": {"Deep": )" + chain4 + R"(}, "objects": [{"name": "0", "children": [{"template": "Deep"}]}]})")
+                .find("objects nest deeper than 4 levels"),
+            std::string::npos);
+  EXPECT_EQ(load(R"({"templates": {"A": {"name": "a"}, "B": {"template": "A"}}, "objects": [{"template": "B"}]})"), "");
+  EXPECT_NE(load(R"({"templates": {"A": {"name": "a"}, "B": {"template": "A"}, "C": {"template": "B"}}, "objects": [{"template": "C"}]})")
+                .find("templates nest deeper than 2 levels"),
+            std::string::npos);
+}
+
+TEST_F(SceneLimitsTest, BadSettingsLeaveTheRunningSceneAlone) {
+  loadScene(R"({"settings": {"ambient": [0.2, 0.2, 0.2]}, "objects": [{"name": "Kept"}]})", "Good");
+  for (const char* bad : {R"({"settings": {"ambient": [0.2, 0.2, 1e39]}, "objects": []})",
+                          R"({"settings": {"fog": {"density": "thick"}}, "objects": []})",
+                          R"({"settings": {"fog": {"color": [1, 1]}}, "objects": []})",
+                          R"({"settings": {"sky": "NoSuchMaterial"}, "objects": []})"}) {
+    EXPECT_THROW(engine().loadSceneJson(Json::parse(bad), "Bad"), SceneLoadError) << bad;
+    EXPECT_EQ(engine().activeSceneName(), "Good");
+    EXPECT_NE(engine().findPath("/Kept"), nullptr);
+  }
+}
+
+TEST_F(SceneLimitsTest, ParseErrorsNameWhereTheyHappen) {
+  struct Case {
+    const char* text;
+    const char* pointer;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})", "/objects/0/position/1", "number too large: 1e400"},
+      {R"({"objects": [{"name": "A",)", "/objects/0", "not valid JSON"},
+      {R"([[[[[[[[[[)", "/0/0/0/0", "nesting deeper than 4 levels"},
+      {"", "", "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseSceneJson(c.text, "t.json", 4);
+      ADD_FAILURE() << c.text;
+    } catch (const SceneLoadError& e) {
+      ASSERT_EQ(e.problems().size(), 1u);
+      EXPECT_EQ(e.problems()[0].pointer, c.pointer) << c.text;
+      EXPECT_NE(e.problems()[0].message.find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
