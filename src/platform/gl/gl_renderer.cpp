@@ -21,19 +21,19 @@ namespace {
 // as much as the rest of a low frame, and so does a full-screen post pass (FXAA reads 5 to 9
 // texels a pixel and needs the picture in a texture first): low draws plain colours, and the
 // anti-aliasing is high's multisampling alone.
-struct QualitySpec {
+struct QualitySettings {
   bool textures, perPixel, shadows, softShadows;
   int msaa;
   float drawDistance, shadowDistance;
   int shadowSize;
 };
-QualitySpec spec(RenderQuality q) {
+QualitySettings settingsFor(RenderQuality q) {
   switch (q) {
     case RenderQuality::Low: return {false, false, false, false, 0, 380.0f, 0.0f, 0};
     case RenderQuality::Medium: return {true, true, true, false, 0, 480.0f, 70.0f, 1024};
     case RenderQuality::High: return {true, true, true, true, 4, 850.0f, 110.0f, 2048};
   }
-  return spec(RenderQuality::Medium);
+  return settingsFor(RenderQuality::Medium);
 }
 
 // Per-instance data: the model matrix, the colour, then (texture layer, metres per repeat u and v,
@@ -549,7 +549,7 @@ bool GlRenderer::init(std::string& error) {
 GlRenderer::Program& GlRenderer::meshProgram() {
   Program& p = programs_->mesh[static_cast<int>(quality_)];
   if (!p.id) {
-    const QualitySpec q = spec(quality_);
+    const QualitySettings q = settingsFor(quality_);
     std::string defines = std::string("#define PER_PIXEL ") + (q.perPixel ? "1" : "0") + "\n#define SHADOWS " +
                           (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") + "\n#define TEXTURES " + (q.textures ? "1" : "0") + "\n";
     std::string error;
@@ -602,7 +602,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   stats_ = RenderStats{};
   const RenderSettings& rs = renderSettings();
   Camera* cam = activeCamera(engine);
-  QualitySpec q = spec(quality_);
+  QualitySettings q = settingsFor(quality_);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -805,7 +805,7 @@ void GlRenderer::drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Ve
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  const GLuint s = spec(quality_).perPixel ? programs_->skyDetail : programs_->sky;
+  const GLuint s = settingsFor(quality_).perPixel ? programs_->skyDetail : programs_->sky;
   glUseProgram(s);
   setMat4(s, "uViewProj", viewProj);
   setVec3(s, "uZenith", zenith);
