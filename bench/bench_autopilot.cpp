@@ -3,6 +3,8 @@
 // gameplay frames (target: rest <= physics), peak_MB (VmHWM, target < 150).
 #include <benchmark/benchmark.h>
 
+#include "bench_rig.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,34 +22,8 @@ using namespace bg;
 
 namespace {
 
-// One engine with the headless backends, as the game's composition root sets them up.
-struct Rig {
-  Rig() {
-    static bool registered = false;
-    if (!registered) registerAll(registry());
-    registered = true;
-    dir = std::filesystem::temp_directory_path() / "busgame-bench-autopilot";
-    std::filesystem::create_directories(dir);
-    setPersistentDataPath(dir.string());
-    installPrefs(&prefs);
-    engine = std::make_unique<Engine>(registry());
-    engine->scenes().loadBuildList(contentDir() + "/scenes");
-    set.dataDir = dir.string();
-    installPhysicsBackend(*engine, set);
-    installUiBackend(*engine, set);
-    installAdsBackend(*engine, set);
-  }
-  ~Rig() {
-    engine->clear();
-    engine.reset();
-    set.owned.clear();
-    installPrefs(nullptr);
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-  MemoryPrefs prefs;
-  BackendSet set;
-  std::unique_ptr<Engine> engine;
+struct Rig : BenchRig {
+  Rig() : BenchRig("autopilot") {}
 };
 
 void BM_AutoplayLevel(benchmark::State& state) {

@@ -5,6 +5,8 @@
 // lp_threads (the llvmpipe threads the run asked for with LP_NUM_THREADS; 0 = all cores).
 #include <benchmark/benchmark.h>
 
+#include "bench_rig.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -25,34 +27,8 @@ namespace {
 
 using namespace bg;
 
-// One engine with the game's components and scenes, as the composition root sets it up.
-struct Rig {
-  Rig() {
-    static bool registered = false;
-    if (!registered) registerAll(registry());
-    registered = true;
-    dir = std::filesystem::temp_directory_path() / "busgame-bench-render";
-    std::filesystem::create_directories(dir);
-    setPersistentDataPath(dir.string());
-    installPrefs(&prefs);
-    engine = std::make_unique<Engine>(registry());
-    engine->scenes().loadBuildList(contentDir() + "/scenes");
-    set.dataDir = dir.string();
-    installPhysicsBackend(*engine, set);
-    installUiBackend(*engine, set);
-    installAdsBackend(*engine, set);
-  }
-  ~Rig() {
-    engine->clear();
-    engine.reset();
-    set.owned.clear();
-    installPrefs(nullptr);
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-  MemoryPrefs prefs;
-  BackendSet set;
-  std::unique_ptr<Engine> engine;
+struct Rig : BenchRig {
+  Rig() : BenchRig("render") {}
 };
 
 struct Mode {
