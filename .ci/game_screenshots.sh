@@ -59,6 +59,6 @@ right="755,450<860,600"
 # The last comparisons: grass in a building's shadow against open grass.
 drive training 150,149,149 "$left" "950,285<1000,420"
 drive school 203,160,10 "$right"
-drive ambulance 188,185,192 "$left" "900,235<1000,300"
-drive passenger 11,34,89 "$right" "200,300<200,380"
+drive ambulance 155,154,159 "$left" "900,235<1000,300"
+drive passenger 11,34,89 "$right" "200,300<350,360"
 drive default 150,149,149 "$left" "1150,380<1000,450"

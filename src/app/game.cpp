@@ -191,7 +191,11 @@ int Game::runWindowed() {
   int rc = 0;
   if (!opts_.scenario.empty()) rc = playScenario();
   else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
-  const int windowRc = window.run(opts_.frames, opts_.screenshot);
+  // After a scenario the window's frames step at the scenario's frame time, not the wall clock's:
+  // what a screenshot shows must not depend on how fast the machine draws.
+  std::optional<double> fixedStep;
+  if (!opts_.scenario.empty()) fixedStep = scenarioFrameTime_;
+  const int windowRc = window.run(opts_.frames, opts_.screenshot, fixedStep);
   // A scenario's run is a test's: it leaves the player's settings alone.
   if (opts_.scenario.empty()) {
     std::string saveError;
@@ -277,7 +281,9 @@ int Game::playScenario() {
   addPhysicsCommands(runner);
   addUiCommands(runner);
   addAdsCommands(runner);
-  return runner.runFile(opts_.scenario);
+  const int rc = runner.runFile(opts_.scenario);
+  scenarioFrameTime_ = runner.frameTime();
+  return rc;
 }
 
 namespace {

@@ -47,6 +47,8 @@ private:
   std::unique_ptr<DataFolderLock> lock_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::unique_ptr<SettingsService> settings_;
+  /// The frame time the last scenario ended with; the window's frames after it keep it.
+  float scenarioFrameTime_ = 1.0f / 60.0f;
 };
 
 }  // namespace bg

@@ -143,13 +143,13 @@ bool WindowSession::open(std::string& error) {
   return true;
 }
 
-int WindowSession::run(std::optional<long> frames, const std::string& screenshot) {
+int WindowSession::run(std::optional<long> frames, const std::string& screenshot, std::optional<double> fixedStep) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   long frame = 0;
   while (!frames || frame < *frames) {
     const auto now = Clock::now();
-    const double dt = std::chrono::duration<double>(now - last).count();
+    const double dt = fixedStep ? *fixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
     engine_.inputMap().setOnScreenControls(onScreenControlsWanted());
     testPad_.poll();

@@ -38,7 +38,9 @@ public:
   bool open(std::string& error);
   /// Plays frames with real time until the player quits, or for `frames` frames; with a
   /// screenshot path the last frame is written there. Returns the exit code.
-  int run(std::optional<long> frames, const std::string& screenshot);
+  /// Plays frames until quit or `frames`; with `fixedStep` every frame advances by that many
+  /// seconds whatever the wall clock says.
+  int run(std::optional<long> frames, const std::string& screenshot, std::optional<double> fixedStep = {});
 
   void beginFrame(Engine& engine) override;
   void render(Engine& engine) override;
