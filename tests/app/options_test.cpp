@@ -29,6 +29,8 @@ TEST(Options, ParsesValuesInBothForms) {
   EXPECT_TRUE(parseOptions({"--autoplay", "all"}).headless);
   EXPECT_EQ(parseOptions({"--autoplay", "+07"}).autoplay, "7");
   EXPECT_FALSE(parseOptions({"--scenario", "s.scen", "--frames", "3", "--screenshot", "s.png"}).headless);
+  EXPECT_EQ(parseOptions({"--scene=Effects", "--frames", "3", "--screenshot", "s.png"}).scene, "Effects");
+  EXPECT_TRUE(parseOptions({"--scene", "Effects", "--headless"}).headless);
 }
 
 TEST(Options, EveryBadValueOrCombinationIsAnError) {
@@ -42,7 +44,8 @@ TEST(Options, EveryBadValueOrCombinationIsAnError) {
       {"--headless", "--geometry", "800x600"}, {"--headless", "--frames", "2", "--screenshot", "x.png"},
       {"--autoplay", "all", "--screenshot", "x.png", "--frames", "3"}, {"--autoplay", "all", "--scenario", "s.scen"},
       {"--check-scenes", "--scenario", "s.scen"}, {"--check-scenes", "--frames", "3"}, {"--screenshot", "x.png"},
-      {"--quality", "ultra"}, {"--quality"},
+      {"--quality", "ultra"}, {"--quality"}, {"--scene", ""}, {"--scene"}, {"--scene", "Effects", "--scenario", "s.scen"},
+      {"--scene", "Effects", "--autoplay", "all"}, {"--check-scenes", "--scene", "Effects"},
   };
   for (const auto& args : bad) {
     std::string joined;
