@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gl/meshes.hpp"
+#include "platform/gl/particles.hpp"
 #include "platform/gl/textures.hpp"
 
 namespace bg::gl {
@@ -413,6 +414,8 @@ struct GlRenderer::Targets {
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  setParticlesSimulated(false);
+  particles_.reset();
   meshes_.clear();
   programs_.reset();
   targets_.reset();
@@ -543,6 +546,10 @@ bool GlRenderer::init(std::string& error) {
     error = "the mesh shaders do not build";
     return false;
   }
+  particles_ = std::make_unique<ParticleRenderer>();
+  if (!particles_->init(error)) return false;
+  // Something draws particles now, so the emitters simulate.
+  setParticlesSimulated(true);
   return true;
 }
 
@@ -752,6 +759,8 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   glDisable(GL_CULL_FACE);
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
+  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity},
+                                   targets_->sceneFbo, w, h, stats_.particles);
   glDisable(GL_DEPTH_TEST);
 
   if (q.msaa > 0) {

@@ -21,7 +21,10 @@ struct RenderStats {
   int instances = 0;
   long triangles = 0;
   int shadowInstances = 0;
+  int particles = 0;
 };
+
+class ParticleRenderer;
 
 class GlRenderer {
 public:
@@ -58,6 +61,7 @@ private:
   std::map<std::string, std::unique_ptr<Mesh>> meshes_;
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
+  std::unique_ptr<ParticleRenderer> particles_;
   unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;
   int skyIndexCount_ = 0;
   float maxAnisotropy_ = 0;

@@ -1,0 +1,160 @@
+#include "gameplay/GameEffects.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "menu/MenuManager.hpp"
+#include "platform/render.hpp"
+
+using namespace bg;
+
+namespace {
+// The vehicle an effect belongs to: on its object or the nearest parent.
+VehicleController* vehicleAbove(Object& o) {
+  for (Object* p = &o; p; p = p->parent())
+    if (auto* v = p->getComponent<VehicleController>()) return v;
+  return nullptr;
+}
+
+VehicleController* cachedVehicle(Ref<VehicleController>& cache, Object& o) {
+  if (!cache) cache = vehicleAbove(o);
+  return cache.get();
+}
+}  // namespace
+
+void ExhaustSmoke::update() {
+  if (!particlesSimulated()) return;
+  ParticleEmitter* e = emitter.get();
+  if (!e) return;
+  const VehicleController* v = cachedVehicle(vehicle_, object());
+  const float throttle = v ? std::clamp(std::abs(v->appliedDrive()), 0.0f, 1.0f) : 0.0f;
+  e->rateScale = idleRate + (1.0f - idleRate) * throttle;
+  e->sizeScale = idleSize + (1.0f - idleSize) * throttle;
+  e->speedScale = 0.6f + 0.8f * throttle;
+}
+
+void WheelDust::update() {
+  if (!particlesSimulated()) return;
+  ParticleEmitter* e = emitter.get();
+  if (!e) return;
+  const VehicleController* v = cachedVehicle(vehicle_, object());
+  const float speed = v ? std::abs(v->speedKmh()) : 0.0f;
+  // The ground changes slowly under a wheel: a ray a few times a second is plenty.
+  sinceProbe_ += engine().time().deltaTime();
+  if (speed >= minSpeedKmh && sinceProbe_ >= 0.2f) {
+    sinceProbe_ = 0;
+    offRoad_ = false;
+    RaycastHit hit;
+    if (Physics::raycast(object().position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 3.0f, hit) && hit.collider) {
+      const auto* r = hit.collider->object().getComponent<MeshRenderer>();
+      if (r && r->material)
+        offRoad_ = std::find(surfaces.items.begin(), surfaces.items.end(), r->material->name) != surfaces.items.end();
+    }
+  }
+  const bool on = offRoad_ && speed >= minSpeedKmh;
+  e->playing = on;
+  e->rateScale = on ? std::min(1.0f, speed / 40.0f) : 0.0f;
+}
+
+void CollisionSparks::fixedUpdate() {
+  if (!body_) body_ = object().getComponent<Rigidbody>();
+  if (Rigidbody* b = body_.get()) lastVelocity_ = b->velocity();
+}
+
+void CollisionSparks::onCollisionEnter(const Collision& collision) {
+  Rigidbody* b = body_ ? body_.get() : object().getComponent<Rigidbody>();
+  if (!b) return;
+  const Vec3 at = glm::length(collision.point) > 0 ? collision.point : object().position();
+  Vec3 toward = at - object().position();
+  toward.y = 0;
+  // The speed lost toward the contact; with no direction to tell (a contact at the centre) the
+  // whole change of velocity.
+  const Vec3 lost = lastVelocity_ - b->velocity();
+  float speed = glm::length(lost);
+  if (glm::length(toward) > 0.01f) speed = std::max(speed, glm::dot(lastVelocity_, glm::normalize(toward)));
+  const float impulse = b->mass * speed;
+  if (impulse < threshold) return;
+  ++hits;
+  for (ParticleEmitter* e : {sparks.get(), puff.get()}) {
+    if (!e) continue;
+    e->object().setPosition(at);
+    e->Burst(e == sparks.get() ? sparkCount : puffCount);
+  }
+}
+
+void GateBurst::onTriggerEnter(Collider& other) {
+  if (other.tag() != playerTag) return;
+  ParticleEmitter* e = emitter.get();
+  if (!e) return;
+  e->object().setPosition(object().position() + offset);
+  e->Burst(count);
+}
+
+void LevelConfetti::Celebrate() {
+  ++celebrations;
+  if (!followTag.empty())
+    if (const Object* p = engine().findWithTag(followTag)) object().setPosition(p->position());
+  const bool festive = festiveMarker && festiveMarker->activeInHierarchy();
+  if (ParticleEmitter* e = confetti.get()) e->Burst(count);
+  if (!festive) return;
+  if (ParticleEmitter* e = snow.get()) e->Play();
+  if (ParticleEmitter* e = glitter.get()) e->Burst(count / 2);
+}
+
+void LevelConfetti::update() {
+  const Object* p = panel.get();
+  const bool shown = p && p->activeInHierarchy();
+  if (shown && !shown_) Celebrate();
+  shown_ = shown;
+}
+
+void FlashingGlow::update() {
+  if (!particlesSimulated()) return;
+  ParticleEmitter* e = emitter.get();
+  if (!e || interval <= 0) return;
+  clock_ += engine().time().deltaTime();
+  const int phase = static_cast<int>(std::floor(clock_ / interval)) % 2;
+  if (phase == phase_) return;
+  phase_ = phase;
+  const Color c = phase == 0 ? colorA : colorB;
+  e->startColor = c;
+  e->endColor = Color(c.r, c.g, c.b, 0.0f);
+  e->Burst(1);
+}
+
+void Weather::start() {
+  const int level = MenuManager::currentLevelIndex;
+  active = (rain || fog) &&
+           (levels.items.empty() || std::find(levels.items.begin(), levels.items.end(), level) != levels.items.end());
+  const bool wet = active && rain;
+  if (ParticleEmitter* e = drops.get()) e->playing = wet;
+  for (auto& s : spray.items)
+    if (ParticleEmitter* e = s.get()) e->playing = false;
+  if (active && fog) {
+    RenderSettings& rs = renderSettings();
+    rs.fog = true;
+    rs.fogColor = fogColor;
+    rs.fogDensity = fogDensity;
+  }
+}
+
+void Weather::lateUpdate() {
+  if (!active || !rain || !particlesSimulated()) return;
+  // The drops fall around whoever looks: their emitter rides ahead of and above the camera.
+  if (ParticleEmitter* e = drops.get()) {
+    if (Camera* cam = activeCamera(engine())) {
+      const Object& c = cam->object();
+      Vec3 ahead = c.rotation() * Vec3(0, 0, dropsAbove.z);
+      ahead.y = 0;
+      e->object().setPosition(c.position() + ahead + Vec3(0, dropsAbove.y, 0));
+    }
+  }
+  for (auto& s : spray.items) {
+    ParticleEmitter* e = s.get();
+    if (!e || !e->object().activeInHierarchy()) continue;
+    const VehicleController* v = vehicleAbove(e->object());
+    const float speed = v ? std::abs(v->speedKmh()) : 0.0f;
+    e->playing = speed > 10.0f;
+    e->rateScale = std::min(1.0f, speed / 50.0f);
+  }
+}

@@ -1,0 +1,129 @@
+"""Particle effects as scene objects: emitters with their looks, and the game components that drive
+them. Used by the gameplay scenes (on the buses, the gates, the level end) and by the showcase."""
+from common import obj, comp
+
+GRAVITY = [0.0, -9.81, 0.0]
+
+
+def emitter(**fields):
+    return comp("ParticleEmitter", **fields)
+
+
+def exhaust_emitter():
+    return emitter(rate=26.0, maxParticles=220, lifetimeMin=1.2, lifetimeMax=2.2, speedMin=0.8, speedMax=1.6,
+                   coneAngle=18.0, direction=[0.0, 0.25, -1.0], gravity=[0.0, 0.6, 0.0], drag=0.8, startSize=0.25,
+                   endSize=1.6, startColor=[0.42, 0.42, 0.44, 0.55], endColor=[0.6, 0.6, 0.62, 0.0], blend="alpha",
+                   shape="soft", softness=0.6)
+
+
+def exhaust():
+    """Tailpipe smoke at the back of a bus (bus frame: length along +z, back at z = -5.5)."""
+    return obj("Exhaust", pos=(0.85, 0.45, -5.6), comps=[exhaust_emitter(), comp("ExhaustSmoke", emitter=".")])
+
+
+def dust_emitter(playing=False):
+    return emitter(playing=playing, rate=30.0, maxParticles=200, lifetimeMin=0.9, lifetimeMax=1.8, speedMin=0.6,
+                   speedMax=2.0, coneAngle=55.0, direction=[0.0, 1.0, -0.6], gravity=[0.0, -0.8, 0.0], drag=1.2,
+                   radius=0.3, startSize=0.4, endSize=2.2, startColor=[0.62, 0.52, 0.38, 0.5],
+                   endColor=[0.7, 0.62, 0.5, 0.0], blend="alpha", shape="soft", softness=0.8)
+
+
+def wheel_dust(name, pos, surfaces):
+    return obj(name, pos=pos, comps=[dust_emitter(), comp("WheelDust", emitter=".", surfaces=surfaces)])
+
+
+def sparks_emitter():
+    return emitter(rate=0.0, burstOnPlay=0, maxParticles=300, lifetimeMin=0.25, lifetimeMax=0.7, speedMin=4.0,
+                   speedMax=11.0, coneAngle=70.0, direction=[0.0, 1.0, 0.0], gravity=GRAVITY, drag=0.6,
+                   startSize=0.12, endSize=0.04, startColor=[1.0, 0.85, 0.4, 1.0], endColor=[1.0, 0.35, 0.05, 0.0],
+                   blend="additive", shape="dot", softness=0.0)
+
+
+def puff_emitter():
+    return emitter(rate=0.0, maxParticles=60, lifetimeMin=0.8, lifetimeMax=1.4, speedMin=0.5, speedMax=1.8,
+                   coneAngle=80.0, direction=[0.0, 1.0, 0.0], gravity=[0.0, 0.4, 0.0], drag=1.5, radius=0.4,
+                   startSize=0.6, endSize=2.4, startColor=[0.5, 0.48, 0.45, 0.6], endColor=[0.6, 0.58, 0.55, 0.0],
+                   blend="alpha", shape="soft", softness=0.7)
+
+
+def crash_effects():
+    """Children of a bus and the component on it: sparks and a puff where it hits hard."""
+    kids = [obj("Sparks", comps=[sparks_emitter()]), obj("Puff", comps=[puff_emitter()])]
+    return kids, comp("CollisionSparks", sparks="./Sparks", puff="./Puff", threshold=30000.0)
+
+
+def spray_emitter():
+    return emitter(playing=False, rate=60.0, maxParticles=200, lifetimeMin=0.3, lifetimeMax=0.7, speedMin=1.5,
+                   speedMax=3.5, coneAngle=35.0, direction=[0.0, 0.8, -1.0], gravity=GRAVITY, drag=0.5, radius=0.2,
+                   startSize=0.18, endSize=0.6, startColor=[0.8, 0.86, 0.92, 0.45], endColor=[0.85, 0.9, 0.95, 0.0],
+                   blend="alpha", shape="soft", softness=0.3)
+
+
+def rain_emitter(playing=False):
+    return emitter(playing=playing, rate=900.0, maxParticles=1600, lifetimeMin=1.0, lifetimeMax=1.3, speedMin=11.0,
+                   speedMax=13.0, coneAngle=4.0, direction=[0.1, -1.0, 0.0], radius=18.0, startSize=0.07,
+                   endSize=0.07, startColor=[0.75, 0.82, 0.95, 0.55], endColor=[0.75, 0.82, 0.95, 0.45],
+                   blend="alpha", shape="dot", softness=0.0)
+
+
+def gate_burst_emitter():
+    return emitter(rate=0.0, maxParticles=300, lifetimeMin=0.8, lifetimeMax=1.6, speedMin=3.0, speedMax=8.0,
+                   coneAngle=60.0, direction=[0.0, 1.0, 0.0], gravity=[0.0, -4.0, 0.0], drag=0.8, radius=3.0,
+                   startSize=0.3, endSize=0.1, startColor=[0.7, 1.0, 0.4, 1.0], endColor=[1.0, 0.9, 0.2, 0.0],
+                   blend="additive", shape="dot", softness=0.0)
+
+
+CONFETTI_TINTS = [[1.0, 0.2, 0.25, 1.0], [1.0, 0.85, 0.1, 1.0], [0.2, 0.55, 1.0, 1.0], [0.3, 0.9, 0.4, 1.0],
+                  [0.95, 0.4, 0.9, 1.0]]
+
+
+def confetti_emitter():
+    return emitter(rate=0.0, maxParticles=800, lifetimeMin=2.5, lifetimeMax=4.0, speedMin=6.0, speedMax=12.0,
+                   coneAngle=35.0, direction=[0.0, 1.0, 0.0], gravity=[0.0, -3.0, 0.0], drag=1.4, radius=1.0,
+                   startSize=0.35, endSize=0.35, startColor=[1.0, 1.0, 1.0, 1.0], endColor=[1.0, 1.0, 1.0, 0.0],
+                   tints=CONFETTI_TINTS, blend="alpha", shape="flake", softness=0.0)
+
+
+def snow_emitter():
+    return emitter(playing=False, rate=120.0, maxParticles=900, lifetimeMin=5.0, lifetimeMax=7.0, speedMin=0.6,
+                   speedMax=1.2, coneAngle=30.0, direction=[0.0, -1.0, 0.0], radius=16.0, startSize=0.22,
+                   endSize=0.22, startColor=[1.0, 1.0, 1.0, 0.9], endColor=[1.0, 1.0, 1.0, 0.0], blend="alpha",
+                   shape="flake", softness=0.0)
+
+
+def glitter_emitter():
+    return emitter(rate=0.0, maxParticles=400, lifetimeMin=1.5, lifetimeMax=3.0, speedMin=2.0, speedMax=6.0,
+                   coneAngle=50.0, direction=[0.0, 1.0, 0.0], gravity=[0.0, -1.5, 0.0], drag=1.0, radius=1.5,
+                   startSize=0.18, endSize=0.05, startColor=[1.0, 0.9, 0.45, 1.0], endColor=[1.0, 0.75, 0.2, 0.0],
+                   blend="additive", shape="dot", softness=0.0)
+
+
+def celebration(name, pos, panel, festive_marker, active=True):
+    """Confetti (and in the festive look snow and glitter) thrown when `panel` shows."""
+    return obj(name, active=active, pos=pos, comps=[
+        comp("LevelConfetti", panel=panel, festiveMarker=festive_marker, confetti="./Confetti", snow="./Snow",
+             glitter="./Glitter", count=400)], children=[
+        obj("Confetti", comps=[confetti_emitter()]),
+        obj("Snow", pos=(0, 14, 0), comps=[snow_emitter()]),
+        obj("Glitter", comps=[glitter_emitter()])])
+
+
+def glow_emitter():
+    return emitter(rate=0.0, maxParticles=8, lifetimeMin=0.45, lifetimeMax=0.45, speedMin=0.0, speedMax=0.0,
+                   startSize=2.4, endSize=3.0, startColor=[1.0, 0.1, 0.1, 1.0], endColor=[1.0, 0.1, 0.1, 0.0],
+                   blend="additive", shape="soft", space="local", softness=0.4)
+
+
+def ambulance_glow(pos=(0, 3.35, 4.6)):
+    return obj("BeaconGlow", pos=pos, comps=[glow_emitter(), comp("FlashingGlow", emitter=".")])
+
+
+def level_effects(complete_panel, festive_marker, gate_emitter_path):
+    """The scene-wide effects of a gameplay scene: the shared gate burst, the confetti at the end
+    and the weather (off)."""
+    return obj("Effects", children=[
+        obj("GateBurst", comps=[gate_burst_emitter()]),
+        celebration("Celebration", (0, 0, 0), complete_panel, festive_marker),
+        obj("Weather", comps=[comp("Weather", rain=False, fog=False, drops="./Drops")], children=[
+            obj("Drops", comps=[rain_emitter()])]),
+    ])
