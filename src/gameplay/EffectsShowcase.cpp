@@ -76,6 +76,8 @@ void EffectsShowcase::update() {
   const float tilt = strongest({key("E") - key("Q"), -applyDeadZone(in.padAxis("lefty"), kStickDeadZone)});
   const float zoom = strongest({key("S") - key("W"), applyDeadZone(in.padAxis("triggerleft"), kTriggerDeadZone) -
                                                          applyDeadZone(in.padAxis("triggerright"), kTriggerDeadZone)});
+  // A wheel step up brings the camera a fifth nearer, as the + button does.
+  if (in.wheel() != 0) distance = std::clamp(distance * std::pow(0.8f, in.wheel()), minDistance, maxDistance);
   if (turn != 0 || tilt != 0 || zoom != 0) {
     yaw = std::fmod(yaw + turn * orbitSpeed * dt, 360.0f);
     pitch = std::clamp(pitch + tilt * orbitSpeed * dt, minPitch, maxPitch);

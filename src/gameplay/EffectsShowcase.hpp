@@ -2,7 +2,7 @@
 // The effects showcase: shows one effect object of its list at a time with its name on screen,
 // steps through them (Right / Left, a controller's shoulder buttons or D-pad, the on-screen
 // arrows; wrapping at both ends), orbits the camera around the effect shown (A / D round, Q / E up
-// and down, W / S nearer and farther; a controller's left stick and triggers) and switches the sun
+// and down, W / S or the mouse wheel nearer and farther; a controller's left stick and triggers) and switches the sun
 // off and on (L, a controller's Y, the Sun button) for night and day.
 #include <string>
 

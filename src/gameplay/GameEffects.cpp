@@ -64,17 +64,16 @@ void CollisionSparks::fixedUpdate() {
 void CollisionSparks::onCollisionEnter(const Collision& collision) {
   Rigidbody* b = body_ ? body_.get() : object().getComponent<Rigidbody>();
   if (!b) return;
-  const Vec3 at = glm::length(collision.point) > 0 ? collision.point : object().position();
-  Vec3 toward = at - object().position();
-  toward.y = 0;
-  // The speed lost toward the contact; with no direction to tell (a contact at the centre) the
-  // whole change of velocity.
-  const Vec3 lost = lastVelocity_ - b->velocity();
-  float speed = glm::length(lost);
-  if (glm::length(toward) > 0.01f) speed = std::max(speed, glm::dot(lastVelocity_, glm::normalize(toward)));
-  const float impulse = b->mass * speed;
-  if (impulse < threshold) return;
+  // The impulse of the hit: the mass times the velocity the step that brought the contact took
+  // away, along the ground only (a bus settling on its wheels is no crash). One crash touches
+  // several colliders at once (a block's walls, the kerb); it throws one shower.
+  Vec3 lost = lastVelocity_ - b->velocity();
+  lost.y = 0;
+  const double now = engine().time().time();
+  if (b->mass * glm::length(lost) < threshold || now - lastHit_ < cooldown) return;
+  lastHit_ = now;
   ++hits;
+  const Vec3 at = glm::length(collision.point) > 0 ? collision.point : object().position();
   for (ParticleEmitter* e : {sparks.get(), puff.get()}) {
     if (!e) continue;
     e->object().setPosition(at);
@@ -119,7 +118,8 @@ void FlashingGlow::update() {
   const Color c = phase == 0 ? colorA : colorB;
   e->startColor = c;
   e->endColor = Color(c.r, c.g, c.b, 0.0f);
-  e->Burst(1);
+  // Two sprites on one spot: a brighter core than one alone.
+  e->Burst(2);
 }
 
 void Weather::start() {

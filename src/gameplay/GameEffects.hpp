@@ -39,7 +39,7 @@ private:
 };
 
 /// Sparks and a puff where the bus hits something hard enough: the impulse of the hit (mass times
-/// the speed lost toward the contact) over `threshold` newton seconds.
+/// the speed the hit took away) over `threshold` newton seconds, at most once per `cooldown` s.
 class CollisionSparks : public bg::Component {
 public:
   bg::Ref<bg::ParticleEmitter> sparks;
@@ -47,6 +47,7 @@ public:
   float threshold = 4000.0f;
   int sparkCount = 60;
   int puffCount = 12;
+  float cooldown = 0.5f;
   /// Hits over the threshold so far.
   int hits = 0;
   void fixedUpdate() override;
@@ -55,6 +56,7 @@ public:
 private:
   bg::Vec3 lastVelocity_{0.0f};
   bg::Ref<bg::Rigidbody> body_;
+  double lastHit_ = -1e9;
 };
 
 /// A burst where the bus passes a checkpoint gate. The emitter lives outside the gate, which the

@@ -18,6 +18,7 @@ void registerEffects(bg::Registry& reg) {
       .field("threshold", &CollisionSparks::threshold)
       .field("sparkCount", &CollisionSparks::sparkCount)
       .field("puffCount", &CollisionSparks::puffCount)
+      .field("cooldown", &CollisionSparks::cooldown)
       .field("hits", &CollisionSparks::hits);
   ClassBuilder<GateBurst>(reg, "GateBurst")
       .field("emitter", &GateBurst::emitter)

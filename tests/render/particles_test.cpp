@@ -1,9 +1,13 @@
 // Particle emitters: emission by rate and burst, life and motion, the caps, game time (pause),
 // determinism by seed, world and local space, headless runs that simulate nothing, and the scene
-// check of their fields.
+// check of their fields; the showcase's mouse-wheel zoom (no scenario command turns a wheel); the weather by level.
 #include <gtest/gtest.h>
 
+#include "gameplay/EffectsShowcase.hpp"
+#include "gameplay/GameEffects.hpp"
+#include "menu/MenuManager.hpp"
 #include "platform/particles.hpp"
+#include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
 #include "support/game_fixture.hpp"
 
@@ -162,6 +166,61 @@ TEST_F(ParticlesTest, TheSceneCheckNamesTheWrongField) {
       EXPECT_NE(std::string(e.what()).find(c.pointer), std::string::npos) << e.what();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ShowcaseTest : public bgtest::GameFixture {};
+
+TEST_F(ShowcaseTest, TheMouseWheelZoomsWithinItsLimits) {
+  engine().loadSceneFile(std::string(BUSGAME_TEST_DIR) + "/../content/scenes/Effects.json");
+  frames(1);
+  auto* s = engine().findObjectOfType<EffectsShowcase>();
+  ASSERT_NE(s, nullptr);
+  const float start = s->distance;
+  auto distance = [&] {
+    const Vec3 target = s->effects[s->current]->position() + Vec3(0, s->lookHeight, 0);
+    return glm::length(at("/Camera").position() - target);
+  };
+  EXPECT_NEAR(distance(), start, 1e-3f);
+  engine().input().queueWheel(1);
+  frames(1);
+  EXPECT_NEAR(s->distance, start * 0.8f, 1e-4f);
+  EXPECT_NEAR(distance(), start * 0.8f, 1e-3f);
+  engine().input().queueWheel(-30);
+  frames(1);
+  EXPECT_EQ(s->distance, s->maxDistance);
+  engine().input().queueWheel(30);
+  frames(1);
+  EXPECT_EQ(s->distance, s->minDistance);
+}
+
+}  // namespace
+
+namespace {
+
+class WeatherTest : public bgtest::GameFixture {};
+
+TEST_F(WeatherTest, RainAndFogOnlyInTheLevelsThatAskForThem) {
+  const std::string scene = R"({"name": "W", "objects": [
+    {"name": "Weather", "components": [{"class": "Weather", "fields": {"rain": true, "fog": true, "fogDensity": 0.01,
+      "levels": [3, 8], "drops": "./Drops"}}], "children": [
+      {"name": "Drops", "components": [{"class": "ParticleEmitter", "fields": {"playing": false}}]}]}]})";
+  struct Case {
+    int level;
+    bool on;
+  } cases[] = {{3, true}, {8, true}, {4, false}, {0, false}};
+  for (const auto& c : cases) {
+    MenuManager::currentLevelIndex = c.level;
+    loadScene(scene);
+    EXPECT_EQ(engine().findObjectOfType<Weather>()->active, c.on) << "level " << c.level;
+    EXPECT_EQ(at("/Weather/Drops").getComponent<bg::ParticleEmitter>()->playing, c.on) << "level " << c.level;
+    EXPECT_EQ(bg::renderSettings().fog, c.on) << "level " << c.level;
+    if (c.on) EXPECT_FLOAT_EQ(bg::renderSettings().fogDensity, 0.01f);
+  }
+  MenuManager::currentLevelIndex = 0;
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ def emitter(**fields):
 
 
 def exhaust_emitter():
-    return emitter(rate=26.0, maxParticles=220, lifetimeMin=1.2, lifetimeMax=2.2, speedMin=0.8, speedMax=1.6,
-                   coneAngle=18.0, direction=[0.0, 0.25, -1.0], gravity=[0.0, 0.6, 0.0], drag=0.8, startSize=0.25,
-                   endSize=1.6, startColor=[0.42, 0.42, 0.44, 0.55], endColor=[0.6, 0.6, 0.62, 0.0], blend="alpha",
+    return emitter(rate=34.0, maxParticles=260, lifetimeMin=1.4, lifetimeMax=2.4, speedMin=0.8, speedMax=1.8,
+                   coneAngle=18.0, direction=[0.0, 0.25, -1.0], gravity=[0.0, 0.6, 0.0], drag=0.8, startSize=0.35,
+                   endSize=2.2, startColor=[0.3, 0.3, 0.32, 0.75], endColor=[0.55, 0.55, 0.58, 0.0], blend="alpha",
                    shape="soft", softness=0.6)
 
 
@@ -22,9 +22,9 @@ def exhaust():
 
 
 def dust_emitter(playing=False):
-    return emitter(playing=playing, rate=30.0, maxParticles=200, lifetimeMin=0.9, lifetimeMax=1.8, speedMin=0.6,
-                   speedMax=2.0, coneAngle=55.0, direction=[0.0, 1.0, -0.6], gravity=[0.0, -0.8, 0.0], drag=1.2,
-                   radius=0.3, startSize=0.4, endSize=2.2, startColor=[0.62, 0.52, 0.38, 0.5],
+    return emitter(playing=playing, rate=45.0, maxParticles=260, lifetimeMin=1.0, lifetimeMax=2.0, speedMin=0.8,
+                   speedMax=2.4, coneAngle=55.0, direction=[0.0, 1.0, -0.6], gravity=[0.0, -0.8, 0.0], drag=1.2,
+                   radius=0.3, startSize=0.6, endSize=2.8, startColor=[0.62, 0.5, 0.34, 0.75],
                    endColor=[0.7, 0.62, 0.5, 0.0], blend="alpha", shape="soft", softness=0.8)
 
 
@@ -61,8 +61,8 @@ def spray_emitter():
 
 def rain_emitter(playing=False):
     return emitter(playing=playing, rate=900.0, maxParticles=1600, lifetimeMin=1.0, lifetimeMax=1.3, speedMin=11.0,
-                   speedMax=13.0, coneAngle=4.0, direction=[0.1, -1.0, 0.0], radius=18.0, startSize=0.07,
-                   endSize=0.07, startColor=[0.75, 0.82, 0.95, 0.55], endColor=[0.75, 0.82, 0.95, 0.45],
+                   speedMax=13.0, coneAngle=4.0, direction=[0.1, -1.0, 0.0], radius=18.0, startSize=0.14,
+                   endSize=0.14, startColor=[0.78, 0.85, 0.98, 0.7], endColor=[0.78, 0.85, 0.98, 0.55],
                    blend="alpha", shape="dot", softness=0.0)
 
 
@@ -110,7 +110,7 @@ def celebration(name, pos, panel, festive_marker, active=True):
 
 def glow_emitter():
     return emitter(rate=0.0, maxParticles=8, lifetimeMin=0.45, lifetimeMax=0.45, speedMin=0.0, speedMax=0.0,
-                   startSize=2.4, endSize=3.0, startColor=[1.0, 0.1, 0.1, 1.0], endColor=[1.0, 0.1, 0.1, 0.0],
+                   startSize=4.0, endSize=4.6, startColor=[1.0, 0.1, 0.1, 1.0], endColor=[1.0, 0.1, 0.1, 0.0],
                    blend="additive", shape="soft", space="local", softness=0.4)
 
 
@@ -118,7 +118,19 @@ def ambulance_glow(pos=(0, 3.35, 4.6)):
     return obj("BeaconGlow", pos=pos, comps=[glow_emitter(), comp("FlashingGlow", emitter=".")])
 
 
-def level_effects(complete_panel, festive_marker, gate_emitter_path):
+def bus_effects(index):
+    """What every drivable bus carries: tailpipe smoke, dust off the rear wheels on grass, and on
+    the ambulances the beacon's glow."""
+    kids = [exhaust(), wheel_dust("DustLeft", (-1.15, 0.1, -3.6), OFF_ROAD), wheel_dust("DustRight", (1.15, 0.1, -3.6), OFF_ROAD)]
+    if index in (4, 5):
+        kids.append(ambulance_glow())
+    return kids
+
+
+OFF_ROAD = ["Grass"]
+
+
+def level_effects(complete_panel, festive_marker):
     """The scene-wide effects of a gameplay scene: the shared gate burst, the confetti at the end
     and the weather (off)."""
     return obj("Effects", children=[

@@ -67,7 +67,8 @@ def effects():
     items.append((obj("WheelDust", pos=(-1.15, 0.1, -3.6), children=[
         obj("Rear", comps=[dust]), obj("Front", pos=(0, 0, 7.2), comps=[fx.dust_emitter(playing=True)])]),
         "Wheel dust off the road"))
-    items.append((obj("Sparks", pos=(1.4, 0.9, 5.6), children=[
+    # Where a scrape would throw them: the bus's left flank, the side the camera starts on.
+    items.append((obj("Sparks", pos=(-1.35, 0.8, 1.5), children=[
         obj("Sparks", comps=[with_burst(fx.sparks_emitter(), 90)]),
         obj("Puff", comps=[with_burst(fx.puff_emitter(), 14)])]), "Sparks and puff on a hit"))
     spray = []
@@ -124,7 +125,7 @@ def build():
     showcase = obj("Showcase", comps=[comp(
         "EffectsShowcase", effects=[SHOW + "/Effects/" + o["name"] for o, _ in items], titles=[t for _, t in items],
         label="/Canvas/Name", cameraObject="/Camera", sun="/Sun", moon="/Moon", yaw=35.0, pitch=18.0,
-        distance=14.0)], children=[obj("Effects", children=[o for o, _ in items])])
+        distance=14.0, repeatSeconds=1.5)], children=[obj("Effects", children=[o for o, _ in items])])
     scene = {
         "name": "Effects",
         "settings": {"materials": materials(), "sky": "Sky"},

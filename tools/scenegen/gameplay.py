@@ -15,6 +15,7 @@ import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, wing_parts
 from common import plated
+import effect_parts as fx
 
 
 def button(*args, **kw):
@@ -196,6 +197,8 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
     rider = rider if rider is not None else B
     if B == 3:
         parts += wing_parts()
+    crash, sparks = fx.crash_effects()
+    parts += fx.bus_effects(B) + crash
     comps = [
         comp("Rigidbody", mass=12000.0, isKinematic=True),
         comp("BoxCollider", size=[2.5, 2.4, 11.0], center=[0, 1.9, 0]),
@@ -205,6 +208,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("Buscollider"),
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
+        sparks,
     ]
     return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
                children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts)
@@ -742,7 +746,8 @@ def templates():
         mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
-        comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
+        comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward"),
+        comp("GateBurst", emitter="/Effects/GateBurst")], "children": [
         walled(mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4))),
         walled(mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4))),
         mesh("Bar", "box", "GlowChild", pos=(0, 3.5, 0), scale=(14.4, 0.5, 0.4))]}
@@ -844,6 +849,7 @@ def build(first_run):
     objects.append(intros(relay))
     objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))
     objects.append(scenery())
+    objects.append(fx.level_effects("/HUD/CompletePanel", "/Dressing/FestiveLook"))
     objects.append(common.save_notice())
     name = "GamePlayScene01" if first_run else "GamePlayScene"
     return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),
