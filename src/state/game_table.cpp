@@ -1,6 +1,7 @@
 #include "state/game_table.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -190,6 +191,9 @@ Loaded& loaded() {
 const GameTable& gameTable() {
   Loaded& l = loaded();
   if (!l.table) {
+    // Code run without the program's start-up (a test) finds the table in its content folder.
+    if (l.file.empty())
+      if (const char* dir = std::getenv("BUSGAME_CONTENT"); dir && *dir) l.file = std::string(dir) + "/" + kGameTableFileName;
     if (l.file.empty()) throw GameTableError("no table of modes, buses and levels was given to the game");
     l.table = std::make_unique<GameTable>(GameTable::read(l.file));
   }

@@ -63,8 +63,9 @@ private:
   int busCount_ = 0;
 };
 
-/// The table every component reads. Read from the file given to setGameTableFile on first use and
-/// kept for the run; throws GameTableError (every use, not just the first) when it cannot be read.
+/// The table every component reads. Read from the file given to setGameTableFile (else the one in
+/// BUSGAME_CONTENT) on first use and kept for the run; throws GameTableError (every use, not just
+/// the first) when it cannot be read.
 const GameTable& gameTable();
 /// Where gameTable() reads from; set by the program at start-up from its content folder. Setting
 /// another file drops the table read so far.
