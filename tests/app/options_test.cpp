@@ -31,6 +31,11 @@ TEST(Options, ParsesValuesInBothForms) {
   EXPECT_FALSE(parseOptions({"--scenario", "s.scen", "--frames", "3", "--screenshot", "s.png"}).headless);
   EXPECT_EQ(parseOptions({"--scene=Effects", "--frames", "3", "--screenshot", "s.png"}).scene, "Effects");
   EXPECT_TRUE(parseOptions({"--scene", "Effects", "--headless"}).headless);
+  // Recording leaves the window to the player and a scenario headless.
+  o = parseOptions({"--record=run.scen"});
+  EXPECT_EQ(o.record, "run.scen");
+  EXPECT_FALSE(o.headless);
+  EXPECT_TRUE(parseOptions({"--scenario", "s.scen", "--record", "r.scen"}).headless);
 }
 
 TEST(Options, EveryBadValueOrCombinationIsAnError) {
@@ -46,6 +51,7 @@ TEST(Options, EveryBadValueOrCombinationIsAnError) {
       {"--check-scenes", "--scenario", "s.scen"}, {"--check-scenes", "--frames", "3"}, {"--screenshot", "x.png"},
       {"--quality", "ultra"}, {"--quality"}, {"--scene", ""}, {"--scene"}, {"--scene", "Effects", "--scenario", "s.scen"},
       {"--scene", "Effects", "--autoplay", "all"}, {"--check-scenes", "--scene", "Effects"},
+      {"--quality", "ultra"}, {"--quality"}, {"--record"}, {"--record", ""}, {"--check-scenes", "--record", "r.scen"},
   };
   for (const auto& args : bad) {
     std::string joined;
@@ -67,4 +73,9 @@ TEST(Options, PathsAreCheckedBeforeAnythingIsMade) {
   EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--frames", "1", "--screenshot", "/nonexistent/x.png"})),
                std::invalid_argument);
   EXPECT_NO_THROW(bg::checkOptionPaths(parseOptions({"--data-dir", "/tmp/not/yet/made"})));
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--record", "/nonexistent/r.scen"})), std::invalid_argument);
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--record", BUSGAME_TEST_DIR})), std::invalid_argument);
+  const std::string self = std::string(BUSGAME_TEST_DIR) + "/CMakeLists.txt";
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--scenario", self, "--record", self})), std::invalid_argument);
+  EXPECT_NO_THROW(bg::checkOptionPaths(parseOptions({"--record", "/tmp/not-there-yet.scen"})));
 }

@@ -118,11 +118,11 @@ def ambulance_glow(pos=(0, 3.35, 4.6)):
     return obj("BeaconGlow", pos=pos, comps=[glow_emitter(), comp("FlashingGlow", emitter=".")])
 
 
-def bus_effects(index):
+def bus_effects(ambulance):
     """What every drivable bus carries: tailpipe smoke, dust off the rear wheels on grass, and on
     the ambulances the beacon's glow."""
     kids = [exhaust(), wheel_dust("DustLeft", (-1.15, 0.1, -3.6), OFF_ROAD), wheel_dust("DustRight", (1.15, 0.1, -3.6), OFF_ROAD)]
-    if index in (4, 5):
+    if ambulance:
         kids.append(ambulance_glow())
     return kids
 
