@@ -33,23 +33,35 @@ void ExhaustSmoke::update() {
   e->speedScale = 0.6f + 0.8f * throttle;
 }
 
+bool WheelDust::overRoad(const Vec3& p) {
+  if (roadsSeen_ != engine().structureVersion()) {
+    // Roads do not move: their boxes are kept until the hierarchy changes.
+    roadsSeen_ = engine().structureVersion();
+    roadInverse_.clear();
+    for (const MeshRenderer* r : engine().liveObjectsOfType<MeshRenderer>()) {
+      if (!r->material || !r->visible()) continue;
+      if (std::find(roads.items.begin(), roads.items.end(), r->material->name) == roads.items.end()) continue;
+      roadInverse_.push_back(glm::inverse(r->object().localToWorld()));
+    }
+  }
+  for (const glm::mat4& inv : roadInverse_) {
+    const glm::vec4 local = inv * glm::vec4(p, 1.0f);
+    if (std::abs(local.x) <= 0.5f && std::abs(local.z) <= 0.5f) return true;
+  }
+  return false;
+}
+
 void WheelDust::update() {
   if (!particlesSimulated()) return;
   ParticleEmitter* e = emitter.get();
   if (!e) return;
   const VehicleController* v = cachedVehicle(vehicle_, object());
   const float speed = v ? std::abs(v->speedKmh()) : 0.0f;
-  // The ground changes slowly under a wheel: a ray a few times a second is plenty.
+  // The ground changes slowly under a wheel: a look a few times a second is plenty.
   sinceProbe_ += engine().time().deltaTime();
   if (speed >= minSpeedKmh && sinceProbe_ >= 0.2f) {
     sinceProbe_ = 0;
-    offRoad_ = false;
-    RaycastHit hit;
-    if (Physics::raycast(object().position() + Vec3(0, 0.5f, 0), Vec3(0, -1, 0), 3.0f, hit) && hit.collider) {
-      const auto* r = hit.collider->object().getComponent<MeshRenderer>();
-      if (r && r->material)
-        offRoad_ = std::find(surfaces.items.begin(), surfaces.items.end(), r->material->name) != surfaces.items.end();
-    }
+    offRoad_ = !overRoad(object().position());
   }
   const bool on = offRoad_ && speed >= minSpeedKmh;
   e->playing = on;

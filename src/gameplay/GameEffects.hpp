@@ -3,7 +3,9 @@
 // completion confetti, the ambulance's flashing glow and the weather. Each drives particle
 // emitters placed in the scene; what only changes how an emitter looks is skipped while nothing
 // draws particles (headless), what the game reacts to (a collision, a gate) always counts.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine.hpp"
 #include "platform/particles.hpp"
@@ -23,19 +25,23 @@ private:
   bg::Ref<bg::VehicleController> vehicle_;
 };
 
-/// Dust from a wheel while the bus moves on a surface that is not road (the ground's material
-/// is one of `surfaces`).
+/// Dust from a wheel while the bus moves off the road: over no mesh whose material is one of
+/// `roads` (the road's meshes lie on the ground, so the ground under a wheel does not tell).
 class WheelDust : public bg::Component {
 public:
   bg::Ref<bg::ParticleEmitter> emitter;
-  bg::List<std::string> surfaces;
+  bg::List<std::string> roads;
   float minSpeedKmh = 8.0f;
   void update() override;
+  /// Whether a point lies over one of the road meshes (seen from above).
+  bool overRoad(const bg::Vec3& p);
 
 private:
   bg::Ref<bg::VehicleController> vehicle_;
   float sinceProbe_ = 1e9f;
   bool offRoad_ = false;
+  std::uint64_t roadsSeen_ = 0;  // the hierarchy version the road list was made for
+  std::vector<glm::mat4> roadInverse_;
 };
 
 /// Sparks and a puff where the bus hits something hard enough: the impulse of the hit (mass times

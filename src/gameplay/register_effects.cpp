@@ -10,7 +10,7 @@ void registerEffects(bg::Registry& reg) {
       .field("idleSize", &ExhaustSmoke::idleSize);
   ClassBuilder<WheelDust>(reg, "WheelDust")
       .field("emitter", &WheelDust::emitter)
-      .field("surfaces", &WheelDust::surfaces)
+      .field("roads", &WheelDust::roads)
       .field("minSpeedKmh", &WheelDust::minSpeedKmh);
   ClassBuilder<CollisionSparks>(reg, "CollisionSparks")
       .field("sparks", &CollisionSparks::sparks)

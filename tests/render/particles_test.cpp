@@ -218,9 +218,38 @@ TEST_F(WeatherTest, RainAndFogOnlyInTheLevelsThatAskForThem) {
     EXPECT_EQ(engine().findObjectOfType<Weather>()->active, c.on) << "level " << c.level;
     EXPECT_EQ(at("/Weather/Drops").getComponent<bg::ParticleEmitter>()->playing, c.on) << "level " << c.level;
     EXPECT_EQ(bg::renderSettings().fog, c.on) << "level " << c.level;
-    if (c.on) EXPECT_FLOAT_EQ(bg::renderSettings().fogDensity, 0.01f);
+    if (c.on) {
+      EXPECT_FLOAT_EQ(bg::renderSettings().fogDensity, 0.01f);
+    }
   }
   MenuManager::currentLevelIndex = 0;
+}
+
+}  // namespace
+
+namespace {
+
+class WheelDustTest : public bgtest::GameFixture {};
+
+TEST_F(WheelDustTest, TheRoadIsWhereARoadMeshLies) {
+  // A road 12 m wide and 100 m long along x (turned 90 degrees), its centre at (50, 0, 0).
+  loadScene(R"({"name": "D", "settings": {"materials": {"Road": {"color": [0.2, 0.2, 0.2, 1]}, "Grass": {"color": [0, 1, 0, 1]}}},
+    "objects": [
+    {"name": "Road", "position": [50, 0, 0], "rotation": [0, 90, 0], "scale": [12, 0.02, 100],
+     "components": [{"class": "MeshRenderer", "fields": {"mesh": "box", "material": "Road"}}]},
+    {"name": "Field", "position": [50, -0.5, 50], "scale": [100, 1, 100],
+     "components": [{"class": "MeshRenderer", "fields": {"mesh": "box", "material": "Grass"}}]},
+    {"name": "Wheel", "components": [{"class": "WheelDust", "fields": {"roads": ["Road"]}}]}]})");
+  auto* dust = at("/Wheel").getComponent<WheelDust>();
+  const struct {
+    Vec3 p;
+    bool road;
+  } cases[] = {{{50, 0.5f, 0}, true}, {{1, 0.5f, 5.9f}, true}, {{99, 0, -5.9f}, true},
+               {{50, 0, 6.5f}, false}, {{101, 0, 0}, false}, {{50, 0, 40}, false}};
+  for (const auto& c : cases) EXPECT_EQ(dust->overRoad(c.p), c.road) << c.p.x << " " << c.p.z;
+  // A road switched off is no road.
+  at("/Road").setActive(false);
+  EXPECT_FALSE(dust->overRoad(Vec3(50, 0, 0)));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ def emitter(**fields):
 
 
 def exhaust_emitter():
-    return emitter(rate=34.0, maxParticles=260, lifetimeMin=1.4, lifetimeMax=2.4, speedMin=0.8, speedMax=1.8,
-                   coneAngle=18.0, direction=[0.0, 0.25, -1.0], gravity=[0.0, 0.6, 0.0], drag=0.8, startSize=0.35,
-                   endSize=2.2, startColor=[0.3, 0.3, 0.32, 0.75], endColor=[0.55, 0.55, 0.58, 0.0], blend="alpha",
+    return emitter(rate=40.0, maxParticles=300, lifetimeMin=1.4, lifetimeMax=2.4, speedMin=0.8, speedMax=1.8,
+                   coneAngle=18.0, direction=[0.0, 0.25, -1.0], gravity=[0.0, 0.6, 0.0], drag=0.8, startSize=0.5,
+                   endSize=2.6, startColor=[0.25, 0.25, 0.27, 0.85], endColor=[0.55, 0.55, 0.58, 0.0], blend="alpha",
                    shape="soft", softness=0.6)
 
 
@@ -28,14 +28,14 @@ def dust_emitter(playing=False):
                    endColor=[0.7, 0.62, 0.5, 0.0], blend="alpha", shape="soft", softness=0.8)
 
 
-def wheel_dust(name, pos, surfaces):
-    return obj(name, pos=pos, comps=[dust_emitter(), comp("WheelDust", emitter=".", surfaces=surfaces)])
+def wheel_dust(name, pos, roads):
+    return obj(name, pos=pos, comps=[dust_emitter(), comp("WheelDust", emitter=".", roads=roads)])
 
 
 def sparks_emitter():
-    return emitter(rate=0.0, burstOnPlay=0, maxParticles=300, lifetimeMin=0.25, lifetimeMax=0.7, speedMin=4.0,
+    return emitter(rate=0.0, burstOnPlay=0, maxParticles=300, lifetimeMin=0.4, lifetimeMax=1.0, speedMin=4.0,
                    speedMax=11.0, coneAngle=70.0, direction=[0.0, 1.0, 0.0], gravity=GRAVITY, drag=0.6,
-                   startSize=0.12, endSize=0.04, startColor=[1.0, 0.85, 0.4, 1.0], endColor=[1.0, 0.35, 0.05, 0.0],
+                   startSize=0.28, endSize=0.08, startColor=[1.0, 0.85, 0.4, 1.0], endColor=[1.0, 0.35, 0.05, 0.0],
                    blend="additive", shape="dot", softness=0.0)
 
 
@@ -49,7 +49,7 @@ def puff_emitter():
 def crash_effects():
     """Children of a bus and the component on it: sparks and a puff where it hits hard."""
     kids = [obj("Sparks", comps=[sparks_emitter()]), obj("Puff", comps=[puff_emitter()])]
-    return kids, comp("CollisionSparks", sparks="./Sparks", puff="./Puff", threshold=30000.0)
+    return kids, comp("CollisionSparks", sparks="./Sparks", puff="./Puff", threshold=30000.0, sparkCount=120)
 
 
 def spray_emitter():
@@ -119,15 +119,16 @@ def ambulance_glow(pos=(0, 3.35, 4.6)):
 
 
 def bus_effects(ambulance):
-    """What every drivable bus carries: tailpipe smoke, dust off the rear wheels on grass, and on
+    """What every drivable bus carries: tailpipe smoke, dust off the rear wheels off the road, and on
     the ambulances the beacon's glow."""
-    kids = [exhaust(), wheel_dust("DustLeft", (-1.15, 0.1, -3.6), OFF_ROAD), wheel_dust("DustRight", (1.15, 0.1, -3.6), OFF_ROAD)]
+    kids = [exhaust(), wheel_dust("DustLeft", (-1.15, 0.1, -3.6), ROADS), wheel_dust("DustRight", (1.15, 0.1, -3.6), ROADS)]
     if ambulance:
         kids.append(ambulance_glow())
     return kids
 
 
-OFF_ROAD = ["Grass"]
+# The materials of what counts as road under a wheel: the asphalt and the pavements.
+ROADS = ["Road", "RoadLine", "Pavement"]
 
 
 def level_effects(complete_panel, festive_marker):

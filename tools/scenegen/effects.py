@@ -8,7 +8,6 @@ from buses import BUS_MATERIALS, body_parts
 import effect_parts as fx
 
 SHOW = "/Showcase"
-DIRT = ["Dirt"]
 
 
 def button(*args, **kw):

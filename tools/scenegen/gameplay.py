@@ -537,7 +537,7 @@ def hud(mgr, with_fade):
         button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.5, 0.43), size=(280, 70))),
         button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.5, 0.31), size=(280, 70))),
     ], active=False)
-    complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
+    complete = panel("CompletePanel", (0, 0.15, 0.05, 0.6), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
         # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
         label("Reward", "", r=dict(anchor_min=(0.35, 0.58), size=(380, 40)), size=28),
@@ -746,8 +746,9 @@ def templates():
         mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
-        comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward"),
-        comp("GateBurst", emitter="/Effects/GateBurst")], "children": [
+        # Before the checkpoint's own handler, which switches the passed gate off.
+        comp("GateBurst", emitter="/Effects/GateBurst"),
+        comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
         walled(mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4))),
         walled(mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4))),
         mesh("Bar", "box", "GlowChild", pos=(0, 3.5, 0), scale=(14.4, 0.5, 0.4))]}
