@@ -25,6 +25,7 @@ struct RenderStats {
 };
 
 class ParticleRenderer;
+struct ModelData;
 
 class GlRenderer {
 public:
@@ -57,8 +58,14 @@ private:
   void drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
                const Vec3& horizon);
   void upload(Mesh& m, int pass, const std::vector<float>& data, std::size_t count);
+  std::unique_ptr<Mesh> makeMesh(const std::vector<float>& vertices, int floatsPerVertex, const std::vector<unsigned>& indices,
+                                 const glm::vec3& half);
+  /// The model by name, read and uploaded on first use; nullptr when it cannot be.
+  const ModelData* model(const std::string& name);
 
   std::map<std::string, std::unique_ptr<Mesh>> meshes_;
+  std::map<std::string, std::unique_ptr<ModelData>> models_;
+  std::vector<Mesh*> drawOrder_;
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
   std::unique_ptr<ParticleRenderer> particles_;
