@@ -172,7 +172,11 @@ TEST_F(ParticlesTest, TheSceneCheckNamesTheWrongField) {
 
 namespace {
 
-class ShowcaseTest : public bgtest::GameFixture {};
+class ShowcaseTest : public bgtest::GameFixture {
+protected:
+  ShowcaseTest() { bg::setModelFolder(std::string(BUSGAME_TEST_DIR) + "/../content/models"); }
+  ~ShowcaseTest() override { bg::setModelFolder(""); }
+};
 
 TEST_F(ShowcaseTest, TheMouseWheelZoomsWithinItsLimits) {
   engine().loadSceneFile(std::string(BUSGAME_TEST_DIR) + "/../content/scenes/Effects.json");
