@@ -15,6 +15,7 @@
 #include "platform/physics.hpp"
 #include "app/register.hpp"
 #include "platform/registry.hpp"
+#include "support/game_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -169,6 +170,75 @@ TEST(RecordReplay, TheTextRunsEachFrameOnceAndSaysFrameTimesAndSizesWhereTheyCha
   EXPECT_EQ(bg::exactNumber(0.1f), "0.1");
   EXPECT_EQ(bg::exactNumber(640.0f), "640.0");
   EXPECT_EQ(static_cast<float>(std::stod(bg::exactNumber(1.0f / 60.0f))), 1.0f / 60.0f);
+}
+
+class BugReport : public bgtest::GameFixture {
+protected:
+  std::vector<fs::path> reports() const {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("input-", 0) == 0) found.push_back(e.path());
+    return found;
+  }
+  bgtest::TempDir dir;
+};
+
+TEST_F(BugReport, AnErrorSavesTheLastSecondsOfInputBesideTheLogAndSaysWhere) {
+  prefs.setInt("levelZero", 1);
+  bg::SessionRecorder rec(engine());
+  rec.enableBugReports(dir.str());
+  rec.setReportSeconds(1.0);
+  rec.sessionStart("Yard");
+  loadScene(R"({"objects": [{"name": "Kept"}]})", "Yard");
+  engine().input().queueKeyDown("Up");
+  frames(120);
+  engine().input().queueKeyDown("Left");
+  frames(20);
+  engine().input().queueKeyUp("Left");
+  frames(2);
+  EXPECT_TRUE(reports().empty()) << "nothing went wrong yet";
+
+  bg::log("Bus.Update failed: the wheel came off");
+  frames(1);
+  const auto found = reports();
+  ASSERT_EQ(found.size(), 1u);
+  const std::string text = readFile(found[0]);
+  // The second before the error: Left's press and release, not Up's two seconds earlier; the
+  // scene it was in starts afresh from the session's first preferences.
+  EXPECT_NE(text.find("\nkey-down Left\nframes 20\nkey-up Left\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("key-down Up"), std::string::npos) << text;
+  EXPECT_NE(text.find("only the last input is kept"), std::string::npos) << text;
+  EXPECT_NE(text.find("\npref int levelZero 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstart Yard\n"), std::string::npos) << text;
+  EXPECT_TRUE(loggedContaining("The last input before this error is saved in " + found[0].string())) << text;
+
+  // The same error every frame makes one report, not one a frame.
+  for (int i = 0; i < 30; ++i) {
+    bg::log("Bus.Update failed: the wheel came off");
+    frames(1);
+  }
+  EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(BugReport, AShortSessionIsKeptWholeFromItsFirstSceneStart) {
+  bg::SessionRecorder rec(engine());
+  rec.enableBugReports(dir.str());
+  rec.sessionStart("Yard");
+  loadScene(R"({"objects": [{"name": "Kept"}]})", "Yard");
+  frames(5);
+  engine().input().queueKeyDown("Space");
+  frames(1);
+  engine().input().queueKeyUp("Space");
+  frames(3);
+  bg::log("Scene load failed: no such scene");
+  frames(1);
+  const auto found = reports();
+  ASSERT_EQ(found.size(), 1u);
+  const std::string text = readFile(found[0]);
+  EXPECT_EQ(text.find("only the last input"), std::string::npos) << text;
+  const auto body = text.find("\nstart Yard\n");
+  ASSERT_NE(body, std::string::npos) << text;
+  EXPECT_EQ(text.substr(body), "\nstart Yard\nframes 5\nkey-down Space\nframes 1\nkey-up Space\nframes 4\n");
 }
 
 }  // namespace
