@@ -3,14 +3,14 @@
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git python3
   libsqlite3-dev nlohmann-json3-dev libglm-dev
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
   libgl-dev libopengl-dev libgl1-mesa-dri libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libcli11-dev
+  libcli11-dev libtinygltf-dev
   libtomlplusplus-dev
   desktop-file-utils appstream help2man imagemagick dpkg-dev file
   xvfb xauth xdotool x11-utils

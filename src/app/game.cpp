@@ -42,6 +42,7 @@ Game::Game(const Options& opts) : opts_(opts) {
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
+  setModelFolder(contentDir() + "/models");
 }
 
 Game::~Game() {

@@ -5,9 +5,9 @@
 
 #include "gameplay/Gamecontroller.hpp"
 #include "gameplay/PassengerWalking.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/vehicle.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 
 namespace {
@@ -50,7 +50,7 @@ void PickPassengers::start() {
   anim = object().getComponent<bg::Animator>();
   rb = object().getComponent<bg::Rigidbody>();
   m_Camera = bg::Camera::main();
-  const int level = MenuManager::currentLevelIndex;
+  const int level = MenuChoice::currentLevelIndex;
   const auto slot = slotOf(level);
   if (!slot) return;
   bg::Object& passenger = *passengers[*slot];
@@ -86,8 +86,9 @@ void PickPassengers::delaykinematictrue() { rb->setKinematic(true); }
 void PickPassengers::PassengerCamera() {
   passsegerCam->object().setActive(true);
   m_Camera->object().setActive(false);
+  if (anim) anim->setBool("open", true);
   // Without a passenger the passenger view stays on and the drive stays off.
-  const auto slot = slotOf(MenuManager::currentLevelIndex);
+  const auto slot = slotOf(MenuChoice::currentLevelIndex);
   if (!slot) return;
   bg::Object& passenger = *passengers[*slot];
   passenger.setActive(true);
@@ -119,6 +120,7 @@ void PickPassengers::Changecamera3() {
 void PickPassengers::MainCamera() {
   m_Camera->object().setActive(true);
   passsegerCam->object().setActive(false);
+  if (anim) anim->setBool("open", false);
 }
 
 void PickPassengers::Delay() {

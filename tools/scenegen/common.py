@@ -1,9 +1,12 @@
 """Small builders for busgame scene files (JSON). The scene files under content/scenes are generated
-from these scripts and committed; run `python3 tools/scenegen/build_all.py` after changing them."""
+from these scripts and committed; run the script that wrote a file (its "generated_by" key) after
+changing it. SCENEGEN_OUT=DIR writes the scenes there instead (the regeneration test does)."""
+import inspect
 import json
 import os
 
-SCENES = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+SCENES = os.environ.get("SCENEGEN_OUT") or os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def obj(name, *, tag=None, active=True, pos=None, rot=None, scale=None, comps=None, children=None, template=None, setv=None):
@@ -40,6 +43,21 @@ def comp(cls, enabled=True, **fields):
 
 def mesh(name, shape, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, **kw):
     return obj(name, pos=pos, scale=scale, rot=rot, comps=[comp("MeshRenderer", mesh=shape, material=material)], **kw)
+
+
+def model(name, model_name, materials=(), pos=(0, 0, 0), rot=None, scale=None, comps=None, **kw):
+    """An object drawing a generated model (content/models/MODEL.glb, from tools/gen_models); the
+    materials fill the model's slots in order (a livery, a shirt)."""
+    fields = {"model": model_name}
+    if materials:
+        fields["materials"] = list(materials)
+    return obj(name, pos=pos, rot=rot, scale=scale, comps=[comp("ModelRenderer", **fields)] + (comps or []), **kw)
+
+
+def person(name="Figure", shirt="ShirtA", skin="Skin", trousers=None, **kw):
+    """A person 1.78 m tall standing on the object's origin, facing +z; walks while an Animator
+    above it has "walk" on."""
+    return model(name, "person", [shirt, skin] + ([trousers] if trousers else []), **kw)
 
 
 # ----- UI ---------------------------------------------------------------------------------------
@@ -103,7 +121,13 @@ def canvas(name, children, active=True):
 
 
 def write(name, scene, compact=False):
-    """`compact` writes one line per top-level object: big scenes load faster and still diff by object."""
+    """`compact` writes one line per top-level object: big scenes load faster and still diff by object.
+    The file names the script that called this, so a reader knows to edit that instead."""
+    caller = os.path.abspath(inspect.stack()[1].filename)
+    source = os.path.relpath(caller, os.path.join(HERE, "..", "..")).replace(os.sep, "/")
+    scene = dict(scene)
+    scene = {"name": scene.pop("name"), "generated_by": source, **scene} if "name" in scene else \
+        {"generated_by": source, **scene}
     path = os.path.join(SCENES, name + ".json")
     with open(path, "w") as f:
         if not compact:
