@@ -69,10 +69,10 @@ void Input::beginFrame() {
   releases_.clear();
   pointerEvents_.clear();
   wheel_ = 0;
-  auto events = std::move(queue_);
+  applied_ = std::move(queue_);
   queue_ = std::move(later_);
   later_.clear();
-  for (auto& e : events) {
+  for (auto& e : applied_) {
     switch (e.kind) {
       case Kind::KeyDown:
         // Auto-repeat and a second source holding the same key are not new presses.
