@@ -65,6 +65,12 @@ public:
   bool completed() const { return completed_; }
   bool failed() const { return failed_; }
   int checkpointsPassed() const { return checkpoints_; }
+  /// Metres the bus has driven (the game putting it elsewhere is not driving).
+  double distance() const { return odometer_; }
+  /// Heading changes of more than 45 degrees between two straight stretches the bus drove.
+  int corners() const { return corners_; }
+  /// Gates on the level's route, -1 when the scene has no level route.
+  int routeGates() const { return routeGates_; }
   /// How often the driver backed up to get free or to turn toward a target.
   int manoeuvres() const { return manoeuvres_; }
   /// Why a control the driver wanted could not be pressed (another element would take the
@@ -83,6 +89,7 @@ private:
   bool tap(Engine& engine, const std::string& path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
+  void measure(const Object& bus);
   /// Finds the level's guide line (the lane a driver keeps to) once per scene; false without one.
   bool loadGuide(Engine& engine);
   /// Follows the guide line: a point ahead on it to steer at, the speed that the corners, a stop
@@ -116,6 +123,13 @@ private:
   std::vector<float> guideS_, guideV_;
   float progress_ = 0, bestProgress_ = -1e9f;
   std::vector<std::weak_ptr<Object>> traffic_;
+  // The drive as measured: distance, and corners from the headings it settled on.
+  double odometer_ = 0;
+  int corners_ = 0;
+  int routeGates_ = -1;
+  std::optional<Vec3> lastPos_;
+  float lastHeading_ = 0, candidate_ = 0, candidateRun_ = 0;
+  std::optional<float> settled_;
 };
 
 /// Result of one level as printed.
@@ -126,6 +140,9 @@ struct LevelResult {
   double gameSeconds = 0;
   int coins = 0;
   int checkpoints = 0;
+  int gates = -1;     // on the route, when known
+  double metres = 0;  // driven
+  int corners = 0;
   std::string note;
 };
 

@@ -70,6 +70,11 @@ void LevelDriver::restarted() {
   shownCheckpoint_.reset();
   goal_.reset();
   guideLoaded_ = false;
+  odometer_ = 0;
+  corners_ = 0;
+  lastPos_.reset();
+  settled_.reset();
+  candidateRun_ = 0;
   lastTaps_.clear();
   reverseUntil_ = -1;
   slowSince_ = -1;
@@ -211,6 +216,7 @@ void LevelDriver::step(Engine& engine) {
     release();
     return;
   }
+  measure(*b);
   auto* vc = b->getComponent<VehicleController>();
   auto* body = b->getComponent<Rigidbody>();
   JoystickDrive* joystick = vc->findJoystick();
@@ -259,6 +265,34 @@ void LevelDriver::step(Engine& engine) {
   drive(engine, *b, *goal, vc->speedKmh());
 }
 
+void LevelDriver::measure(const Object& bus) {
+  const Vec3 p = bus.position(), f = bus.forward();
+  const float h = std::atan2(f.x, f.z);
+  auto wrap = [](float a) { return std::remainder(a, 2.0f * kPi); };
+  if (lastPos_) {
+    const float d = groundDistance(*lastPos_, p);
+    // A jump is the game putting the bus somewhere (after boarding): not driven.
+    if (d < 3.0f) {
+      odometer_ += d;
+      if (std::fabs(wrap(h - candidate_)) < radians(4.0f)) {
+        candidateRun_ += d;
+      } else {
+        candidate_ = h;
+        candidateRun_ = 0;
+      }
+      // A heading held for 15 m is a straight stretch; one 45 degrees off the last is a corner.
+      if (candidateRun_ > 15.0f) {
+        if (settled_ && std::fabs(wrap(candidate_ - *settled_)) > radians(45.0f)) ++corners_;
+        settled_ = candidate_;
+      }
+    }
+  } else {
+    candidate_ = h;
+  }
+  lastPos_ = p;
+  lastHeading_ = h;
+}
+
 // ----- Guide line ------------------------------------------------------------------------------
 
 bool LevelDriver::loadGuide(Engine& engine) {
@@ -275,9 +309,11 @@ bool LevelDriver::loadGuide(Engine& engine) {
   if (Object* levels = engine.findPath("/Levels"))
     for (const auto& level : levels->children()) {
       if (!level->activeInHierarchy()) continue;
-      for (const auto& c : level->children())
+      for (const auto& c : level->children()) {
         if (c->name == "Guide")
           for (const auto& p : c->children()) guide_.push_back(p->position());
+        if (c->name == "Route") routeGates_ = static_cast<int>(c->children().size());
+      }
     }
   if (Object* traffic = engine.findPath("/Scenery/Traffic"))
     for (const auto& c : traffic->children())

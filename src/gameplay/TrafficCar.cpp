@@ -5,7 +5,10 @@
 #include "gameplay/Waypoints.hpp"
 #include "platform/vehicle.hpp"
 
-void TrafficCar::start() { route = object().getComponent<Waypoints>(); }
+void TrafficCar::start() {
+  route = object().getComponent<Waypoints>();
+  leaveAt_ = engine().time().time() + (startDelay > 0 ? engine().random().range(0.0f, startDelay) : 0.0f);
+}
 
 bool TrafficCar::busInTheWay() const {
   const bg::Object& self = object();
@@ -33,7 +36,7 @@ bool TrafficCar::busInTheWay() const {
 void TrafficCar::update() {
   if (!route || route->waypoints.empty()) return;
   waiting = busInTheWay();
-  route->go = !waiting;
+  route->go = !waiting && engine().time().time() >= leaveAt_;
   // Round and round: at the last point the route starts over instead of resting there.
   const int last = static_cast<int>(route->waypoints.size()) - 1;
   if (route->num == last && !route->rand &&

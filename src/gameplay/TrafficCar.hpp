@@ -13,6 +13,9 @@ public:
   float keepClear = 15.0f;
   /// Half the width of the band ahead that counts as the car's way.
   float laneHalfWidth = 3.0f;
+  /// The car pulls away after a random wait of up to this many seconds: cars keep their lanes,
+  /// the moments they set off differ from run to run (with the game's seed).
+  float startDelay = 0.0f;
   /// Whether the car is waiting for a bus this frame.
   bool waiting = false;
 
@@ -22,4 +25,5 @@ public:
 private:
   bool busInTheWay() const;
   bg::Ref<Waypoints> route;
+  double leaveAt_ = 0;
 };

@@ -57,6 +57,7 @@ void registerMechanics(bg::Registry& reg) {
   ClassBuilder<TrafficCar>(reg, "TrafficCar")
       .field("keepClear", &TrafficCar::keepClear)
       .field("laneHalfWidth", &TrafficCar::laneHalfWidth)
+      .field("startDelay", &TrafficCar::startDelay)
       .field("waiting", &TrafficCar::waiting);
   ClassBuilder<checkpataint>(reg, "checkpataint")
       .field("playerbus", &checkpataint::playerbus)

@@ -473,7 +473,7 @@ def traffic_car(name, loop_path, points, start_index, material, speed):
     nxt = points[(start_index + 1) % n]
     order = [(start_index + 1 + k) % n for k in range(n)]
     return obj(name, pos=(first[0], GROUND, first[1]), rot=(0, heading_of(first, nxt), 0),
-               comps=[comp("TrafficCar"),
+               comps=[comp("TrafficCar", startDelay=4.0),
                       comp("Waypoints", waypoints=["%s/W%d" % (loop_path, k) for k in order],
                            minDist=1.2, speed=speed),
                       comp("Rigidbody", isKinematic=True, useGravity=False),
@@ -514,8 +514,8 @@ def level_routes():
                  cones=[(0, 120, -2.5)])
     L[6] = Level(Route(N, [(7, 2), (7, 4), (5, 4), (5, 5), (4, 5)], 30, 110, bays=[(0, 180.0)]),
                  cones=[(1, 120, -2.5)], barriers=[(1, 200, 3.3)])
-    L[7] = Level(Route(S, [(4, 1), (2, 1), (2, 4), (0, 4), (0, 5)], 30, 100, bays=[(1, 265.0)], pose=POSE[7][:2]),
-                 cones=[(0, 140, -2.5), (2, 120, -2.5)], barriers=[(2, 200, 3.3)])
+    L[7] = Level(Route(S, [(2, 0), (2, 4), (0, 4), (0, 5), (1, 5), (1, 6)], 30, 100, bays=[(0, 415.0)], pose=POSE[7][:2]),
+                 cones=[(0, 120, -2.5), (1, 120, -2.5)], barriers=[(1, 200, 3.3)])
     L[8] = Level(Route(N, [(0, 0), (0, 2), (2, 2), (2, 3), (4, 3), (4, 5), (5, 5)], 30, 100, bays=[(1, 230.0)]),
                  cones=[(0, 120, -2.5), (3, 200, -2.5), (4, 120, -2.5)], barriers=[(4, 200, 3.3)])
     L[9] = Level(Route(S, [(5, 0), (5, 2), (4, 2), (4, 3), (1, 3), (1, 5), (3, 5), (3, 6)], 30, 100,
