@@ -15,7 +15,7 @@ import common
 import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, wing_parts
-from common import plated
+from common import plated, person
 import table
 from table import TRAINING, SCHOOL, AMBULANCE, PASSENGER, LEVEL_COUNT, BUS_COUNT
 
@@ -163,7 +163,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         mesh("Shaft", "box", "Arrow", pos=(0, 0, 0.3), scale=(0.35, 0.2, 1.6)),
         mesh("Head", "box", "Arrow", pos=(0, 0, 1.2), rot=(0, 45, 0), scale=(0.7, 0.2, 0.7))])
     hand_over = obj("HandOver", children=[
-        obj("Nurse", active=False, pos=(3.2, 0, 1.0), children=figure("Nurse", "Nurse")),
+        obj("Nurse", active=False, pos=(3.2, 0, 1.0), children=figure("Nurse", "Skin")),
         obj("Passenger", active=False, pos=(3.2, 0, -1.5), children=figure("ShirtA", "Skin")),
         obj("Beacon", children=[mesh("Light", "box", "GlowParent", pos=(0, 3.2, 4.6), scale=(1.6, 0.2, 0.3))]),
     ])
@@ -179,6 +179,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("JoystickDrive"),
         comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
         comp("Buscollider"),
+        comp("Animator"),  # the doors: open while the passenger boards
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
     ]
@@ -187,8 +188,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
 
 
 def figure(shirt, head):
-    return [mesh("Body", "capsule", shirt, pos=(0, 0.9, 0), scale=(0.5, 0.9, 0.35)),
-            mesh("Head", "sphere", head, pos=(0, 1.95, 0), scale=(0.35, 0.35, 0.35))]
+    return [person("Figure", shirt, head)]
 
 
 # ----- level content -----------------------------------------------------------------------------
@@ -263,8 +263,8 @@ def stop_content(L):
                 comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")]),
             obj("Shelter", pos=at(B(-19.0, 4.3), GROUND + town.KERB_H), rot=(0, h, 0),
                 comps=[solid(1.8, 2.7, 4.5, (0, 1.35, 0))], children=[
-                mesh("Roof", "box", "Shelter", pos=(0, 2.6, 0), scale=(1.8, 0.15, 4.5)),
-                mesh("Back", "box", "Window", pos=(0.8, 1.3, 0), scale=(0.1, 2.5, 4.5))])]
+                # The model opens toward its +x; the road lies on this object's -x side.
+                common.model("Model", "stop", ["Shelter"], rot=(0, 180, 0))])]
     slot = SLOT[L]
     shirts = ["ShirtA", "ShirtB"]
     passengers = []
@@ -687,8 +687,7 @@ def festive():
 
 def templates():
     tree = {"name": "Tree", "components": [solid(0.6, 3.0, 0.6, (0, 1.5, 0))], "children": [
-        mesh("Trunk", "cylinder", "Trunk", pos=(0, 1.5, 0), scale=(0.5, 1.5, 0.5)),
-        mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
+        common.model("Model", "tree", ["Leaves", "Trunk"])]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
         comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [

@@ -11,6 +11,7 @@ one at every corner, more on long straights. The line itself goes into the scene
 """
 import math
 
+import common
 from common import obj, comp, mesh
 
 GROUND = 50.0
@@ -366,10 +367,9 @@ def build(grid, routes, extra_clear=()):
                                 props.append(obj("Tree%d" % n, template="Tree", pos=(p[0], GROUND + KERB_H, p[1])))
                             else:
                                 props.append(obj("Lamp%d" % n, pos=(p[0], GROUND + KERB_H, p[1]),
-                                                 comps=[solid(0.25, 6.0, 0.25, (0, 3.0, 0))], children=[
-                                                     mesh("Pole", "box", "CityGrey", pos=(0, 3.0, 0), scale=(0.18, 6.0, 0.18)),
-                                                     mesh("Head", "box", "Coin", pos=(-side * 0.6, 6.0, 0),
-                                                          scale=(1.2, 0.2, 0.4))]))
+                                                 rot=(0, h + (180 if side > 0 else 0), 0),
+                                                 comps=[solid(0.25, 6.0, 0.25, (0, 3.0, 0)),
+                                                        comp("ModelRenderer", model="lamp")]))
                         t += step
         # Parked cars in the parking strips, away from junctions, bays, gates and starts.
         for a, b in spans_between(juncs, length, 26.0):
@@ -442,8 +442,7 @@ CAR_MATS = ["CarRed", "CarBlue", "TrainingWhite", "SchoolYellow", "CityGreen"]
 
 
 def car_body(material):
-    return [mesh("Body", "box", material, pos=(0, 0.8, 0), scale=(1.9, 1.0, 4.2)),
-            mesh("Cabin", "box", "Glass", pos=(0, 1.6, -0.3), scale=(1.7, 0.7, 2.2))]
+    return [common.model("Model", "car", [material])]
 
 
 def parked_car(name, p, h, n):
