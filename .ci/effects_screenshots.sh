@@ -44,13 +44,13 @@ for k in "${!effects[@]}"; do
   fi
 done
 
-# In a level: the default bus on training level 0, driven by keys off the road into the side of
-# the next block (as the solid-world scenario drives it): its exhaust on the way, the sparks of
+# In a level: the default bus on training level 0, driven by keys off the street into the first
+# block's corner building (as the solid-world scenario drives it): its exhaust on the way, the sparks of
 # the hit; and the confetti of a completed level.
 drive=("set MenuManager.currentLevelIndex 0" "set MenuManager._index 7" "pref int SelectedLevel 0"
   "start GamePlayScene" "tap /HUD/Controls/Start" "frames 2" "key-down Up")
 shoot level-exhaust "${drive[@]}" "wait 2"
-shoot level-sparks "${drive[@]}" "key-down Right" "wait 3.7" "key-up Right" \
+shoot level-sparks "${drive[@]}" "wait 8" "key-down Right" "wait 3.7" "key-up Right" \
   "within 20 expect-field /Buses/DefaultBus CollisionSparks.hits 1"
 shoot level-confetti "${drive[@]}" "wait 1" "key-up Up" "enter /Buses/DefaultBus Finish" "wait 0.6"
 for shot in level-exhaust level-sparks level-confetti; do "$check" "$out/$shot.png" "colours>=3000"; done
