@@ -6,17 +6,8 @@
 using namespace bg;
 
 void FPSDisplay::update() {
-  // Real time, so the overlay keeps measuring while the game is paused. The figure is the frames
-  // of about the last second over the real time they took, what a stopwatch would give: a decaying
-  // average of a few frames swings with every slow frame.
-  const double dt = engine().time().unscaledDeltaTime();
-  recent_.push_back(dt);
-  recentSum_ += dt;
-  while (recent_.size() > kMinFrames && recentSum_ - recent_.front() >= kWindowSeconds) {
-    recentSum_ -= recent_.front();
-    recent_.pop_front();
-  }
-  deltaTime = static_cast<float>(recentSum_ / static_cast<double>(recent_.size()));
+  // Real time, so the overlay keeps measuring while the game is paused.
+  deltaTime += (engine().time().unscaledDeltaTime() - deltaTime) * 0.1f;
 }
 
 std::string FPSDisplay::format(float smoothed) {

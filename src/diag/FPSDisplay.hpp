@@ -1,25 +1,17 @@
 #pragma once
-// Frame-rate overlay: the frame time and rate of about the last second in red over the game.
-#include <cstddef>
-#include <deque>
+// Frame-rate overlay: a smoothed frame time and rate in red over the game.
 #include <string>
 
 #include "platform/engine.hpp"
 
 class FPSDisplay : public bg::Component {
 public:
-  float deltaTime = 0.0f;  // mean real frame duration over about the last second
+  float deltaTime = 0.0f;  // smoothed real frame duration, seconds
 
   void update() override;
   void onGui() override;
   /// The overlay's text for a smoothed duration.
   static std::string format(float smoothed);
-
-private:
-  static constexpr double kWindowSeconds = 1.0;
-  static constexpr std::size_t kMinFrames = 10;
-  std::deque<double> recent_;  // real durations of the last frames, the newest last
-  double recentSum_ = 0;
 };
 
 /// F10 switches the frame-rate overlay on the same object on and off; the scene places it off,
