@@ -711,6 +711,21 @@ def scenery():
                                comp("Rigidbody", isKinematic=True, useGravity=False),
                                comp("BoxCollider", size=[1.9, 1.8, 4.2], center=[0, 1.0, 0])],
                         children=[common.model("Model", "car", ["CarRed" if i % 2 else "CarBlue"])]))
+    # People walking up and down the pavements beside those streets, in step with their pace.
+    shirts = ["ShirtA", "ShirtB", "Nurse", "CarRed", "CarBlue", "CityGreen"]
+    for i, (a, b) in enumerate(lanes):
+        for j, side in enumerate((7.0, -7.0) if i < 2 else (7.0,)):
+            k = len(wps)
+            pa, pb = (a[0], a[1] + side), (b[0], b[1] + side)
+            if j:
+                pa, pb = pb, pa
+            wps.append(obj("Walk%d" % k, children=[obj("A", pos=at(pa, GROUND)), obj("B", pos=at(pb, GROUND))]))
+            cars.append(obj("Pedestrian%d" % k, pos=at(pa, GROUND),
+                            # Back and forth, in order (no random draws): an hour and more of walking.
+                            comps=[comp("Waypoints", waypoints=["/Scenery/Traffic/Walk%d/%s" % (k, "BA"[n % 2]) for n in range(24)],
+                                        minDist=1.0, speed=1.4, rand=False),
+                                   comp("Animator", walk=True)],
+                            children=[common.person("Figure", shirts[k % len(shirts)], "Skin")]))
     # A sign whose probe clears a loose cardboard box in a yard off the roads.
     yard = (3150.0, 3470.0)
     extras = [
