@@ -121,7 +121,8 @@ Outcome play(std::uint64_t seed) {
         for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) bodies.add(v);
         ++out.bodyCount;
       }
-      if (o.getComponent<Waypoints>()) out.traffic.push_back(o.position());
+      // The cars: solid followers on random lanes (the pedestrians follow theirs in order, unbodied).
+      if (o.getComponent<Waypoints>() && o.getComponent<bg::Rigidbody>()) out.traffic.push_back(o.position());
     });
     out.bodies = bodies.value();
 
