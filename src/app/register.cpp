@@ -3,7 +3,6 @@
 #include "ads/register_ads.hpp"
 #include "diag/register_diag.hpp"
 #include "gameplay/register_gameplay.hpp"
-#include "menu/SettingsScreen.hpp"
 #include "menu/register_menu.hpp"
 #include "platform/register_platform.hpp"
 #include "state/register_state.hpp"
@@ -20,7 +19,6 @@ void registerAll(Registry& reg) {
   registerCoreComponents(reg);
   registerState(reg);
   registerMenu(reg);
-  registerSettingsScreen(reg);
   registerAds(reg);
   registerLevel(reg);
   registerMechanics(reg);

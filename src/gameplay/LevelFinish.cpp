@@ -5,6 +5,7 @@
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void LevelFinish::start() {
   rb = object().getComponent<bg::Rigidbody>();
@@ -56,3 +57,14 @@ void LevelFinish::delaykinematicfalse() {
 }
 
 void LevelFinish::Delayy() { Gamecontroller::instance->LevelComplete(); }
+
+void LevelFinish::describe(bg::ClassBuilder<LevelFinish>& b) {
+  b.field("rb", &LevelFinish::rb)
+      .field("nurse", &LevelFinish::nurse)
+      .field("ambulance", &LevelFinish::ambulance)
+      .field("passanger", &LevelFinish::passanger)
+      .method("delaykinematicfalse", &LevelFinish::delaykinematicfalse)
+      .method("Delayy", &LevelFinish::Delayy)
+      .staticField("pass", &LevelFinish::pass)
+      .staticField("score", &LevelFinish::score);
+}

@@ -2,6 +2,7 @@
 
 #include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 void gameplaybustweak::start() {
   const std::string& scene = engine().activeSceneName();
@@ -9,4 +10,9 @@ void gameplaybustweak::start() {
   bg::log("Level Name" + scene);
   for (auto& r : MeshRenderer) r->setVisible(false);
   for (auto& b : buses) b->setActive(false);
+}
+
+void gameplaybustweak::describe(bg::ClassBuilder<gameplaybustweak>& b) {
+  b.field("MeshRenderer", &gameplaybustweak::MeshRenderer)
+      .field("buses", &gameplaybustweak::buses);
 }

@@ -3,10 +3,16 @@
 #include "menu/MenuManager.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void GameMusic::start() {
   const bool ambulance = MenuManager::_index == 4 || MenuManager::_index == 5;
   music->clip = clipstoPlay.at(ambulance ? 0 : 1);
   music->play();
   music->volume = bg::prefs().getFloat(keys::music);
+}
+
+void GameMusic::describe(bg::ClassBuilder<GameMusic>& b) {
+  b.field("music", &GameMusic::music)
+      .field("clipstoPlay", &GameMusic::clipstoPlay);
 }

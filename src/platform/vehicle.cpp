@@ -1,4 +1,5 @@
 #include "platform/vehicle.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -52,6 +53,22 @@ void VehicleAnimation::update() {
   }
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
   object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * engine().time().deltaTime(), 0, 0));
+}
+
+void VehicleController::describe(ClassBuilder<VehicleController>& b) {
+  b.field("driveAxis", &VehicleController::driveAxis)
+      .field("steerAxis", &VehicleController::steerAxis)
+      .field("maxSpeedKmh", &VehicleController::maxSpeedKmh)
+      .field("maxSteerDegrees", &VehicleController::maxSteerDegrees)
+      .field("joystick", &VehicleController::joystick);
+}
+
+void VehicleAnimation::describe(ClassBuilder<VehicleAnimation>& b) {
+  b.field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond);
+}
+
+void JoystickDrive::describe(ClassBuilder<JoystickDrive>& b) {
+  b.field("characterSpeed", &JoystickDrive::characterSpeed);
 }
 
 }  // namespace bg

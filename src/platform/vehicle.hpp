@@ -14,6 +14,8 @@ class JoystickDrive;
 /// Drives the rigid body on its object as a road vehicle.
 class VehicleController : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<VehicleController>& b);
   std::string driveAxis = "Vertical";   // forward drive, brake, reverse
   std::string steerAxis = "Horizontal";
   float maxSpeedKmh = 60.0f;
@@ -52,6 +54,8 @@ private:
 /// Spins wheels and the engine fan; the level manager enables them when driving starts.
 class VehicleAnimation : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<VehicleAnimation>& b);
   float spinDegreesPerSecond = 720.0f;
   void awake() override;
   void update() override;
@@ -65,6 +69,8 @@ private:
 /// vehicle controller (or moves a character); while disabled the vehicle gets no drive.
 class JoystickDrive : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<JoystickDrive>& b);
   float characterSpeed = 4.0f;  // units per second, when moving a character without a vehicle
 
   void onEnable() override { live().add(this); }

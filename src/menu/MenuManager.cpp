@@ -1,0 +1,14 @@
+#include "menu/MenuManager.hpp"
+
+#include "platform/registry.hpp"
+
+int MenuManager::_index = 0;
+int MenuManager::currentLevelIndex = 0;
+bg::Ref<MenuManager> MenuManager::instance;
+
+void MenuManager::describe(bg::ClassBuilder<MenuManager>& b) {
+  b.inherit<MenuController>()
+      .staticField("_index", &MenuManager::_index)
+      .staticField("currentLevelIndex", &MenuManager::currentLevelIndex)
+      .staticField("instance", &MenuManager::instance);
+}
