@@ -9,6 +9,7 @@
 #include "platform/log.hpp"
 #include "platform/vehicle.hpp"
 #include "platform/registry.hpp"
+#include "state/game_table.hpp"
 
 namespace {
 
@@ -42,7 +43,8 @@ std::optional<int> PickPassengers::slotOf(int levelIndex) {
   }
 }
 
-bool PickPassengers::shownAtStart(int levelIndex) { return levelIndex < 10 || levelIndex > 14; }
+// The ambulance levels' passengers wait hidden until the patient swap shows them.
+bool PickPassengers::shownAtStart(int levelIndex) { return !gameTable().mode("ambulance").hasLevel(levelIndex); }
 
 void PickPassengers::start() {
   instance = this;

@@ -6,6 +6,7 @@
 #include "state/NewMainMenu.hpp"
 #include "state/Loadingscreen.hpp"
 #include "state/Splash.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 #include "platform/registry.hpp"
 
@@ -38,10 +39,11 @@ void LevelZero::start() {
 
 void LevelZero::_LevelZeroClick() {
   savePrefs([] { prefs().setInt(keys::levelZero, 1); });
-  MenuManager::_index = 3;
-  MenuManager::currentLevelIndex = 15;
+  const GameTable& table = gameTable();
+  MenuManager::_index = table.firstRunBus;
+  MenuManager::currentLevelIndex = table.firstRunLevel;
   // The first-run level ends with "level_complete" like any other: its start is counted too.
-  analytics().send("level_start", {{"level_index", 15}});
+  analytics().send("level_start", {{"level_index", table.firstRunLevel}});
   engine().loadScene("GamePlayScene01");
 }
 
