@@ -1,12 +1,12 @@
 #include "gameplay/GameManager.hpp"
 
 #include "ads/AdsManager.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/errors.hpp"
 #include "platform/log.hpp"
 #include "platform/physics.hpp"
 #include "platform/prefs.hpp"
 #include "platform/registry.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
@@ -45,8 +45,8 @@ void LevelManager<Self>::start() {
   bg::engine().masterVolume = 1.0f;
   SelectedLevelNO = bg::prefs().getInt(keys::SelectedLevel, 0);
   off(MainBusCam);
-  currentLevel = MenuManager::currentLevelIndex;
-  currentbus = MenuManager::_index;
+  currentLevel = MenuChoice::currentLevelIndex;
+  currentbus = MenuChoice::_index;
   if constexpr (!Self::kIsCopy)
     bg::log("\t\t\t\t\t garage bus\t" + bg::toText(currentbus) + "\t garage level\t " + bg::toText(currentLevel));
   setUpRow();
@@ -257,7 +257,7 @@ void LevelManager<Self>::Next() {
   bg::savePrefs([] { bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1); });
   bg::engine().loadScene(Self::kMenuScene);
   // Both classes leave the flags the menus read, which are GameManager's.
-  const int L = MenuManager::currentLevelIndex;
+  const int L = MenuChoice::currentLevelIndex;
   if (L >= 0 && L < gameTable().levelCount()) {
     GameManager::isNexttrain = mode("training").hasLevel(L);
     GameManager::isNextschool = mode("school").hasLevel(L);

@@ -1,9 +1,9 @@
 #include "gameplay/LevelFinish.hpp"
 
 #include "gameplay/Gamecontroller.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 #include "platform/registry.hpp"
@@ -14,7 +14,7 @@ void LevelFinish::start() {
 }
 
 void LevelFinish::payReward(const std::string& finishTag) {
-  const int L = MenuManager::currentLevelIndex;
+  const int L = MenuChoice::currentLevelIndex;
   // Only the finish of the level's own mode pays, and only once.
   const GameMode* mode = gameTable().modeOfLevel(L);
   if (!mode || mode->finishTag != finishTag || paid_) return;

@@ -1,14 +1,14 @@
 #include "gameplay/gameplaybustweak.hpp"
 
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/registry.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 
 void gameplaybustweak::start() {
   const std::string& scene = engine().activeSceneName();
   // Only the school's second bus carries the wings this hides.
-  if (scene != "GamePlayScene" || MenuManager::_index != gameTable().mode("school").boughtBus()) return;
+  if (scene != "GamePlayScene" || MenuChoice::_index != gameTable().mode("school").boughtBus()) return;
   bg::log("Level Name" + scene);
   for (auto& r : MeshRenderer) r->setVisible(false);
   for (auto& b : buses) b->setActive(false);

@@ -2,14 +2,13 @@
 #include "menu/SettingsScreen.hpp"
 
 #include "ads/AdsManager.hpp"
-#include "gameplay/GameManager.hpp"
-#include "gameplay/Gamecontroller.hpp"
 #include "menu/MenuManager.hpp"
 #include "platform/analytics.hpp"
 #include "platform/app_services.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "platform/registry.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
@@ -80,10 +79,10 @@ void MenuController::start() {
     bg::ObjRef MenuController::*panel;
     int bus;
   };
-  const Return returns[] = {{&GameManager::isNexttrain, &MenuController::tmGaragePanel, mode("training").freeBus()},
-                            {&GameManager::isNextschool, &MenuController::bmGaragePanel, mode("school").freeBus()},
-                            {&GameManager::isNextambu, &MenuController::amGaragePanel, mode("ambulance").freeBus()},
-                            {&GameManager::isNextPass, &MenuController::pmGaragePanel, mode("passenger").freeBus()}};
+  const Return returns[] = {{&NextMenu::isNexttrain, &MenuController::tmGaragePanel, mode("training").freeBus()},
+                            {&NextMenu::isNextschool, &MenuController::bmGaragePanel, mode("school").freeBus()},
+                            {&NextMenu::isNextambu, &MenuController::amGaragePanel, mode("ambulance").freeBus()},
+                            {&NextMenu::isNextPass, &MenuController::pmGaragePanel, mode("passenger").freeBus()}};
   const Return* served = nullptr;
   for (const auto& r : returns)
     if (*r.flag) {
@@ -112,7 +111,7 @@ void MenuController::start() {
 
   NoOfLevelUnlocked = bg::prefs().getInt(keys::levelsUnlocked);
   bg::log("levelsUnlocked" + std::to_string(NoOfLevelUnlocked));
-  if (Gamecontroller::ms) {
+  if (NextMenu::ms) {
     if (mode("training").hasLevel(NoOfLevelUnlocked)) tm();
     else if (mode("school").hasLevel(NoOfLevelUnlocked)) Bm();
   }
@@ -411,7 +410,7 @@ void MenuController::LoadLevel(int index) {
 void MenuController::tm() {
   Levelselectionpanel->setActive(true);
   Mainmenupanel->setActive(false);
-  Gamecontroller::ms = false;
+  NextMenu::ms = false;
   ads().HideOrvexBannerTop();
   ads().ShowBannerTop();
   ads().ShowBannerRectangle();
@@ -420,7 +419,7 @@ void MenuController::tm() {
 void MenuController::Bm() {
   Levelselectionpanelschoolbus->setActive(true);
   Mainmenupanel->setActive(false);
-  Gamecontroller::ms = false;
+  NextMenu::ms = false;
   ads().HideOrvexBannerTop();
   ads().ShowBannerTop();
   ads().ShowBannerRectangle();

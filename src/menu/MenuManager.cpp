@@ -2,8 +2,6 @@
 
 #include "platform/registry.hpp"
 
-int MenuManager::_index = 0;
-int MenuManager::currentLevelIndex = 0;
 bg::Ref<MenuManager> MenuManager::instance;
 
 void MenuManager::describe(bg::ClassBuilder<MenuManager>& b) {

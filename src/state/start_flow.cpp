@@ -1,4 +1,3 @@
-#include "menu/MenuManager.hpp"
 #include "platform/analytics.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
@@ -6,6 +5,7 @@
 #include "state/NewMainMenu.hpp"
 #include "state/Loadingscreen.hpp"
 #include "state/Splash.hpp"
+#include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 #include "platform/registry.hpp"
@@ -40,8 +40,8 @@ void LevelZero::start() {
 void LevelZero::_LevelZeroClick() {
   savePrefs([] { prefs().setInt(keys::levelZero, 1); });
   const GameTable& table = gameTable();
-  MenuManager::_index = table.firstRunBus;
-  MenuManager::currentLevelIndex = table.firstRunLevel;
+  MenuChoice::_index = table.firstRunBus;
+  MenuChoice::currentLevelIndex = table.firstRunLevel;
   // The first-run level ends with "level_complete" like any other: its start is counted too.
   analytics().send("level_start", {{"level_index", table.firstRunLevel}});
   engine().loadScene("GamePlayScene01");
