@@ -5,6 +5,7 @@ namespace bg {
 
 void registerRenderComponents(Registry& reg) {
   registerClass<MeshRenderer>(reg, "MeshRenderer");
+  registerClass<ModelRenderer>(reg, "ModelRenderer");
   registerClass<Camera>(reg, "Camera");
   registerClass<Light>(reg, "Light");
 }

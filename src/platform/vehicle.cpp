@@ -1,6 +1,9 @@
 #include "platform/vehicle.hpp"
 #include "platform/registry.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bg {
 
 LiveSet<VehicleController>& VehicleController::live() {
@@ -41,6 +44,7 @@ JoystickDrive* VehicleController::findJoystick() const {
 void VehicleAnimation::awake() {
   controller_ = searchController(object());
   hadController_ = controller_.valid();
+  rest_ = object().localRotation.get();
 }
 
 void VehicleAnimation::update() {
@@ -52,7 +56,17 @@ void VehicleAnimation::update() {
     hadController_ = vc != nullptr;
   }
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
-  object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * engine().time().deltaTime(), 0, 0));
+  const float dt = engine().time().deltaTime();
+  if (steerDegrees <= 0) {
+    object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * dt, 0, 0));
+    return;
+  }
+  // Steered wheels follow the steering at a wheel's pace rather than snapping with a key.
+  const float target = vc ? std::clamp(vc->appliedSteer(), -1.0f, 1.0f) * steerDegrees : 0.0f;
+  const float step = 150.0f * dt;
+  steer_ += std::clamp(target - steer_, -step, step);
+  spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
+  object().localRotation = glm::normalize(rest_ * eulerToQuat(Vec3(0, steer_, 0)) * eulerToQuat(Vec3(spin_, 0, 0)));
 }
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {
@@ -64,7 +78,8 @@ void VehicleController::describe(ClassBuilder<VehicleController>& b) {
 }
 
 void VehicleAnimation::describe(ClassBuilder<VehicleAnimation>& b) {
-  b.field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond);
+  b.field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond)
+      .field("steerDegrees", &VehicleAnimation::steerDegrees);
 }
 
 void JoystickDrive::describe(ClassBuilder<JoystickDrive>& b) {
