@@ -92,7 +92,15 @@ void GhostKeeper::endFrame(Engine& engine) {
   const Object* bus = engine.findWithTag("Player");
   if (!bus) return;
   const double now = engine.time().time();
+  // A level may hand over from a stand-in bus to the chosen one as it starts: the run (and the
+  // ghost's look) is the bus the player drives.
+  if (running_ && bus->id() != busId_) {
+    running_ = false;
+    if (ghost_) engine.destroy(*ghost_);
+    ghost_ = nullptr;
+  }
   if (!running_) {
+    busId_ = bus->id();
     // The run begins with the bus: the ghost starts from the same moment.
     running_ = true;
     startTime_ = now;
@@ -117,7 +125,8 @@ void GhostKeeper::spawnGhost(Engine& engine, const Object& bus, const GhostTrack
   while (!stack.empty()) {
     const Object* o = stack.back();
     stack.pop_back();
-    if (!o->activeInHierarchy()) continue;
+    // The guide arrow and the hand-over figures ride on the bus but are not the bus.
+    if (!o->activeInHierarchy() || (o != &bus && (o->name == "Arrow" || o->name == "HandOver"))) continue;
     const auto* mr = o->getComponent<MeshRenderer>();
     const auto* model = o->getComponent<ModelRenderer>();
     if ((mr && mr->visible()) || (model && model->visible())) parts.push_back(o);

@@ -41,6 +41,7 @@ private:
   int pendingLevel_ = -1;   // named by the last level start
   int level_ = -1;          // the level being played, -1 outside one
   bool running_ = false;    // the bus is there and its path is being kept
+  std::uint64_t busId_ = 0;
   double startTime_ = 0, lastSample_ = -1;
   GhostTrack run_;
   // The ghost of the best run, a root of the running scene (gone with it), and its clock.

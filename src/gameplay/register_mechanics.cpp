@@ -7,6 +7,7 @@
 #include "gameplay/PassengerWalking.hpp"
 #include "gameplay/PickPassengers.hpp"
 #include "gameplay/Stop.hpp"
+#include "gameplay/TrafficCar.hpp"
 #include "gameplay/Waypoints.hpp"
 #include "gameplay/checkpataint.hpp"
 #include "gameplay/checkstrecher.hpp"
@@ -22,6 +23,7 @@ void registerMechanics(bg::Registry& reg) {
   bg::registerClass<DropPoint>(reg, "DropPoint");
   bg::registerClass<PassengerMovement>(reg, "PassengerMovement");
   bg::registerClass<Waypoints>(reg, "Waypoints");
+  bg::registerClass<TrafficCar>(reg, "TrafficCar");
   bg::registerClass<checkpataint>(reg, "checkpataint");
   bg::registerClass<checkstrecher>(reg, "checkstrecher");
   bg::registerClass<PickPassengers>(reg, "PickPassengers");
