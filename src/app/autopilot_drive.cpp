@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/physics.hpp"
 #include "platform/ui.hpp"
@@ -478,15 +476,6 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
     ++manoeuvres_;
     holdPad(in, -0.7f, reverseSteer_);
     return;
-  }
-  if (std::getenv("BG_TRACE")) {
-    static double last = -1;
-    if (now - last > 0.5) {
-      last = now;
-      const Vec3 q = guideAt(progress_);
-      std::fprintf(stderr, "t %.1f p %.1f %.2f %.1f s %.1f/%.1f off %.2f v %.1f want %.1f steer %.2f %s\n", now, p.x, p.y, p.z, progress_, end,
-                   std::hypot(p.x - q.x, p.z - q.z), speedKmh, wanted * 3.6f, steer, status_.c_str());
-    }
   }
   holdPad(in, drive, steer);
 }

@@ -10,6 +10,8 @@ namespace bg {
 
 class Animator : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Animator>& b);
   void setBool(const std::string& name, bool value) { params_[name].on = value; }
   bool getBool(const std::string& name) const {
     auto it = params_.find(name);
@@ -22,6 +24,11 @@ public:
     return it != params_.end() ? it->second.amount : 0.0f;
   }
   float transitionSeconds = 0.8f;
+  /// Scene setting: the "walk" flag is on from the start (a pedestrian that is always walking).
+  bool walkAtStart = false;
+  void start() override {
+    if (walkAtStart) setBool("walk", true);
+  }
   /// Seconds of animation played while enabled (the walk cycle's phase).
   float phase = 0.0f;
   void update() override;

@@ -354,6 +354,11 @@ def build(grid, routes, extra_clear=()):
                                      comps=[solid(1, 1, 1),
                                             comp("MeshRenderer", mesh="box", material="Pavement")],
                                      scale=(w, KERB_H, pb - pa)))
+                    if dep:
+                        # The bay's own asphalt, where the pavement steps back.
+                        bc = offset(s, h, (pa + pb) / 2, side * (HALF + dep / 2))
+                        roads.append(obj("Bay%d" % n, pos=(bc[0], GROUND + 0.012, bc[1]), rot=(0, h, 0),
+                                         scale=(dep, 0.02, pb - pa), comps=[comp("MeshRenderer", mesh="box", material="Road")]))
                     if dep or side != props_side:
                         continue
                     # Trees and lamps stand at the back of the pavement, clear of the junctions.
