@@ -101,6 +101,40 @@ FieldProblem particleFieldProblem(const ParticleEmitter& e) {
   return {};
 }
 
+void ParticleEmitter::describe(ClassBuilder<ParticleEmitter>& b) {
+  b.field("playing", &ParticleEmitter::playing)
+      .field("rate", &ParticleEmitter::rate)
+      .field("burstOnPlay", &ParticleEmitter::burstOnPlay)
+      .field("maxParticles", &ParticleEmitter::maxParticles)
+      .field("lifetimeMin", &ParticleEmitter::lifetimeMin)
+      .field("lifetimeMax", &ParticleEmitter::lifetimeMax)
+      .field("speedMin", &ParticleEmitter::speedMin)
+      .field("speedMax", &ParticleEmitter::speedMax)
+      .field("coneAngle", &ParticleEmitter::coneAngle)
+      .field("direction", &ParticleEmitter::direction)
+      .field("radius", &ParticleEmitter::radius)
+      .field("gravity", &ParticleEmitter::gravity)
+      .field("drag", &ParticleEmitter::drag)
+      .field("startSize", &ParticleEmitter::startSize)
+      .field("endSize", &ParticleEmitter::endSize)
+      .field("startColor", &ParticleEmitter::startColor)
+      .field("endColor", &ParticleEmitter::endColor)
+      .field("tints", &ParticleEmitter::tints)
+      .field("blend", &ParticleEmitter::blend)
+      .field("space", &ParticleEmitter::space)
+      .field("shape", &ParticleEmitter::shape)
+      .field("softness", &ParticleEmitter::softness)
+      .field("rateScale", &ParticleEmitter::rateScale)
+      .field("sizeScale", &ParticleEmitter::sizeScale)
+      .field("speedScale", &ParticleEmitter::speedScale)
+      .field("bursts", &ParticleEmitter::bursts)
+      .method("Play", &ParticleEmitter::Play)
+      .method("Stop", &ParticleEmitter::Stop)
+      .method("Burst", &ParticleEmitter::Burst)
+      .method("Clear", &ParticleEmitter::Clear)
+      .check(&particleFieldProblem);
+}
+
 void ParticleEmitter::awake() { rng_.reseed(engine().random().seed() ^ hashName(object())); }
 
 void ParticleEmitter::onEnable() {

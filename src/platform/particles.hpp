@@ -72,6 +72,8 @@ public:
   /// Bursts asked for so far (also headless, where nothing is simulated): what tests can read.
   int bursts = 0;
 
+  static void describe(ClassBuilder<ParticleEmitter>& b);
+
   void Play();
   void Stop();
   /// Emits n particles at once (at the next step); headless only counted.
