@@ -29,7 +29,6 @@ void registerAll(Registry& reg) {
   registerLevel(reg);
   registerMechanics(reg);
   registerDressing(reg);
-  registerEffects(reg);
   registerTheme(reg);
   registerDiag(reg);
 }
