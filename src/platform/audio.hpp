@@ -14,14 +14,19 @@ namespace bg {
 
 /// A clip by file name in content/audio ("menu_music.wav").
 struct AudioClip {
+  /// The file name in content/audio; empty: no clip.
   std::string name;
+  /// Whether a clip is named (the file may still be missing: the device logs that once).
   bool valid() const { return !name.empty(); }
+  /// Clips are equal when they name the same file.
   bool operator==(const AudioClip&) const = default;
 };
 
 /// Scene form of a clip: its file name (game components hold clip lists too).
 template <> struct Codec<AudioClip> {
+  /// How scene-check messages name the type.
   static const char* type() { return "audio clip file name"; }
+  /// Reads a file name (null: no clip).
   static void load(AudioClip& v, const Json& j, FieldLoad&) {
     if (j.is_null()) {
       v = {};
@@ -30,7 +35,9 @@ template <> struct Codec<AudioClip> {
     if (!j.is_string()) throw FieldError("expected an audio clip file name");
     v.name = j.get<std::string>();
   }
+  /// The file name, for scenarios.
   static Value get(const AudioClip& v) { return v.name; }
+  /// Sets the file name from a text value.
   static void set(AudioClip& v, const Value& x) {
     if (auto* s = std::get_if<std::string>(&x)) v.name = *s;
     else throw FieldError("expected an audio clip file name");
@@ -42,22 +49,30 @@ class AudioSource : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<AudioSource>& b);
+  /// The clip played.
   AudioClip clip;
+  /// Source volume 0..1, multiplied by the master volume.
   float volume = 1.0f;
+  /// Starts again at the end instead of stopping.
   bool loop = false;
+  /// Starts playing when the object first wakes.
   bool playOnAwake = false;
   /// Starts the clip from its beginning (again, if it plays already).
   void play();
+  /// Stops the clip; isPlaying() turns false at once.
   void stop();
   /// True from play() until stop(), a switch-off, or the end of a clip that does not loop.
   bool isPlaying() const { return playing_; }
   ~AudioSource() override;
+  /// Starts the clip when playOnAwake is set.
   void awake() override;
+  /// Joins live() while enabled on an active object; leaving it stops the sound.
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
   /// The sources that are active and enabled now.
   static LiveSet<AudioSource>& live();
+  /// Set by live() on joining, so the device tells a new source from a removed one at the same address.
   std::uint64_t liveSerial = 0;
   /// Bumped by play() so the backend restarts the sound.
   std::uint64_t playVersion() const { return playVersion_; }
@@ -70,10 +85,15 @@ private:
 
 /// The format of a PCM WAV file, read from its header.
 struct WavInfo {
+  /// Channels: 1 mono, 2 stereo.
   int channels = 0;
+  /// Frames per second.
   int sampleRate = 0;
+  /// Bits of one sample of one channel.
   int bitsPerSample = 0;
+  /// Frames (one sample per channel) in the data chunk.
   std::uint64_t frames = 0;
+  /// Length in seconds (0 when the rate is unknown).
   double seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
 };
 /// Reads a PCM WAV header; nullopt when the file is missing or not PCM WAV.
@@ -82,8 +102,11 @@ std::optional<WavInfo> readWavInfo(const std::string& path);
 /// What is heard from one source: its clip, the volume heard (source volume x master volume,
 /// each clamped to 0..1) and whether it loops.
 struct Voice {
+  /// The clip's file name.
   std::string clip;
+  /// Heard volume 0..1.
   float volume = 0.0f;
+  /// Whether it loops.
   bool loop = false;
 };
 
@@ -96,6 +119,7 @@ public:
   explicit AudioDevice(std::string audioDir = "") : audioDir_(std::move(audioDir)) {}
   /// Pauses the game's own sound (window lost focus) without touching the sources.
   virtual void setPaused(bool paused) { paused_ = paused; }
+  /// Whether setPaused(true) holds.
   bool paused() const { return paused_; }
   /// "silent" or the backend's name.
   virtual std::string name() const { return "silent"; }
@@ -106,6 +130,7 @@ public:
   const Voice* voiceOf(const AudioSource& source) const;
   /// Every voice heard now.
   std::vector<Voice> voices() const;
+  /// The folder clip files are read from ("" when unchecked).
   const std::string& audioDir() const { return audioDir_; }
 
 protected:

@@ -26,14 +26,19 @@ class SceneLibrary {
 public:
   /// Reads build.json ({"scenes": ["Splash", ...]}) in the scenes folder.
   void loadBuildList(const std::string& scenesDir);
+  /// Adds a scene at the end of the build list (tests and scenario scene files).
   void add(const std::string& name, const std::string& file);
   /// Points name at file, adding it at the end when it is not in the list yet.
   void setFile(const std::string& name, const std::string& file);
-  int indexOf(const std::string& name) const;  // -1 when not in the build list
-  std::string nameAt(int index) const;          // "" when out of range
+  int indexOf(const std::string& name) const;  ///< -1 when not in the build list
+  std::string nameAt(int index) const;          ///< "" when out of range
+  /// The file of a scene by name, or "" when it is not in the list.
   std::string fileOf(const std::string& name) const;
+  /// How many scenes the build list holds.
   int count() const { return static_cast<int>(names_.size()); }
+  /// Scene names in build order.
   const std::vector<std::string>& names() const { return names_; }
+  /// The scenes folder the build list was read from.
   const std::string& dir() const { return dir_; }
 
 private:
@@ -44,19 +49,27 @@ private:
 
 /// A scene loaded from its file but not yet live.
 struct LoadedScene {
+  /// The scene's name, as the build list knows it.
   std::string name;
+  /// Its top-level objects, built but not awake yet.
   std::vector<std::shared_ptr<Object>> roots;
-  std::shared_ptr<const Json> sceneData;  // the file's "settings" object (sky, fog, ...)
+  std::shared_ptr<const Json> sceneData;  ///< the file's "settings" object (sky, fog, ...)
+  /// Templates by name, for Engine::instantiate.
   std::map<std::string, std::shared_ptr<const Json>> templates;
+  /// Materials that the file's settings define, by name.
   std::map<std::string, std::shared_ptr<class Material>> materials;
 };
 
 class Material;
 
+/// Owns the running scene and drives it frame by frame; one per process (tests may nest them).
 class Engine {
 public:
+  /// Makes this engine current() until it is destroyed; reg describes the component classes it creates.
   explicit Engine(Registry& reg = registry());
+  /// Destroys the scene and hands current() back to the engine that was current before.
   ~Engine();
+  /// Not copyable: objects and components point back at their engine.
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -82,7 +95,9 @@ public:
   /// A handler that throws is logged with its class and handler name; the frame goes on.
   void frame(double realDt);
 
+  /// Game and real time of the frame; the time scale lives here.
   Time& time() { return time_; }
+  /// This frame's input snapshot (keys, pointers, controllers).
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   /// Keys, controllers and on-screen controls to the game's axes, for every source alike.
@@ -90,11 +105,15 @@ public:
   const InputMap& inputMap() const { return inputMap_; }
   /// The generator of every random choice in the game (seeded by `--seed` or a scenario's `seed`).
   Random& random() { return random_; }
+  /// The immediate-mode GUI pass: what OnGUI handlers draw, recorded for the renderer and tests.
   Gui& gui() { return gui_; }
+  /// The component classes this engine creates.
   Registry& reg() { return reg_; }
 
+  /// Screen size in pixels, which the UI lays out against.
   int screenWidth() const { return screenW_; }
   int screenHeight() const { return screenH_; }
+  /// Set by the window on a resize, by headless runs and by scenarios (`screen W H`).
   void setScreenSize(int w, int h) {
     screenW_ = w;
     screenH_ = h;
@@ -104,9 +123,11 @@ public:
   float masterVolume = 1.0f;
 
   // --- Scenes -----------------------------------------------------------------------------
+  /// The build list: scene names, indexes and files.
   SceneLibrary& scenes() { return scenes_; }
   /// Requests a single-scene load at the end of the frame; the last request wins.
   void loadScene(const std::string& name);
+  /// The same by build index; throws std::out_of_range when no scene has that index.
   void loadScene(int buildIndex);
   /// Loads at once (outside a frame): for the runner's first scene and for tests.
   /// Returns false and logs the error when the scene cannot load; the previous scene stays.
@@ -117,16 +138,23 @@ public:
   void loadSceneFile(const std::string& path);
   /// Loads a scene from parsed JSON at once (tests); throws SceneLoadError.
   void loadSceneJson(const Json& doc, const std::string& name);
+  /// Whether a load waits for the end of the frame.
   bool hasPendingLoad() const { return pendingLoad_.has_value(); }
+  /// The name of the running scene ("" before the first load).
   const std::string& activeSceneName() const { return sceneName_; }
+  /// The running scene's build index, or -1 for a scene loaded from a file outside the list.
   int activeSceneIndex() const { return scenes_.indexOf(sceneName_); }
+  /// The running scene's "settings" object (sky, fog, ambient); an empty object when it has none.
   const Json& sceneSettings() const;
+  /// Grows with every scene that goes live: a value cached with it is stale after a load.
   std::uint64_t sceneGeneration() const { return sceneGeneration_; }
   /// A material of the running scene by name, or nullptr.
   std::shared_ptr<Material> material(const std::string& name) const;
 
   // --- Objects ----------------------------------------------------------------------------
+  /// Top-level objects of the running scene, in file order.
   const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
+  /// Top-level objects kept across scene loads (dontDestroyOnLoad).
   const std::vector<std::shared_ptr<Object>>& persistentRoots() const { return persistent_; }
   /// Visits every object (scene roots in order, then persistent ones), depth first.
   void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive = true) const;
@@ -138,6 +166,7 @@ public:
     auto c = info ? reg_.create(*info) : std::unique_ptr<Component>(new T());
     return static_cast<T&>(attach(o, std::move(c), info));
   }
+  /// Attaches a component created elsewhere, with its class (nullptr for an unregistered type).
   Component& attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info);
   /// Copies a template at a world pose into the running scene.
   Object& instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation);
@@ -148,8 +177,10 @@ public:
 
   /// First active object with that tag, in hierarchy order; nullptr when none.
   Object* findWithTag(const std::string& tag) const;
-  /// Active object by path "/A/B"; nullptr when none.
+  /// The object at path "/A/B" from a scene root (then a persistent one), active or not, even one
+  /// marked for removal this frame; nullptr when none. Check activeInHierarchy() where that matters.
   Object* findPath(const std::string& path) const;
+  /// Every T on active objects (on all objects with includeInactive), in hierarchy order.
   template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     forEachObject(
@@ -175,20 +206,28 @@ public:
     for (Component* c : slot.items) out.push_back(static_cast<T*>(c));
     return out;
   }
+  /// The first of findObjectsOfType<T>(), or nullptr.
   template <class T> T* findObjectOfType() const {
     auto v = findObjectsOfType<T>();
     return v.empty() ? nullptr : v.front();
   }
 
   // --- Scheduled calls and routines -------------------------------------------------------
+  /// Calls c's registered method by name after delay game seconds; dropped when its object is removed.
   void invoke(Component& c, const std::string& method, float delay);
+  /// How many scheduled calls of method wait for c.
   int pendingInvokes(const Component& c, const std::string& method) const;
+  /// Drops every waiting scheduled call of method for c.
   void cancelInvoke(Component& c, const std::string& method);
+  /// Runs a coroutine for c: `co_await WaitSeconds{s}` resumes it s game seconds later; it ends when c's object goes inactive.
   void startRoutine(Component& c, Routine r);
 
   // --- Modules ----------------------------------------------------------------------------
+  /// Plugs a subsystem into the frame (physics, navigation, UI, drawing); m must outlive its place in the list.
   void addModule(EngineModule* m) { modules_.push_back(m); }
+  /// Takes a module out of the frame again.
   void removeModule(EngineModule* m) { std::erase(modules_, m); }
+  /// The plugged-in modules, in the order they run.
   const std::vector<EngineModule*>& modules() const { return modules_; }
 
   /// Runs fn as handler `handler` of component c: a throw is logged and swallowed.
@@ -197,10 +236,13 @@ public:
   void guarded(const std::string& what, const std::function<void()>& fn);
 
   // --- Internals used by Object and Component ---------------------------------------------
+  /// An object joined the running scene: its component enters the hook lists and the start queue.
   void componentBecameLive(Component& c);
+  /// Runs awake, enable and disable calls after an object's activity changed.
   void objectActivityChanged(Object& o, bool nowActive);
   /// Takes an object out of its parent's children or the roots (it stays alive while held).
   void detach(Object& o);
+  /// Makes o a top-level object of the running scene.
   void adoptRoot(std::shared_ptr<Object> o);
   /// Something that lookups over the hierarchy depend on changed: an object's activity, a parent,
   /// a component added or switched on or off, a scene. Drops the cached lookups.

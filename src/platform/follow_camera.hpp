@@ -7,10 +7,12 @@
 
 namespace bg {
 
+/// Places its own object (a camera) behind and above the target each late update, looking at it.
 class FollowCamera : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<FollowCamera>& b);
+  /// Tag of the object trailed: the first active one with it.
   std::string targetTag = "Player";
   Vec3 offset{0, 6, -14};  // in the target's frame: up and behind
   float lookHeight = 2.0f;  // the point looked at, above the target's origin

@@ -22,16 +22,23 @@ class Object;
 /// only after a change.
 template <class T> class PoseValue {
 public:
+  /// Holds v for owner, which it tells of every change.
   PoseValue(Object* owner, const T& v) : owner_(owner), v_(v) {}
+  /// Not copyable as a whole: a copy would tell the wrong object; assigning copies the value only.
   PoseValue(const PoseValue&) = delete;
   PoseValue& operator=(const PoseValue& o) { return *this = o.v_; }
+  /// Sets the value and tells the owner (its world pose and its children's are recomputed on demand).
   PoseValue& operator=(const T& v);
+  /// Shifts, shrinks or grows the value by d, telling the owner like an assignment.
   PoseValue& operator+=(const T& d) { return *this = v_ + d; }
   PoseValue& operator-=(const T& d) { return *this = v_ - d; }
   PoseValue& operator*=(const T& d) { return *this = v_ * d; }
   operator const T&() const { return v_; }  // NOLINT: reads as the value
+  /// The value itself.
   const T& get() const { return v_; }
+  /// Member access to the value, read-only: writes go through assignment so the owner hears of them.
   const T* operator->() const { return &v_; }
+  /// Compares the held value.
   friend bool operator==(const PoseValue& a, const T& b) { return a.v_ == b; }
 
 private:
@@ -39,30 +46,43 @@ private:
   T v_;
 };
 
+/// A node of a scene: created and owned by the engine (or a loader), reached by the game through Ref or raw pointers that live no longer than the frame.
 class Object : public std::enable_shared_from_this<Object> {
 public:
+  /// Made by the engine or a scene loader; game code uses Engine::createObject or instantiate.
   Object(Engine& engine, std::string name);
+  /// Destroys the components (their onDestroy ran at removal) and the children.
   ~Object();
+  /// Not copyable: components and children point back at this object.
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
+  /// Object name, matched by hierarchy paths and lookups; unique among siblings wherever a path names it.
   std::string name;
+  /// Tag tested by contact handlers and findWithTag, by exact case-sensitive equality.
   std::string tag = "Untagged";
 
+  /// The engine this object belongs to.
   Engine& engine() const { return *engine_; }
+  /// A number no other object of the process has had, for logs and maps keyed by object.
   std::uint64_t id() const { return id_; }
 
   // --- Activity ---------------------------------------------------------------------------
+  /// The object's own active flag, whatever its parents say.
   bool activeSelf() const { return activeSelf_; }
   /// Active itself and all its parents, and not marked for removal.
   bool activeInHierarchy() const { return activeInHierarchy_; }
   /// Switches the object on or off with all its children and components.
   void setActive(bool on);
+  /// Removed by Engine::destroy: it goes at the end of the frame and counts as inactive until then.
   bool markedForRemoval() const { return removed_; }
 
   // --- Hierarchy --------------------------------------------------------------------------
+  /// The parent, or nullptr for a top-level object.
   Object* parent() const { return parent_; }
+  /// Direct children in hierarchy order.
   const std::vector<std::shared_ptr<Object>>& children() const { return children_; }
+  /// How many direct children it has.
   std::size_t childCount() const { return children_.size(); }
   /// The k-th direct child; throws IndexError when there is none.
   Object& child(std::size_t k) const;
@@ -79,26 +99,35 @@ public:
   PoseValue<Quat> localRotation{this, Quat(1, 0, 0, 0)};
   PoseValue<Vec3> localScale{this, Vec3(1, 1, 1)};
 
+  /// World position, from the cached world pose.
   Vec3 position() const {
     refreshWorld();
     return worldPosition_;
   }
+  /// World rotation, from the cached world pose.
   Quat rotation() const {
     refreshWorld();
     return worldRotation_;
   }
+  /// Moves the object to a world position (its local position is set to match).
   void setPosition(const Vec3& world);
+  /// Turns the object to a world rotation (its local rotation is set to match).
   void setRotation(const Quat& world);
   /// Euler angles in degrees applied about z, then x, then y.
   Vec3 eulerAngles() const;
+  /// Sets the world rotation from Euler degrees applied about z, then x, then y.
   void setEulerAngles(const Vec3& degrees);
+  /// World forward axis (+z of the object).
   Vec3 forward() const;
+  /// World up axis (+y of the object).
   Vec3 up() const;
+  /// World right axis (+x of the object).
   Vec3 right() const;
   /// Turns the forward axis toward target, with worldUp as up.
   void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
   /// Turns about the object's own axes by Euler angles in degrees.
   void rotateSelf(const Vec3& degrees);
+  /// The world transform matrix (scale, rotation, position).
   glm::mat4 localToWorld() const {
     refreshWorld();
     return world_;
@@ -124,27 +153,39 @@ public:
   }
 
   // --- Components -------------------------------------------------------------------------
+  /// Its components in the order they were added.
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   /// Takes ownership; the component's awake runs at once if the object is active.
   Component& addComponent(std::unique_ptr<Component> c);
+  /// The first component of type T (or derived from it), or nullptr; cheap after the first ask.
   template <class T> T* getComponent() const;
+  /// Every component of type T (or derived from it), in order.
   template <class T> std::vector<T*> getComponents() const;
   /// First T on this object or its children (depth first), active objects only unless includeInactive.
   template <class T> T* getComponentInChildren(bool includeInactive = false) const;
 
   // --- Engine internals -------------------------------------------------------------------
+  /// Kept across scene loads (set by Engine::dontDestroyOnLoad).
   bool persistent = false;
   /// Part of the running scene (false while a scene file is being built).
   bool live() const { return live_; }
+  /// Engine and loader internals from here on (game code does not call them): marks the object
+  /// part of the running scene or not.
   void setLiveInternal(bool on) { live_ = on; }
+  /// The component list itself, for the engine and the loader to fill and clear.
   std::vector<std::unique_ptr<Component>>& componentsInternal() { return components_; }
+  /// Sets the parent pointer only; Object::setParent keeps the lists in step.
   void setParentInternal(Object* p) {
     parent_ = p;
     invalidateWorld();
   }
+  /// The child list itself, for the engine and the loader.
   std::vector<std::shared_ptr<Object>>& childrenInternal() { return children_; }
+  /// Recomputes activeInHierarchy down the tree and runs the enable and disable calls it implies.
   void refreshActivity();
+  /// Marks the object and its children removed: inactive from now on, with the disable calls that implies.
   void markRemoved();
+  /// Marks the object and its children removed without calls, for a scene that goes away whole.
   void markRemovedSilently() {
     removed_ = true;
     for (auto& c : children_) c->markRemovedSilently();

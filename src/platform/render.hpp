@@ -16,7 +16,9 @@ namespace bg {
 /// ("_TintColor" is the glow tint). Materials are declared per scene under settings.materials.
 class Material {
 public:
+  /// The name the scene's settings.materials gives it (what material fields name).
   std::string name;
+  /// Main colour (what "_Color" names).
   Color color{1, 1, 1, 1};
   /// Draws without lighting (sky, glow, UI-like props).
   bool unlit = false;
@@ -25,15 +27,19 @@ public:
   std::string texture;
   /// Metres per repeat of the texture across a face (u, v); 0 stretches it once across the face.
   float tileU = 0.0f, tileV = 0.0f;
+  /// Sets a named colour property ("_TintColor", ...); every renderer sharing the material shows it.
   void setColor(const std::string& property, const Color& c) { props_[property] = c; }
   /// The property's colour; the main colour for "_Color" or an unknown property.
   Color getColor(const std::string& property) const;
+  /// Whether the named property was set (the main colour is not one of them).
   bool hasColor(const std::string& property) const { return props_.count(property) > 0; }
+  /// Every named colour property, for the renderer and scene checks.
   const std::map<std::string, Color>& colors() const { return props_; }
 
 private:
   std::map<std::string, Color> props_;
 };
+/// Materials are shared by every renderer naming them: a change shows on all of them.
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Draws a primitive mesh ("box", "plane", "cylinder", "sphere", "capsule") with a material.
@@ -42,9 +48,13 @@ class MeshRenderer : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<MeshRenderer>& b);
+  /// The primitive mesh drawn.
   std::string mesh = "box";
+  /// The material drawn with, or nullptr for plain white.
   MaterialRef material;
+  /// Whether it draws; hiding leaves the object and its components running.
   bool visible() const { return sceneVisible; }
+  /// Shows or hides the mesh.
   void setVisible(bool on) { sceneVisible = on; }
   /// The flag itself, as scene files and scenarios read and write it: one flag, so code that hides
   /// a renderer before its object first wakes is not undone by the wake.
@@ -54,6 +64,7 @@ public:
 /// A generated model's name (content/models/NAME.glb); a scene naming one that is not there is a
 /// scene-check error.
 struct ModelName {
+  /// The model's file stem.
   std::string name;
 };
 
@@ -67,16 +78,22 @@ class ModelRenderer : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<ModelRenderer>& b);
+  /// The generated model drawn.
   ModelName model;
+  /// Material slots in order; an empty entry keeps the model's own material for that slot.
   List<MaterialRef> materials;
+  /// Whether it draws; hiding leaves the object and its components running.
   bool visible() const { return sceneVisible; }
+  /// Shows or hides the model.
   void setVisible(bool on) { sceneVisible = on; }
+  /// The flag itself, as scene files and scenarios read and write it.
   bool sceneVisible = true;
 };
 
 /// Where the generated models are: set by the composition root (content/models); until then the
 /// folder next to the scene list's ("scenes/../models"), or none.
 void setModelFolder(const std::string& dir);
+/// The folder generated models are read from ("" when there is none).
 std::string modelFolder();
 /// Whether the models folder holds NAME.glb (the folder is listed once per folder).
 bool modelExists(const std::string& name);
@@ -86,31 +103,45 @@ class Camera : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Camera>& b);
+  /// Among active cameras, the highest depth is drawn from.
   float depth = 0.0f;
+  /// Vertical field of view in degrees.
   float fieldOfView = 60.0f;
+  /// Nearest drawn distance in metres.
   float nearClip = 0.3f;
+  /// Farthest drawn distance in metres (the quality's draw distance may cut it shorter).
   float farClip = 3000.0f;
+  /// Colour behind everything when the scene has no sky.
   Color background{0.5f, 0.7f, 0.9f, 1.0f};
   /// The first active, enabled camera tagged "MainCamera", or nullptr.
   static Camera* main();
 };
 
+/// The scene's sun: a directional light along the object's forward axis.
 class Light : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Light>& b);
+  /// Light colour.
   Color color{1, 0.97f, 0.9f, 1};
+  /// Brightness factor on the colour.
   float intensity = 1.0f;
 };
 
 /// The scene's look: sky material, ambient light and fog, set from the scene's settings.
 struct RenderSettings {
+  /// Sky material drawn behind everything, or nullptr for the camera's background colour.
   MaterialRef skybox;
+  /// Light that reaches every face alike.
   Color ambient{0.45f, 0.45f, 0.5f, 1};
+  /// Whether the scene's settings ask for fog.
   bool fog = false;
+  /// Fog colour.
   Color fogColor{0.7f, 0.8f, 0.9f, 1};
+  /// Exponential fog density per metre; the renderer thickens it near the draw distance.
   float fogDensity = 0.002f;
 };
+/// The running scene's look (the engine sets it on each scene load; the renderer reads it).
 RenderSettings& renderSettings();
 
 /// Materials of the running scene, by name (declared in the scene file's settings.materials).
@@ -123,6 +154,7 @@ Camera* activeCamera(const Engine& engine);
 /// View and projection of a camera for an aspect ratio (width / height), in the left-handed world
 /// (+z forward, +y up), clip depth -1..1.
 glm::mat4 viewMatrix(const Object& cameraObject);
+/// Perspective projection with the camera's field of view and clip distances.
 glm::mat4 projectionMatrix(const Camera& camera, float aspect);
 
 /// The colour a renderer draws a material with: its main colour, times the glow tint when it has one.
@@ -130,13 +162,18 @@ Color drawColor(const Material& m);
 
 /// One drawn copy of a mesh.
 struct MeshInstance {
+  /// World transform of the copy.
   glm::mat4 model{1.0f};
+  /// Colour of the copy (the material's draw colour).
   Color color{1, 1, 1, 1};
 };
 /// Every visible copy of one mesh with one kind of shading, drawn with a single instanced call.
 struct DrawBatch {
+  /// The primitive mesh name.
   std::string mesh;
+  /// Drawn without lighting.
   bool unlit = false;
+  /// Every copy to draw.
   std::vector<MeshInstance> instances;
 };
 /// Gathers the visible mesh renderers of active objects into batches by mesh and shading.
@@ -148,12 +185,17 @@ const std::vector<std::string>& textureNames();
 /// One mesh renderer to draw this frame: its mesh, transform, material and the bounding sphere
 /// of its mesh in world space.
 struct DrawItem {
+  /// The mesh name, owned by the renderer it came from (valid for this frame).
   const std::string* mesh = nullptr;
+  /// The material drawn with, or nullptr for plain white.
   const Material* material = nullptr;
   /// A model part wearing a scene's material: that material's colour, the part's own texture.
   const Material* colorFrom = nullptr;
+  /// World transform.
   glm::mat4 model{1.0f};
+  /// Bounding sphere centre in world space.
   Vec3 center{0.0f};
+  /// Bounding sphere radius in world space.
   float radius = 0.0f;
 };
 /// Every visible mesh renderer of active objects, in hierarchy order.
@@ -164,8 +206,11 @@ float meshBoundingRadius(const std::string& mesh);
 /// The six planes of a view-projection (clip depth -1..1); points inside have non-negative
 /// distance to every plane.
 struct Frustum {
+  /// Plane equations (a, b, c, d): left, right, bottom, top, near, far.
   glm::vec4 planes[6];
+  /// Extracts the planes of a view-projection matrix.
   static Frustum fromMatrix(const glm::mat4& viewProj);
+  /// Whether any part of the sphere may lie inside (a sphere touching a plane counts).
   bool intersectsSphere(const Vec3& center, float radius) const;
 };
 /// Keeps the items whose sphere is in the frustum and within maxDistance of the eye (spheres
@@ -177,6 +222,7 @@ std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& 
 /// lighting per pixel and a sun shadow map; high: also 4x multisampling, soft shadows and a longer
 /// draw distance.
 enum class RenderQuality { Low, Medium, High };
+/// "low", "medium" or "high".
 const char* qualityName(RenderQuality q);
 /// Parses "low", "medium" or "high"; false for anything else.
 bool parseQuality(const std::string& text, RenderQuality& out);
@@ -186,7 +232,9 @@ RenderQuality qualityForFrameTime(double mediumMedianSeconds);
 
 /// What the scene's light does to the drawing: direction the light travels, colour times intensity.
 struct LightState {
+  /// Direction the light travels, in world space.
   Vec3 direction{0.3f, -1.0f, 0.5f};
+  /// Colour times intensity.
   Color color{1, 1, 1, 1};
 };
 /// The first active, enabled light, or a default sun from above.
@@ -195,32 +243,46 @@ LightState sceneLight(const Engine& engine);
 /// What the ad network shows on screen now: a top banner, a 300 x 250 rectangle in the
 /// bottom-right corner, a full-screen interstitial with a close control.
 struct AdOverlayState {
+  /// The top banner shows.
   bool topBanner = false;
+  /// The bottom-right rectangle ad shows.
   bool rectangle = false;
+  /// A full-screen interstitial shows.
   bool interstitial = false;
   /// Called when the player taps the interstitial's close control.
   std::function<void()> closeInterstitial;
 };
 /// Where the placeholders go on a screen of w x h pixels; empty rectangles for hidden ones.
 struct AdOverlayLayout {
+  /// Screen rectangles in pixels: the two banners, the interstitial and its close control.
   Rect topBanner, rectangle, interstitial, closeButton;
 };
+/// Lays the placeholders out for a screen of w x h pixels.
 AdOverlayLayout layoutAdOverlay(const AdOverlayState& s, int w, int h);
 /// The composition root tells the window what the ad network shows; nothing shows by default.
 void setAdOverlaySource(std::function<AdOverlayState()> source);
+/// What the ad network shows now, from the installed source.
 AdOverlayState currentAdOverlay();
 
+/// Model names in scene files: loading checks that the model file exists.
 template <> struct Codec<ModelName> {
   static const char* type() { return "model name"; }
+  /// Reads a name, failing on a model not in the models folder.
   static void load(ModelName& v, const Json& j, FieldLoad& ctx);
+  /// The name, for scenarios.
   static Value get(const ModelName& v) { return v.name; }
+  /// Sets a name, failing on a model not in the models folder.
   static void set(ModelName& v, const Value& x);
 };
 
+/// Material names in scene files: the scene's own materials, shared by reference.
 template <> struct Codec<MaterialRef> {
   static const char* type() { return "material name"; }
+  /// Reads a name of the scene's settings.materials (null: none).
   static void load(MaterialRef& v, const Json& j, FieldLoad& ctx);
+  /// The material's name, or none.
   static Value get(const MaterialRef& v) { return v ? Value(v->name) : Value(); }
+  /// Sets a material of the running scene by name (none: no material).
   static void set(MaterialRef& v, const Value& x);
 };
 
