@@ -8,11 +8,14 @@
 
 namespace bg {
 
+/// Boolean animation flags on an object; ModelRenderers below it pose their parts from them.
 class Animator : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Animator>& b);
+  /// Sets a flag ("walk", "idle", "open"); its clip follows over transitionSeconds.
   void setBool(const std::string& name, bool value) { params_[name].on = value; }
+  /// A flag's value (false when never set).
   bool getBool(const std::string& name) const {
     auto it = params_.find(name);
     return it != params_.end() && it->second.on;
@@ -23,14 +26,17 @@ public:
     auto it = params_.find(name);
     return it != params_.end() ? it->second.amount : 0.0f;
   }
+  /// Game seconds a clip takes to follow its flag.
   float transitionSeconds = 0.8f;
   /// Scene setting: the "walk" flag is on from the start (a pedestrian that is always walking).
   bool walkAtStart = false;
+  /// Switches "walk" on when walkAtStart asks for it.
   void start() override {
     if (walkAtStart) setBool("walk", true);
   }
   /// Seconds of animation played while enabled (the walk cycle's phase).
   float phase = 0.0f;
+  /// Advances the phase and moves each flag's amount toward its value.
   void update() override;
 
 private:

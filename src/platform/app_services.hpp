@@ -5,12 +5,16 @@
 
 namespace bg {
 
+/// What the game may ask of the platform outside the engine; the composition root installs one (app()).
 class AppServices {
 public:
+  /// Services outlive their installation.
   virtual ~AppServices() = default;
   /// Opens an http(s) address; anything else is refused with a log line.
   virtual void openUrl(const std::string& address) = 0;
+  /// Asks the application to close at the end of the frame.
   virtual void quit() = 0;
+  /// Whether quit() was called.
   virtual bool quitRequested() const = 0;
   /// The last address the game asked to open ("" when none).
   virtual std::string lastUrl() const = 0;
@@ -26,9 +30,13 @@ inline constexpr const char* kRefusedAddressLog = "Refused to open an address th
 /// Headless runs: records the addresses and the quit request, opens nothing.
 class RecordingAppServices : public AppServices {
 public:
+  /// Records a safe address and opens nothing; an unsafe one is refused with kRefusedAddressLog.
   void openUrl(const std::string& address) override;
+  /// Records the quit request.
   void quit() override { quit_ = true; }
+  /// Whether quit() was called.
   bool quitRequested() const override { return quit_; }
+  /// The last address accepted ("" when none).
   std::string lastUrl() const override { return urls_.empty() ? "" : urls_.back(); }
   /// Every address accepted, oldest first.
   const std::vector<std::string>& urls() const { return urls_; }
@@ -41,7 +49,9 @@ private:
 /// Desktop: opens an address with the desktop's opener (xdg-open), started without a shell.
 class DesktopAppServices : public RecordingAppServices {
 public:
+  /// opener: the program that opens addresses (found on PATH).
   explicit DesktopAppServices(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
+  /// Records the address and hands a safe one to the opener; an unsafe one is refused.
   void openUrl(const std::string& address) override;
 
 private:
@@ -52,7 +62,9 @@ private:
 /// the child is reaped in the background. False when it cannot start.
 bool spawnDetached(const std::vector<std::string>& argv);
 
+/// The installed services; throws std::logic_error when none are installed.
 AppServices& app();
+/// Installs the services that app() returns; they must outlive their installation.
 void installApp(AppServices* services);
 
 }  // namespace bg

@@ -9,29 +9,41 @@
 
 namespace bg {
 
+/// A stored preference value.
 using PrefValue = std::variant<int, float, std::string>;
+/// Values by key, as they go out in one commit.
 using PrefBatch = std::map<std::string, PrefValue>;
 
 /// The backing storage refused a commit; nothing of the batch was kept.
 struct PrefCommitError : std::runtime_error {
   /// reason: for the player ("the disk is full"); detail: for the log (the storage's own words).
   PrefCommitError(std::string reason, const std::string& detail) : std::runtime_error(detail), reason(std::move(reason)) {}
+  /// Why, in the player's words.
   std::string reason;
 };
 
+/// A PreferenceStore read from memory, whose writes wait there while the backing storage fails. Backends give commit, describe and loadStored.
 class BufferedPrefs : public PreferenceStore {
 public:
+  /// PreferenceStore's reads, from memory: a missing key or one of another type gives the default.
   int getInt(const std::string& key, int def = 0) const override;
   float getFloat(const std::string& key, float def = 0.0f) const override;
   std::string getString(const std::string& key, const std::string& def = "") const override;
+  /// PreferenceStore's writes: the value is readable at once and goes out now, or at the end of the outer transaction.
   void setInt(const std::string& key, int v) override { write(key, PrefValue(v)); }
   void setFloat(const std::string& key, float v) override { write(key, PrefValue(v)); }
   void setString(const std::string& key, const std::string& v) override { write(key, PrefValue(v)); }
+  /// Whether the key holds a value.
   bool hasKey(const std::string& key) const override { return values_.count(key) > 0; }
+  /// Runs fn with its writes held back and commits them as one batch at the end.
   void transaction(const std::function<void()>& fn) override;
+  /// Commits what waits; true when nothing waits any more.
   bool retryUnsaved() override;
+  /// Why the waiting values could not be stored ("" when nothing waits).
   std::string unsavedReason() const override { return pending_.empty() ? std::string() : reason_; }
+  /// Tests: every commit fails as a full disk would while on.
   void simulateWriteFailure(bool on) override { simulated_ = on; }
+  /// Drops the memory, what waits included, and reads the backing storage again.
   void reload() override;
 
   /// Every value readable now, by key (a session recording starts from them).

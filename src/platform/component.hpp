@@ -109,7 +109,7 @@ public:
   bool startQueued_ = false;
   /// In the engine's hook lists.
   bool registeredInLists_ = false;
-  bool enabledNotified_ = false;  // onEnable has run without a matching onDisable
+  bool enabledNotified_ = false;  ///< onEnable has run without a matching onDisable
   /// Runs onEnable or onDisable when isActiveAndEnabled changed since the last call.
   void syncEnableState();
 

@@ -4,9 +4,10 @@
 
 namespace bg {
 
+/// The two folders a run writes to.
 struct DataDirs {
-  std::string data;   // preferences database, save file, analytics events
-  std::string state;  // log file
+  std::string data;   ///< preferences database, save file, analytics events
+  std::string state;  ///< log file
 };
 
 /// override: --data-dir (or BUSGAME_DATA_DIR when empty). Creates the folders with mode 0700.
@@ -24,6 +25,7 @@ int removeStaleSaveTemps(const std::string& dataDir);
 
 /// The application's persistent data folder, as set by the composition root.
 const std::string& persistentDataPath();
+/// Sets the folder persistentDataPath() returns (once, at start-up, before any scene loads).
 void setPersistentDataPath(const std::string& path);
 
 }  // namespace bg

@@ -71,6 +71,7 @@ public:
   ~Engine();
   /// Not copyable: objects and components point back at their engine.
   Engine(const Engine&) = delete;
+  /// Not assignable either.
   Engine& operator=(const Engine&) = delete;
 
   /// The engine of the running game (the last one constructed that is still alive).
@@ -99,9 +100,11 @@ public:
   Time& time() { return time_; }
   /// This frame's input snapshot (keys, pointers, controllers).
   Input& input() { return input_; }
+  /// The same, read-only.
   const Input& input() const { return input_; }
   /// Keys, controllers and on-screen controls to the game's axes, for every source alike.
   InputMap& inputMap() { return inputMap_; }
+  /// The same, read-only.
   const InputMap& inputMap() const { return inputMap_; }
   /// The generator of every random choice in the game (seeded by `--seed` or a scenario's `seed`).
   Random& random() { return random_; }
@@ -110,8 +113,9 @@ public:
   /// The component classes this engine creates.
   Registry& reg() { return reg_; }
 
-  /// Screen size in pixels, which the UI lays out against.
+  /// Screen width in pixels (the UI lays out against the screen size).
   int screenWidth() const { return screenW_; }
+  /// Screen height in pixels.
   int screenHeight() const { return screenH_; }
   /// Set by the window on a resize, by headless runs and by scenarios (`screen W H`).
   void setScreenSize(int w, int h) {

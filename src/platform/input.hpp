@@ -12,25 +12,32 @@ namespace bg {
 
 /// The kinds of device a player can use; None until the first input arrives.
 enum class Device { None, Keyboard, Mouse, Touch, Controller };
+/// The device's name for logs and records ("keyboard", ...).
 const char* deviceName(Device d);
 
 /// A pointer that went down or up: pixels, origin at the top-left corner.
 struct PointerPress {
+  /// Where, in pixels.
   float x = 0, y = 0;
+  /// Which pointer: kMousePointer or a finger id.
   long id = 0;
+  /// The device it came from.
   Device device = Device::Mouse;
-  bool down = true;  // false for a release
+  bool down = true;  ///< false for a release
 };
 
 /// A pointer held down now.
 struct PointerState {
+  /// Where it is now, in pixels.
   float x = 0, y = 0;
+  /// The device it belongs to.
   Device device = Device::Mouse;
 };
 
 /// Pointer id of the mouse; touches use their finger ids (never negative).
 constexpr long kMousePointer = -1;
 
+/// The frame's input: what the snapshot promoted, plus the game axes. One per engine.
 class Input {
 public:
   // ----- Reading the frame ------------------------------------------------------------------
@@ -43,6 +50,7 @@ public:
 
   /// Pointer presses (down) and releases (up) of this frame, in the order they happened.
   const std::vector<PointerPress>& presses() const { return presses_; }
+  /// Pointer releases of this frame, in order.
   const std::vector<PointerPress>& releases() const { return releases_; }
   /// Presses and releases together, in the order they happened.
   const std::vector<PointerPress>& pointerEvents() const { return pointerEvents_; }
@@ -52,7 +60,9 @@ public:
   /// Controller buttons ("a", "b", "x", "y", "start", "back", "up", "down", "left", "right",
   /// "leftshoulder", "rightshoulder"), as keys are.
   bool buttonDown(const std::string& b) const { return buttonsDown_.count(b) > 0; }
+  /// Controller buttons held down now.
   bool buttonHeld(const std::string& b) const { return buttonsHeld_.count(b) > 0; }
+  /// Controller buttons that came up this frame.
   bool buttonUp(const std::string& b) const { return buttonsUp_.count(b) > 0; }
   /// A controller axis ("leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"),
   /// -1..1 as the device gives it (no dead zone); 0 when never moved.
@@ -68,21 +78,31 @@ public:
     auto it = axes_.find(name);
     return it == axes_.end() ? 0.0f : it->second;
   }
+  /// Sets a game axis; the game may drive one itself (the autopilot, a scripted intro).
   void setAxis(const std::string& name, float v) { axes_[name] = v; }
+  /// Every game axis set so far.
   const std::map<std::string, float>& axes() const { return axes_; }
 
   // ----- Sources: raw events for the next snapshot --------------------------------------------
+  /// A key goes down at the next snapshot (held until its key-up).
   void queueKeyDown(const std::string& key);
+  /// A key comes up at the next snapshot.
   void queueKeyUp(const std::string& key);
   /// Down at the next snapshot and up at the one after: a key tapped once.
   void queueKeyTap(const std::string& key);
+  /// A pointer goes down at (x, y) at the next snapshot.
   void queuePointerDown(long id, float x, float y, Device device);
+  /// A held pointer moves to (x, y) at the next snapshot.
   void queuePointerMove(long id, float x, float y);
+  /// A pointer comes up at (x, y) at the next snapshot.
   void queuePointerUp(long id, float x, float y);
+  /// A controller button goes down at the next snapshot.
   void queueButtonDown(const std::string& button);
+  /// A controller button comes up at the next snapshot.
   void queueButtonUp(const std::string& button);
   /// Down at the next snapshot and up at the one after: a button pressed once.
   void queueButtonTap(const std::string& button);
+  /// A controller axis takes value (-1..1) at the next snapshot.
   void queuePadAxis(const std::string& axis, float value);
   /// Everything held comes up and every stick centres: the window lost the focus, so no key-up
   /// or release will follow for what was held.
@@ -106,11 +126,17 @@ public:
 
   /// A raw event as a source queued it (x holds an axis value).
   enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis };
+  /// One raw event: what kind, which key, button or axis, which pointer and where.
   struct Event {
+    /// What happened.
     Kind kind;
+    /// The key, button or axis name.
     std::string name;
+    /// The pointer id.
     long id = 0;
+    /// Pointer position, or the axis value in x.
     float x = 0, y = 0;
+    /// The pointer's device.
     Device device = Device::None;
   };
   /// The raw events the last snapshot applied, in order: what a session recorder writes down.

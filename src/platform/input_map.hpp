@@ -25,6 +25,7 @@ namespace bg {
 
 /// Controller sticks ignore this much travel from centre; triggers ignore a little less.
 constexpr float kStickDeadZone = 0.2f;
+/// Triggers rest near 0 and wander less than sticks.
 constexpr float kTriggerDeadZone = 0.05f;
 
 /// A stick value with the dead zone cut out and the rest stretched back to the full range.
@@ -39,14 +40,18 @@ float strongest(std::initializer_list<float> values);
 /// so a tapped key nudges the wheel and a held one turns it fully.
 class DriveAxes {
 public:
-  float steerRate = 2.5f;     // per second toward a steering target
-  float steerReturn = 5.0f;   // per second back to centre when nothing steers
-  float throttleRate = 4.0f;  // per second
+  float steerRate = 2.5f;     ///< per second toward a steering target
+  float steerReturn = 5.0f;   ///< per second back to centre when nothing steers
+  float throttleRate = 4.0f;  ///< per second
+  /// Moves both axes toward the targets (-1..1) over dt real seconds.
   void update(float dt, float throttleTarget, float steerTarget);
+  /// The digital throttle now (-1..1).
   float vertical() const { return vertical_; }
+  /// The digital steering now (-1..1).
   float horizontal() const { return horizontal_; }
   /// Starts an axis from a value (the game's own) when the player takes it over.
   void setVertical(float v) { vertical_ = v; }
+  /// Starts the steering axis from a value when the player takes it over.
   void setHorizontal(float v) { horizontal_ = v; }
 
 private:
@@ -55,19 +60,25 @@ private:
 
 /// Where the on-screen joystick (bottom left) and the pedals (bottom right) sit on a screen.
 struct TouchLayout {
+  /// The joystick's centre and reach, in pixels.
   float stickX = 0, stickY = 0, stickRadius = 0;
+  /// The pedals' rectangles.
   Rect gas, brake;
   /// Whether a press at (x, y) lands on the joystick or a pedal.
   bool covers(float x, float y) const;
 };
+/// The layout for a screen of w x h pixels.
 TouchLayout touchLayout(int w, int h);
 
 /// What the pointers on the controls ask for; pointers on a control are not taps on the game.
 struct TouchReading {
+  /// Throttle and steering the controls ask for (-1..1).
   float throttle = 0, steer = 0;
-  bool active = false;  // some pointer is on a control
+  bool active = false;  ///< some pointer is on a control
+  /// Pointers on a control: the UI does not see them.
   std::vector<long> consumed;
 };
+/// Reads the pointers held on the controls of a layout.
 TouchReading readTouch(const TouchLayout& l, const std::map<long, PointerState>& pointers);
 
 /// The mapping from devices to the game's axes and keys, applied once per frame at the input
@@ -76,8 +87,11 @@ class InputMap {
 public:
   /// Whether the on-screen joystick and pedals are shown (and so take the pointers on them).
   void setOnScreenControls(bool on) { onScreen_ = on; }
+  /// Whether the on-screen controls are shown.
   bool onScreenControls() const { return onScreen_; }
+  /// The layout of the on-screen controls at the current screen size.
   const TouchLayout& layout() const { return layout_; }
+  /// What the on-screen controls read at the last snapshot.
   const TouchReading& touchReading() const { return touch_; }
   /// Whether a press at (x, y) belongs to the shown on-screen controls rather than the UI.
   bool takesPress(float x, float y) const { return onScreen_ && layout_.covers(x, y); }

@@ -14,6 +14,7 @@ namespace bg {
 /// colliders loads and unloads in linear time.
 template <class T> class LiveSet {
 public:
+  /// Adds c (again a no-op) and gives it a new liveSerial.
   void add(T* c) {
     if (where_.count(c)) return;
     c->liveSerial = ++serial_;
@@ -21,6 +22,7 @@ public:
     items_.push_back(c);
     ++version_;
   }
+  /// Takes c out (a no-op when it is not in).
   void remove(T* c) {
     auto it = where_.find(c);
     if (it == where_.end()) return;
@@ -29,11 +31,14 @@ public:
     ++holes_;
     ++version_;
   }
+  /// The members in the order they joined; valid until the next add or remove.
   const std::vector<T*>& items() const {
     if (holes_) compact();
     return items_;
   }
+  /// How many members there are.
   std::size_t size() const { return where_.size(); }
+  /// Grows with every add and remove, so a reader can tell the set changed.
   std::uint64_t version() const { return version_; }
 
 private:

@@ -11,13 +11,16 @@ namespace bg {
 
 /// One entry of the game log: a whole message, which may hold line feeds.
 struct LogEntry {
+  /// Its place in the order of writing, from 0.
   std::uint64_t seq;
+  /// The message.
   std::string text;
 };
 
 /// The process-wide game log. Any thread may write; the main thread flushes once per frame.
 class Log {
 public:
+  /// The one log of the process.
   static Log& get();
 
   /// Appends a message (the game's exact text).
@@ -30,11 +33,13 @@ public:
   /// is one that reaches it during the run. header, when given, is the first line written to each
   /// file of this run (it is not a log entry: scenarios never see it).
   bool openFile(const std::string& path, const std::string& header = "");
-  /// Size at which the file rotates, and how many files (the current one included) are kept.
+  /// Size at which the file rotates.
   static constexpr std::size_t kRotateBytes = 1u << 20;
+  /// How many files are kept, the current one included.
   static constexpr int kKeepFiles = 3;
   /// The open log file's path ("" when none).
   std::string filePath() const;
+  /// Copies every message to stderr as well (on) or not.
   void setStderr(bool on);
   /// Keeps entries in memory so that tests and scenarios can read them.
   void setKeepInMemory(bool on);
@@ -43,11 +48,14 @@ public:
   std::vector<LogEntry> entriesFrom(std::uint64_t from) const;
   /// Drops kept entries with seq < before (the scenario runner no longer needs them).
   void discardBefore(std::uint64_t before);
+  /// The seq the next message will get.
   std::uint64_t nextSeq() const;
+  /// Drops every entry kept in memory.
   void clearMemory();
   /// Called with every message as it is written, on the writing thread (a bug-report trigger:
   /// it must be quick and thread-safe); nullptr for none.
   using Watcher = void (*)(const std::string& text);
+  /// Sets the watcher (nullptr for none).
   void setWatcher(Watcher w) { watcher_.store(w); }
 
 private:
@@ -69,10 +77,13 @@ private:
 inline void log(std::string text) { Log::get().write(std::move(text)); }
 
 /// Text forms that match what the game's log lines show.
-std::string toText(bool v);          // "True" / "False"
+std::string toText(bool v);          ///< "True" / "False"
+/// An int in decimal ("-3").
 std::string toText(int v);
-std::string toText(float v);         // shortest round-trip form: 0.6f -> "0.6"
+std::string toText(float v);         ///< shortest round-trip form: 0.6f -> "0.6"
+/// A text as it is.
 std::string toText(const std::string& v);
+/// A C text as it is.
 inline std::string toText(const char* v) { return v; }
 
 }  // namespace bg

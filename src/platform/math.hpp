@@ -5,8 +5,11 @@
 
 namespace bg {
 
+/// A position, direction or scale in metres; +y up, +z forward (left-handed).
 using Vec3 = glm::vec3;
+/// Four floats (colours, shader data).
 using Vec4 = glm::vec4;
+/// A rotation (w, x, y, z).
 using Quat = glm::quat;
 
 /// RGBA colour with components in 0..1.
@@ -25,8 +28,11 @@ Quat slerpClamped(const Quat& a, const Quat& b, float t);
 /// Moves current toward target by at most maxDelta, never past it.
 Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 
+/// The world's forward direction (+z).
 inline constexpr Vec3 kForward{0, 0, 1};
+/// The world's up direction (+y).
 inline constexpr Vec3 kUp{0, 1, 0};
+/// The world's right direction (+x).
 inline constexpr Vec3 kRight{1, 0, 0};
 
 }  // namespace bg

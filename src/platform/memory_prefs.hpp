@@ -5,6 +5,7 @@
 
 namespace bg {
 
+/// A preference store in memory for tests: commits can be made to fail, and what they stored is kept apart.
 class MemoryPrefs : public BufferedPrefs {
 public:
   /// Makes every later write fail, as a full disk would (for tests of callers).
@@ -13,6 +14,7 @@ public:
   std::string failCommitWithKey;
   /// What a restart would find: the values committed so far.
   const PrefBatch& stored() const { return stored_; }
+  /// How many commits succeeded.
   int commits() const { return commits_; }
 
 protected:

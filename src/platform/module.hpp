@@ -4,8 +4,10 @@ namespace bg {
 
 class Engine;
 
+/// One subsystem's part of the frame; every hook has a default that does nothing. Engine::addModule says when.
 class EngineModule {
 public:
+  /// Modules are owned by the composition root, which takes them out of the engine before they go.
   virtual ~EngineModule() = default;
   /// After the input snapshot, before anything else of the frame.
   virtual void beginFrame(Engine&) {}
@@ -21,6 +23,7 @@ public:
   virtual void endFrame(Engine&) {}
   /// The scene's objects are about to be removed / a new scene is in place.
   virtual void sceneUnloading(Engine&) {}
+  /// A new scene is live (its objects awake).
   virtual void sceneLoaded(Engine&) {}
 };
 

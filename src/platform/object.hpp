@@ -26,13 +26,17 @@ public:
   PoseValue(Object* owner, const T& v) : owner_(owner), v_(v) {}
   /// Not copyable as a whole: a copy would tell the wrong object; assigning copies the value only.
   PoseValue(const PoseValue&) = delete;
+  /// Copies the other value in (the owner stays this one's).
   PoseValue& operator=(const PoseValue& o) { return *this = o.v_; }
   /// Sets the value and tells the owner (its world pose and its children's are recomputed on demand).
   PoseValue& operator=(const T& v);
   /// Shifts, shrinks or grows the value by d, telling the owner like an assignment.
   PoseValue& operator+=(const T& d) { return *this = v_ + d; }
+  /// Subtracts d, telling the owner.
   PoseValue& operator-=(const T& d) { return *this = v_ - d; }
+  /// Multiplies by d, telling the owner.
   PoseValue& operator*=(const T& d) { return *this = v_ * d; }
+  /// Reads as the value.
   operator const T&() const { return v_; }  // NOLINT: reads as the value
   /// The value itself.
   const T& get() const { return v_; }
@@ -55,6 +59,7 @@ public:
   ~Object();
   /// Not copyable: components and children point back at this object.
   Object(const Object&) = delete;
+  /// Not assignable either.
   Object& operator=(const Object&) = delete;
 
   /// Object name, matched by hierarchy paths and lookups; unique among siblings wherever a path names it.
@@ -95,8 +100,11 @@ public:
 
   // --- Transform (local values relative to the parent) ------------------------------------
   // World values are cached: reading them after no change is a load, not a walk up the parents.
+  /// Position relative to the parent, in the parent's units.
   PoseValue<Vec3> localPosition{this, Vec3(0, 0, 0)};
+  /// Rotation relative to the parent.
   PoseValue<Quat> localRotation{this, Quat(1, 0, 0, 0)};
+  /// Scale relative to the parent.
   PoseValue<Vec3> localScale{this, Vec3(1, 1, 1)};
 
   /// World position, from the cached world pose.

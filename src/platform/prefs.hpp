@@ -10,9 +10,12 @@ namespace bg {
 /// with the next write; reason() says why, in words a player can read ("the disk is full").
 class PreferenceWriteError : public std::runtime_error {
 public:
+  /// A failure with no reason to give.
   PreferenceWriteError() : std::runtime_error("Could not store preference value") {}
+  /// A failure with the player's words for its reason.
   explicit PreferenceWriteError(std::string reason)
       : std::runtime_error("Could not store preference value"), reason_(std::move(reason)) {}
+  /// Why, in the player's words ("" when none was given).
   const std::string& reason() const { return reason_; }
 
 private:
@@ -23,15 +26,22 @@ private:
 /// gives that type's default, as an absent key does. A write is visible to every later read at once.
 class PreferenceStore {
 public:
+  /// Stores outlive their installation (see installPrefs).
   virtual ~PreferenceStore() = default;
+  /// The int under key, or defaultValue when absent or of another type.
   virtual int getInt(const std::string& key, int defaultValue = 0) const = 0;
+  /// The float under key, or defaultValue when absent or of another type.
   virtual float getFloat(const std::string& key, float defaultValue = 0.0f) const = 0;
+  /// The text under key, or defaultValue when absent or of another type.
   virtual std::string getString(const std::string& key, const std::string& defaultValue = "") const = 0;
   /// Writes return once the value, and every value still waiting from earlier failures, is stored.
   /// When that fails they throw PreferenceWriteError; the values stay waiting and readable.
   virtual void setInt(const std::string& key, int value) = 0;
+  /// Same as setInt, for a float.
   virtual void setFloat(const std::string& key, float value) = 0;
+  /// Same as setInt, for a text.
   virtual void setString(const std::string& key, const std::string& value) = 0;
+  /// Whether the key holds a value of any type.
   virtual bool hasKey(const std::string& key) const = 0;
   /// Runs fn; the writes it makes are stored together in one commit, or none of them is. When fn
   /// throws, its writes are dropped and the error goes on; when the commit fails, they wait together.
@@ -48,8 +58,10 @@ public:
   virtual void simulateWriteFailure(bool on) = 0;
 };
 
-/// The one accessor game code uses; the composition root installs the store.
+/// The one accessor game code uses; the composition root installs the store (throws
+/// std::logic_error when none is installed).
 PreferenceStore& prefs();
+/// Installs the store that prefs() returns; it must outlive its installation (nullptr takes it out).
 void installPrefs(PreferenceStore* store);
 
 /// Runs a handler's writes so that a store that cannot save now does not stop the handler: the

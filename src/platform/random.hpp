@@ -9,6 +9,7 @@ namespace bg {
 /// on every platform and standard library; std's distributions are not, so ranges are mapped here.
 class Random {
 public:
+  /// Starts the sequence from seed (1 unless given).
   explicit Random(std::uint64_t seed = 1) { reseed(seed); }
 
   /// Restarts the sequence from seed.
@@ -17,6 +18,7 @@ public:
     std::uint64_t x = seed;
     for (auto& s : s_) s = splitmix(x);
   }
+  /// The seed the sequence last started from.
   std::uint64_t seed() const { return seed_; }
 
   /// The next 64 random bits.

@@ -19,6 +19,7 @@
 
 namespace bg {
 
+/// The JSON type of scene files.
 using Json = nlohmann::json;
 
 /// A field value in a scene file did not have the expected type ("expected an integer"); its at()
@@ -40,70 +41,107 @@ public:
 
 /// A named template (prefab) that can be copied into the running scene.
 struct Prefab {
+  /// The template's name in the scene.
   std::string name;
+  /// Its definition, shared with the scene's template table.
   std::shared_ptr<const Json> def;
+  /// Whether a template is named.
   bool valid() const { return def != nullptr; }
 };
 
 /// Binding of a control event to a method by name (buttons, slider changes).
 struct Binding {
+  /// The object whose component the call reaches.
   ObjRef target;
+  /// The registered class of that component.
   std::string className;
+  /// The method, by registered name.
   std::string method;
-  Value argument;  // monostate: none
+  Value argument;  ///< monostate: none
 };
 
 /// A binding on a control that carries a value (a slider): a method taking a number or a flag may
 /// go without a fixed argument and then receives the control's new value.
 struct ValueBinding : Binding {};
 
+/// The argument a method takes: none, one int, float, text or flag.
 enum class ArgKind { None, Int, Float, String, Bool };
 
+/// A method callable by name (by controls, scheduled calls and scenarios).
 struct MethodInfo {
+  /// Its registered name.
   std::string name;
+  /// The kind of argument it takes.
   ArgKind arg = ArgKind::None;
+  /// Calls it on a component of the class with an argument of that kind.
   std::function<void(Component&, const Value&)> call;
 };
 
+/// A scene field: how the loader reads it and how scenarios read and write it.
 struct FieldInfo {
+  /// Its registered name (the key in scene files).
   std::string name;
-  std::string type;  // for messages: "integer", "object reference", "list of ..."
+  std::string type;  ///< for messages: "integer", "object reference", "list of ..."
+  /// Reads the field from its JSON value; throws FieldError.
   std::function<void(Component&, const Json&, FieldLoad&)> load;
   /// index < 0: the field itself; otherwise an entry of a list field.
   std::function<Value(Component&, int index)> get;
+  /// Sets the field, or entry index of a list field; throws FieldError on a value of the wrong kind.
   std::function<void(Component&, int index, const Value&)> set;
-  std::function<int(Component&)> size;  // -1 when not a list
+  std::function<int(Component&)> size;  ///< -1 when not a list
+  /// Gives the field (and a list's entries) its "Class.field" label for error messages.
   std::function<void(Component&)> label;
 };
 
+/// A static field carried across scenes (`MenuManager.currentLevelIndex`).
 struct StaticInfo {
+  /// Its registered name.
   std::string name;
+  /// Its type, for messages.
   std::string type;
+  /// Its value now.
   std::function<Value()> get;
+  /// Sets it; throws FieldError on a value of the wrong kind.
   std::function<void(const Value&)> set;
 };
 
+/// What the registry knows of one component class.
 struct ClassInfo {
+  /// The registered (scene) name.
   std::string name;
+  /// The C++ type.
   std::type_index type = typeid(void);
+  /// Makes a new component of the class with default fields.
   std::function<std::unique_ptr<Component>()> create;
+  /// Which hook lists its components join (the Hook bits of what it overrides).
   std::uint32_t hooks = 0;
+  /// Scene fields in scene-file order.
   std::vector<FieldInfo> fields;
+  /// Methods callable by name.
   std::map<std::string, MethodInfo> methods;
+  /// Static fields by name.
   std::map<std::string, StaticInfo> statics;
 
+  /// A field by name, or nullptr.
   const FieldInfo* field(const std::string& n) const;
+  /// A method by name, or nullptr.
   const MethodInfo* method(const std::string& n) const;
+  /// A static field by name, or nullptr.
   const StaticInfo* staticField(const std::string& n) const;
 };
 
+/// Every component class by name and by C++ type.
 class Registry {
 public:
+  /// Adds a class; throws std::logic_error when the name is taken.
   ClassInfo& add(ClassInfo info);
+  /// A class by registered name, or nullptr.
   const ClassInfo* find(const std::string& name) const;
+  /// A class by C++ type, or nullptr.
   const ClassInfo* find(std::type_index t) const;
   /// Registered name for a type, or a demangled-ish fallback.
   std::string nameOf(std::type_index t) const;
+  /// Every class, by name.
   const std::map<std::string, ClassInfo>& classes() const { return classes_; }
   /// Creates a component of the class with its fields labelled for error messages.
   std::unique_ptr<Component> create(const ClassInfo& info) const;
@@ -126,56 +164,68 @@ Registry& registry();
 
 // ----- Field codecs ---------------------------------------------------------------------------
 
+/// How a field type is read from scene files and reached by value. Every codec has the same four
+/// members: type() names the type in messages, load reads the JSON value (throws FieldError), get
+/// gives the value to scenarios, set takes one (throws FieldError on a value of the wrong kind).
 template <class T, class = void> struct Codec;
 
+/// Whole numbers: JSON integers in int's range.
 template <> struct Codec<int> {
   static const char* type() { return "integer"; }
   static void load(int& v, const Json& j, FieldLoad&);
   static Value get(const int& v) { return v; }
   static void set(int& v, const Value& x);
 };
+/// Numbers: finite JSON numbers in float's range (an integer serves).
 template <> struct Codec<float> {
   static const char* type() { return "number"; }
   static void load(float& v, const Json& j, FieldLoad&);
   static Value get(const float& v) { return v; }
   static void set(float& v, const Value& x);
 };
+/// Flags: JSON true or false.
 template <> struct Codec<bool> {
   static const char* type() { return "boolean"; }
   static void load(bool& v, const Json& j, FieldLoad&);
   static Value get(const bool& v) { return v; }
   static void set(bool& v, const Value& x);
 };
+/// Texts: JSON strings.
 template <> struct Codec<std::string> {
   static const char* type() { return "text"; }
   static void load(std::string& v, const Json& j, FieldLoad&);
   static Value get(const std::string& v) { return v; }
   static void set(std::string& v, const Value& x);
 };
+/// Vectors: [x, y, z] within the coordinate bound; not settable by value.
 template <> struct Codec<Vec3> {
   static const char* type() { return "array of 3 numbers"; }
   static void load(Vec3& v, const Json& j, FieldLoad&);
   static Value get(const Vec3&) { return {}; }
   static void set(Vec3&, const Value&) { throw FieldError("vector fields cannot be set by value"); }
 };
+/// Colours: [r, g, b] or [r, g, b, a] in 0..1; not settable by value.
 template <> struct Codec<Vec4> {
   static const char* type() { return "array of 4 numbers (colour)"; }
   static void load(Vec4& v, const Json& j, FieldLoad&);
   static Value get(const Vec4&) { return {}; }
   static void set(Vec4&, const Value&) { throw FieldError("colour fields cannot be set by value"); }
 };
+/// Templates: the name of a template of the scene (or null).
 template <> struct Codec<Prefab> {
   static const char* type() { return "template name"; }
   static void load(Prefab& v, const Json& j, FieldLoad& ctx);
   static Value get(const Prefab& v) { return v.name; }
   static void set(Prefab&, const Value&) { throw FieldError("template fields cannot be set by value"); }
 };
+/// Bindings: {target, class, method, argument}, checked against the registry as they load.
 template <> struct Codec<Binding> {
   static const char* type() { return "binding {target, class, method, argument}"; }
   static void load(Binding& v, const Json& j, FieldLoad& ctx);
   static Value get(const Binding& v) { return v.method; }
   static void set(Binding&, const Value&) { throw FieldError("bindings cannot be set by value"); }
 };
+/// Value bindings: as Binding, and a method taking a number or flag may go without an argument.
 template <> struct Codec<ValueBinding> {
   static const char* type() { return "binding {target, class, method, argument}"; }
   static void load(ValueBinding& v, const Json& j, FieldLoad& ctx);
@@ -183,10 +233,12 @@ template <> struct Codec<ValueBinding> {
   static void set(ValueBinding&, const Value&) { throw FieldError("bindings cannot be set by value"); }
 };
 
+/// The registered name of a component type, for messages.
 std::string componentTypeName(std::type_index t);
 /// Finds a component of the type on the object, or nullptr.
 using ComponentFinder = Component* (*)(Object&);
 
+/// References: a hierarchy path resolved after the whole scene is built; a component reference takes the first component of type T on the object at the path.
 template <class T> struct Codec<Ref<T>> {
   static const char* type() { return std::is_same_v<T, Object> ? "object path" : "object path (component)"; }
   static void load(Ref<T>& v, const Json& j, FieldLoad& ctx) {
@@ -211,7 +263,9 @@ template <class T> struct Codec<Ref<T>> {
       }
     });
   }
+  /// The target's object as a reference value (none when empty or removed).
   static Value get(const Ref<T>& v) { return ObjectValue{v.objectOrNull()}; }
+  /// Sets from an object reference value (none empties it); throws FieldError when the object has no T.
   static void set(Ref<T>& v, const Value& x) {
     if (std::holds_alternative<std::monostate>(x)) {
       v.reset();
@@ -259,10 +313,13 @@ public:
     own_.create = [] { return std::unique_ptr<Component>(new T()); };
     own_.hooks = hooksOf<T>();
   }
+  /// Adds the finished description to the registry (a base-class part adds nothing itself).
   ~ClassBuilder() {
     if (info_ == &own_) reg_.add(std::move(own_));
   }
+  /// Not copyable: the description is added once, by this builder.
   ClassBuilder(const ClassBuilder&) = delete;
+  /// Not assignable either.
   ClassBuilder& operator=(const ClassBuilder&) = delete;
 
   /// Adds what base class B describes of itself (`B::describe(ClassBuilder<B>&)`) at this point

@@ -13,17 +13,23 @@
 
 namespace bg {
 
+/// One fault of a scene file: where it is and what is wrong.
 struct SceneProblem {
+  /// The file it was found in (a template file for its own faults).
   std::string file;
-  std::string pointer;  // JSON pointer into the file
+  std::string pointer;  ///< JSON pointer into the file
+  /// What is wrong, in words for whoever writes the scene.
   std::string message;
+  /// "file: /pointer: message", as --check-scenes prints it.
   std::string str() const { return file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message; }
 };
 
 /// Every problem found in one scene file.
 class SceneLoadError : public std::runtime_error {
 public:
+  /// Its message lists every problem, one per line.
   explicit SceneLoadError(std::vector<SceneProblem> problems);
+  /// The problems in the order found.
   const std::vector<SceneProblem>& problems() const { return problems_; }
 
 private:
@@ -33,11 +39,13 @@ private:
 /// What one scene file may ask of the loader. A file over a limit is refused with a message naming
 /// the limit before anything large is built, so a hostile file costs milliseconds, not gigabytes.
 struct SceneLimits {
+  /// Bytes one file may have.
   std::size_t maxFileBytes = 8u << 20;
-  int maxNesting = 256;             // JSON arrays and objects inside each other
-  int maxHierarchyDepth = 256;      // objects under objects, templates expanded
-  int maxTemplateDepth = 32;        // templates used inside templates
-  std::uint64_t maxObjects = 200000;    // objects built for one file, templates expanded
+  int maxNesting = 256;             ///< JSON arrays and objects inside each other
+  int maxHierarchyDepth = 256;      ///< objects under objects, templates expanded
+  int maxTemplateDepth = 32;        ///< templates used inside templates
+  std::uint64_t maxObjects = 200000;    ///< objects built for one file, templates expanded
+  /// Components built for one file, templates expanded.
   std::uint64_t maxComponents = 1000000;
 };
 
@@ -45,8 +53,10 @@ struct SceneLimits {
 /// deep) name the JSON pointer where they happen. Throws SceneLoadError.
 Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting = SceneLimits{}.maxNesting);
 
+/// Turns scene files and templates into objects; one loader per load.
 class SceneLoader {
 public:
+  /// Loads against engine (its registry, and its live scene for instantiate) within limits.
   explicit SceneLoader(Engine& engine, SceneLimits limits = {}) : engine_(engine), limits_(limits) {}
 
   /// Reads and builds a scene file; throws SceneLoadError listing every problem.
@@ -60,12 +70,19 @@ public:
   /// A JSON pointer as a chain of the builder's stack frames: extending it costs nothing, and it
   /// becomes text only when a problem is reported.
   struct Ptr {
+    /// The frame it extends (nullptr at the root).
     const Ptr* parent = nullptr;
+    /// The key (Key frames).
     std::string_view key;
+    /// The index (Index frames).
     std::size_t index = 0;
+    /// Which kind of step this frame is.
     enum Kind { Root, Key, Index } kind = Root;
+    /// The pointer one key further; it refers to this frame, so it lives no longer than this one.
     Ptr child(std::string_view k) const { return Ptr{this, k, 0, Key}; }
+    /// The pointer one index further; it refers to this frame likewise.
     Ptr at(std::size_t i) const { return Ptr{this, {}, i, Index}; }
+    /// The pointer as text ("/objects/3/name"), escaped as JSON pointers are.
     std::string str() const;
   };
 

@@ -7,27 +7,38 @@
 
 namespace bg {
 
+/// The player's settings as the game uses them; the defaults are a first run's.
 struct Settings {
+  /// Window size in pixels (width 320..16384, height 200..16384).
   int windowWidth = 1280, windowHeight = 720;
-  std::optional<int> windowX, windowY;  // unset: centred on the display
+  std::optional<int> windowX, windowY;  ///< unset: centred on the display
+  /// Fullscreen on the chosen display, or a window.
   bool fullscreen = false;
   int display = 0;  // index of the monitor the window opens on
+  /// Waits for the display's refresh before each frame.
   bool vsync = true;
   std::string quality = "auto";       // one of settingsQualityLevels()
   std::string cameraView = "follow";  // one of settingsCameraViews()
   /// Driving action -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
   /// Return, F8, F10, F11 and F12 keep the game's own meaning and cannot be bound.
   std::map<std::string, std::string> keys = defaultKeyBindings();
-  float deadZone = 0.2f;  // 0 .. 0.9 of the stick's travel
+  float deadZone = 0.2f;  ///< 0 .. 0.9 of the stick's travel
+  /// Steering reads the other way round.
   bool invertSteering = false;
+  /// Throttle reads the other way round.
   bool invertThrottle = false;
+  /// The interface language tag ("en").
   std::string language = "en";
 
+  /// The default driving keys.
   static std::map<std::string, std::string> defaultKeyBindings();
+  /// Settings are equal when every value is.
   bool operator==(const Settings&) const = default;
 };
 
+/// The quality names a setting may hold, ending in nullptr.
 const char* const* settingsQualityLevels();  // null-terminated
+/// The camera views a setting may hold, ending in nullptr.
 const char* const* settingsCameraViews();    // null-terminated
 
 /// How far the follow camera sits for a camera view, as a share of its scene-set offset:
@@ -43,11 +54,14 @@ std::string settingsProblem(const Settings& s);
 std::string settingsPath(const std::string& dataDirOverride);
 
 struct SettingsLoad {
+  /// How loading went: the file was read, there was none, or it was bad and replaced.
   enum class Status { Loaded, Missing, Replaced };
+  /// The settings to use.
   Settings settings;
+  /// Which of the three happened.
   Status status = Status::Missing;
-  std::string problem;    // Replaced: what was wrong with the file
-  std::string keptAside;  // Replaced: where the bad file went
+  std::string problem;    ///< Replaced: what was wrong with the file
+  std::string keptAside;  ///< Replaced: where the bad file went
 };
 
 /// Reads the file at path. A missing file gives the defaults. A file that cannot be parsed or
@@ -61,6 +75,7 @@ bool saveSettings(const std::string& path, const Settings& s, std::string& error
 
 /// The TOML text of s, and its inverse; parse fails with a message naming the key.
 std::string formatSettings(const Settings& s);
+/// Reads TOML text into out (over the defaults); false with a message naming the key.
 bool parseSettings(const std::string& text, Settings& out, std::string& error);
 
 }  // namespace bg

@@ -5,14 +5,18 @@
 
 namespace bg {
 
+/// Runs its bound calls at fixed game times after its object starts, each once, in order.
 class Timeline : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Timeline>& b);
-  List<float> times;      // seconds after start, one per call
-  List<Binding> calls;    // what to run at each time
+  List<float> times;      ///< seconds after start, one per call
+  List<Binding> calls;    ///< what to run at each time
+  /// Starts the clock.
   void start() override;
+  /// Runs the calls whose time has come.
   void update() override;
+  /// Game seconds since start.
   float elapsed() const { return elapsed_; }
 
 private:

@@ -16,10 +16,13 @@ class Canvas : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Canvas>& b);
+  /// Reference width in pixels: the screen size the controls are laid out for.
   float referenceWidth = 1280.0f;
+  /// Reference height in pixels.
   float referenceHeight = 720.0f;
   /// 0 = match width, 1 = match height, in between = blend (logarithmic), as phones expect.
   float matchWidthOrHeight = 0.5f;
+  /// Canvases with a higher order draw over lower ones (and take taps first).
   int sortOrder = 0;
   /// Reference pixels to screen pixels; 1 for an empty screen or reference size.
   float scaleFactor(int screenW, int screenH) const;
@@ -31,10 +34,14 @@ class UIElement : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<UIElement>& b);
+  /// Lower-left anchor in 0..1 of the parent rectangle (x right, y down).
   Vec3 anchorMin{0.5f, 0.5f, 0};
+  /// Upper-right anchor; equal anchors pin the control to one point.
   Vec3 anchorMax{0.5f, 0.5f, 0};
+  /// The point of the control that sits at its anchored position (0..1 of its own size).
   Vec3 pivot{0.5f, 0.5f, 0};
-  Vec3 anchoredPosition{0, 0, 0};  // x right, y down, reference pixels from the anchor point
+  Vec3 anchoredPosition{0, 0, 0};  ///< x right, y down, reference pixels from the anchor point
+  /// Size in reference pixels, beyond the anchors' spread.
   Vec3 sizeDelta{100, 30, 0};
   /// The rectangle on screen in pixels, origin at the top-left corner.
   Rect screenRect() const;
@@ -47,11 +54,16 @@ class Text : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Text>& b);
+  /// The text shown.
   std::string text;
+  /// Size in reference pixels (scaled with the canvas).
   int fontSize = 24;
+  /// Text colour.
   Color color{0, 0, 0, 1};
+  /// Where the text sits in the rectangle.
   TextAnchor alignment = TextAnchor::MiddleCenter;
-  int alignmentIndex = 4;  // scene form of alignment (0..8, upper-left to lower-right)
+  int alignmentIndex = 4;  ///< scene form of alignment (0..8, upper-left to lower-right)
+  /// Turns the scene's alignmentIndex into alignment.
   void awake() override;
 };
 
@@ -60,13 +72,18 @@ class Image : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Image>& b);
+  /// Colour; alpha is what fades.
   Color color{1, 1, 1, 1};
+  /// The alpha shown now.
   float alpha() const { return color.a; }
+  /// Sets the alpha at once (a running fade sets its own again next frame).
   void setAlpha(float a) { color.a = a; }
   /// Fades alpha to target over duration seconds (game time unless ignoreTimeScale); a new
   /// fade replaces a running one and starts from the alpha shown now.
   void crossFadeAlpha(float target, float duration, bool ignoreTimeScale = false);
+  /// Whether a fade is running.
   bool fading() const { return fading_; }
+  /// Advances a running fade.
   void update() override;
 
 private:
@@ -80,7 +97,9 @@ class Button : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Button>& b);
+  /// The calls a tap runs, in order.
   List<Binding> onClick;
+  /// A control that is not interactable takes no taps and looks dimmed.
   bool interactable = true;
   /// Extra listeners from code.
   std::vector<std::function<void()>> listeners;
@@ -95,20 +114,27 @@ class Slider : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Slider>& b);
+  /// The value at the left end.
   float minValue = 0.0f;
+  /// The value at the right end.
   float maxValue = 1.0f;
+  /// A slider that is not interactable ignores drags.
   bool interactable = true;
-  List<ValueBinding> onValueChanged;  // bound calls; one without a fixed argument gets the new value
+  List<ValueBinding> onValueChanged;  ///< bound calls; one without a fixed argument gets the new value
+  /// The value now.
   float value() const { return sceneValue; }
   /// Clamps to the range; runs the bound calls, then the listeners, only when the value changes.
   /// NaN is ignored.
   void setValue(float v);
   /// Sets without running listeners.
   void setValueWithoutNotify(float v);
+  /// Adds a code listener, called with each new value.
   void addListener(std::function<void(float)> fn) { listeners_.push_back(std::move(fn)); }
+  /// Drops every code listener.
   void removeAllListeners() { listeners_.clear(); }
   /// The value itself, as scene files and scenarios read and write it (writes do not notify).
   float sceneValue = 0.0f;
+  /// Clamps the scene's value into the range.
   void awake() override;
   /// The value a press or drag at screen x stands for (left edge = minValue).
   float valueAtScreenX(float x) const;
@@ -124,6 +150,7 @@ class Scrollbar : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Scrollbar>& b);
+  /// Handle position, 0..1 of the track.
   float value = 0.0f;
 };
 
@@ -138,11 +165,14 @@ UIElement* uiHitTest(const Engine& engine, float x, float y);
 /// What a press at a screen point lands on: an ad placeholder and the shown on-screen controls
 /// are drawn over the scene's controls and take the press before them.
 struct PressTarget {
+  /// Nothing, a control, an ad placeholder or the on-screen controls.
   enum Kind { Nothing, Element, Ad, OnScreenControls } kind = Nothing;
+  /// The control, when kind is Element.
   UIElement* element = nullptr;
   /// "nothing", "the ad placeholder", "the on-screen controls" or the element's object path.
   std::string describe() const;
 };
+/// What a press at (x, y) lands on, in the order they are drawn over each other.
 PressTarget uiPressTarget(const Engine& engine, float x, float y);
 
 /// The centre of the object's control rectangle on screen; false when it has no control.
@@ -150,7 +180,9 @@ bool uiCentre(const Object& o, float& x, float& y);
 /// A player's gestures as raw input for the next snapshot, from the mouse: a click (down and up)
 /// at a screen point, and a drag of a slider's handle from where it is to the value's place.
 /// What they reach is the hit test's business when the frame runs.
+/// A click at (x, y).
 void queueClick(Input& input, float x, float y);
+/// A drag of the slider's handle to value.
 void queueSliderDrag(Input& input, const Slider& slider, float value);
 /// Where a press grabs the slider's handle: its centre, kept inside the track at the ends.
 float sliderGrabX(const Slider& slider);
@@ -169,7 +201,9 @@ bool reachesObject(const PressTarget& t, const Object& o);
 /// jumps there). A full-screen ad takes every press; only its close control does anything.
 class UiModule : public EngineModule {
 public:
+  /// Delivers this frame's pointer presses and releases to the controls.
   void uiEvents(Engine& engine) override;
+  /// A pointer that held a control of the old scene holds nothing any more.
   void sceneUnloading(Engine&) override { captures_.clear(); }
 
 private:

@@ -10,9 +10,11 @@ namespace bg {
 class Engine;
 class Object;
 
+/// A control or text that an ad covers at one screen size.
 struct AdOverlap {
-  std::string path;  // the control's or text's object
-  std::string ad;    // "top banner" or "rectangle"
+  std::string path;  ///< the control's or text's object
+  std::string ad;    ///< "top banner" or "rectangle"
+  /// The screen size, in pixels, at which it is covered.
   int width = 0, height = 0;
 };
 

@@ -15,9 +15,12 @@ class Object;
 /// (1 for equal colours, 21 for black on white).
 float contrastRatio(const Color& a, const Color& b);
 
+/// A text too faint against what is behind it.
 struct ContrastProblem {
-  std::string path;  // the text's object, as a hierarchy path
+  std::string path;  ///< the text's object, as a hierarchy path
+  /// The contrast it has.
   float ratio = 0;
+  /// Its colour and the colour behind it (both opaque, as seen).
   Color text, behind;
 };
 

@@ -22,6 +22,7 @@ class StartControl : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<StartControl>& b);
+  /// Among shown start controls, the lowest order is pressed.
   int order = 0;
 };
 
@@ -36,7 +37,9 @@ std::vector<UIElement*> uiFocusable(const Engine& engine);
 /// Whether shown driving controls hand the arrows to the bus.
 bool uiDriving(const Engine& engine);
 
+/// A point on the screen in pixels.
 struct ScreenPoint {
+  /// Coordinates from the top-left corner.
   float x, y;
 };
 /// Whether the on-screen joystick and pedals may show at these points: the driving controls show,
@@ -44,6 +47,7 @@ struct ScreenPoint {
 /// that is not see-through) covers any of the points.
 bool uiOnScreenControlsFit(const Engine& engine, const std::vector<ScreenPoint>& points);
 
+/// A direction the focus can move in.
 enum class FocusMove { Up, Down, Left, Right };
 
 /// The control nearest to `from` in a direction (its centre past `from`'s, closest along the
@@ -53,7 +57,9 @@ UIElement* uiFocusNeighbour(const std::vector<UIElement*>& candidates, const UIE
 /// The navigation step of the frame, after the taps of the UI step.
 class FocusModule : public EngineModule {
 public:
+  /// Moves, settles and presses the focus from this frame's keys, buttons and stick.
   void uiEvents(Engine& engine) override;
+  /// The focus of the old scene is dropped.
   void sceneUnloading(Engine&) override;
   /// The focused control, or nullptr.
   UIElement* focused() const;

@@ -9,6 +9,7 @@
 
 namespace bg {
 
+/// The joystick drive that gates a vehicle (below).
 class JoystickDrive;
 
 /// Drives the rigid body on its object as a road vehicle.
@@ -16,9 +17,12 @@ class VehicleController : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<VehicleController>& b);
-  std::string driveAxis = "Vertical";   // forward drive, brake, reverse
+  std::string driveAxis = "Vertical";   ///< forward drive, brake, reverse
+  /// Input axis that steers (-1 left .. 1 right).
   std::string steerAxis = "Horizontal";
+  /// Top speed forward, km/h.
   float maxSpeedKmh = 60.0f;
+  /// Front wheels' angle at full lock, degrees.
   float maxSteerDegrees = 35.0f;
   /// The object carrying the joystick drive that gates this vehicle, when it is not the vehicle's
   /// own object, one of its parents or one of its children (those are searched when this is empty).
@@ -27,9 +31,11 @@ public:
   float speedKmh() const { return speedKmh_; }
   /// Drive and steering that the controller applies this step (after the joystick-drive gate).
   float appliedDrive() const { return drive_; }
+  /// Steering the controller applies this step (after the gate).
   float appliedSteer() const { return steer_; }
 
   // Physics module side.
+  /// The physics module's report after a step: speed, and the drive and steering it applied.
   void setReadings(float speedKmh, float drive, float steer) {
     speedKmh_ = speedKmh;
     drive_ = drive;
@@ -38,11 +44,14 @@ public:
   /// The joystick drive that gates this vehicle, or nullptr (then it gets no drive). Found once and
   /// kept while it lives; searched again only when it is gone or the joystick field changed.
   class JoystickDrive* findJoystick() const;
+  /// Joins live() while enabled on an active object; leaves it on disable, removal or destruction.
   void onEnable() override { live().add(this); }
   void onDisable() override { live().remove(this); }
   void onDestroy() override { live().remove(this); }
   ~VehicleController() override { live().remove(this); }
+  /// Vehicles the physics module drives: enabled on active objects.
   static LiveSet<VehicleController>& live();
+  /// Set by live() on joining, so a backend tells a new vehicle from a removed one at the same address.
   std::uint64_t liveSerial = 0;
 
 private:
@@ -57,10 +66,13 @@ class VehicleAnimation : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<VehicleAnimation>& b);
+  /// Spin at 60 km/h in degrees per second; it scales with the speed (full spin without a controller).
   float spinDegreesPerSecond = 720.0f;
   /// The wheel's angle at full lock; 0 for a wheel that does not steer.
   float steerDegrees = 0.0f;
+  /// Finds its vehicle controller and keeps the scene's pose as the rest pose.
   void awake() override;
+  /// Spins and steers the part from the controller's readings.
   void update() override;
 
 private:
@@ -76,13 +88,16 @@ class JoystickDrive : public Component {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<JoystickDrive>& b);
-  float characterSpeed = 4.0f;  // units per second, when moving a character without a vehicle
+  float characterSpeed = 4.0f;  ///< units per second, when moving a character without a vehicle
 
+  /// Joins live() while enabled on an active object; leaves it on disable, removal or destruction.
   void onEnable() override { live().add(this); }
   void onDisable() override { live().remove(this); }
   void onDestroy() override { live().remove(this); }
   ~JoystickDrive() override { live().remove(this); }
+  /// Drives enabled on active objects.
   static LiveSet<JoystickDrive>& live();
+  /// Set by live() on joining, so a reader tells a new drive from a removed one at the same address.
   std::uint64_t liveSerial = 0;
 };
 
