@@ -4,6 +4,7 @@
 #include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "platform/sound_fx.hpp"
 #include "state/pref_keys.hpp"
 
 void LevelFinish::start() {
@@ -18,6 +19,8 @@ void LevelFinish::payReward(int firstLevel, int lastLevel) {
   score = 100 * (L + 1);
   bg::savePrefs([&] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount, 0) + score); });
   paid_ = true;
+  // An interface sound: the level around it has just gone quiet.
+  bg::playSoundEffect("fx_coin.wav", 1.0f, true);
 }
 
 void LevelFinish::handOverAndComplete(bg::ObjRef& shown) {

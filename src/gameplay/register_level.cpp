@@ -116,7 +116,11 @@ void registerLevel(bg::Registry& reg) {
       .field("reward", &ResultPanel::reward)
       .field("checkpoints", &ResultPanel::checkpoints)
       .field("time", &ResultPanel::time)
-      .field("coins", &ResultPanel::coins);
+      .field("coins", &ResultPanel::coins)
+      .field("stars", &ResultPanel::stars)
+      .field("best", &ResultPanel::best)
+      .field("parSeconds", &ResultPanel::parSeconds)
+      .field("parPerCheckpoint", &ResultPanel::parPerCheckpoint);
   bg::ClassBuilder<Gamecontroller>(reg, "Gamecontroller")
       .field("Fail_panel", &Gamecontroller::Fail_panel)
       .field("Completepanel", &Gamecontroller::Completepanel)

@@ -1,6 +1,7 @@
 #include "menu/register_menu.hpp"
 
 #include "menu/GameMusic.hpp"
+#include "menu/LevelBest.hpp"
 #include "menu/MenuManager.hpp"
 #include "menu/MenuManagerFestive.hpp"
 #include "menu/Musiccontroller.hpp"
@@ -89,6 +90,7 @@ void registerMenu(bg::Registry& reg) {
       .method("ValueChangeCheckf", &Musiccontroller::ValueChangeCheckf)
       .method("SoundChangeCheckf", &Musiccontroller::SoundChangeCheckf)
       .method("SetVolume", &Musiccontroller::SetVolume);
+  bg::ClassBuilder<LevelBest>(reg, "LevelBest").field("level", &LevelBest::level).field("label", &LevelBest::label);
   bg::ClassBuilder<GameMusic>(reg, "GameMusic")
       .field("music", &GameMusic::music)
       .field("clipstoPlay", &GameMusic::clipstoPlay);

@@ -1,9 +1,14 @@
 #include "platform/follow_camera.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "platform/overlay.hpp"
 #include "platform/physics.hpp"
+#include "platform/render.hpp"
 #include "platform/settings_service.hpp"
+#include "platform/vehicle.hpp"
 
 namespace bg {
 
@@ -15,7 +20,64 @@ bool partOf(const Object* o, const Object& root) {
   return false;
 }
 
+// Without a settings service (tests of a bare engine) the view lives for the run only.
+std::string& runView() {
+  static std::string v = "follow";
+  return v;
+}
+
+// The last shake asked for, in unscaled time: every camera picks it up on its next late update.
+struct ShakeRequest {
+  const Engine* engine = nullptr;
+  double at = -1.0;
+  float strength = 0.0f;
+};
+ShakeRequest& shakeRequest() {
+  static ShakeRequest r;
+  return r;
+}
+
+// The camera action is read once per frame however many follow cameras the scene holds.
+const Engine* g_cycledEngine = nullptr;
+long g_cycledFrame = -1;
+
+constexpr float kShakeSeconds = 0.45f;
+
 }  // namespace
+
+std::string FollowCamera::view() {
+  const SettingsService* settings = settingsService();
+  return settings ? settings->current().cameraView : runView();
+}
+
+std::string FollowCamera::nextView(const std::string& now) {
+  if (now == "follow") return "near";
+  if (now == "near" || now == "far") return "driver";
+  if (now == "driver") return "top";
+  return "follow";
+}
+
+void FollowCamera::cycleView() {
+  const std::string next = nextView(view());
+  SettingsService* settings = settingsService();
+  if (!settings) {
+    runView() = next;
+    return;
+  }
+  Settings s = settings->current();
+  s.cameraView = next;
+  std::string error;
+  // Not kept on disk (a read-only folder): the view still changes for this run.
+  settings->change(s, error);
+}
+
+void FollowCamera::shakeAll(float strength) {
+  ShakeRequest& r = shakeRequest();
+  Engine& e = Engine::current();
+  r.engine = &e;
+  r.at = e.time().unscaledTime();
+  r.strength = std::clamp(strength, 0.0f, 1.0f);
+}
 
 Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wanted) const {
   if (!Physics::world()) return wanted;
@@ -40,7 +102,22 @@ Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wa
 }
 
 void FollowCamera::lateUpdate() {
-  const Object* target = engine().findWithTag(targetTag);
+  Engine& e = engine();
+  if (e.inputMap().actionDown("camera") && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
+    g_cycledEngine = &e;
+    g_cycledFrame = e.time().frameCount();
+    cycleView();
+  }
+  const double now = e.time().unscaledTime();
+  const ShakeRequest& req = shakeRequest();
+  if (req.engine == &e && req.at > shakeSeen_) {
+    shakeSeen_ = req.at;
+    shakeUntil_ = req.at + kShakeSeconds;
+    shakeStrength_ = req.strength;
+  }
+  shaking = now < shakeUntil_;
+
+  const Object* target = e.findWithTag(targetTag);
   // Without a target (the bus switched off for a staged scene) the camera holds its last view.
   if (!target) return;
   const Vec3 at = target->position();
@@ -50,13 +127,84 @@ void FollowCamera::lateUpdate() {
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
-  // The player's camera view moves the camera in or out along the scene's offset.
-  const SettingsService* settings = settingsService();
-  const Vec3 o = offset * (settings ? cameraViewDistance(settings->current().cameraView) : 1.0f);
-  const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
-  // A building between the bus and the camera's place: the camera comes in along its line of sight.
-  object().setPosition(pullIn(*target, look, wanted));
-  object().lookAt(look, Vec3(0, 1, 0));
+  const std::string v = view();
+  Vec3 place, lookAtPoint = look, up(0, 1, 0);
+  if (v == "driver") {
+    // Inside the cab: nothing of the world lies between the seat and the bus's own middle.
+    place = at + side * seat.x + Vec3(0, seat.y, 0) + ahead * seat.z;
+    lookAtPoint = place + ahead * 30.0f - Vec3(0, 2.0f, 0);
+  } else if (v == "top") {
+    // Straight down with the road ahead at the top of the screen; a roof above the bus (a bridge)
+    // brings it down below the roof.
+    place = pullIn(*target, look, at + Vec3(0, topHeight, 0));
+    lookAtPoint = at;
+    up = ahead;
+  } else {
+    const Vec3 o = offset * cameraViewDistance(v);
+    const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
+    // A building between the bus and the camera's place: the camera comes in along its line of sight.
+    place = pullIn(*target, look, wanted);
+  }
+  if (shaking) {
+    // A quick, fading judder; it moves the camera toward the bus, never out past a wall.
+    const float left = static_cast<float>((shakeUntil_ - now) / kShakeSeconds);
+    const float a = 0.35f * shakeStrength_ * left;
+    const float t = static_cast<float>(now);
+    const Vec3 toward = glm::length(look - place) > 1e-3f ? glm::normalize(look - place) : Vec3(0);
+    place += side * (a * std::sin(t * 71.0f)) + Vec3(0, a * std::sin(t * 53.0f + 1.3f), 0) +
+             toward * (a * std::fabs(std::sin(t * 37.0f)));
+  }
+  object().setPosition(place);
+  object().lookAt(lookAtPoint, up);
+}
+
+void FollowCamera::onGui() {
+  // The dashboard speedometer belongs to the driver's seat, drawn by the camera the player sees.
+  if (view() != "driver" || activeCamera(engine()) != object().getComponent<Camera>()) return;
+  const Object* target = engine().findWithTag(targetTag);
+  const VehicleController* vc = target ? target->getComponent<VehicleController>() : nullptr;
+  if (!vc) return;
+  const float w = static_cast<float>(engine().screenWidth()), h = static_cast<float>(engine().screenHeight());
+  const float kmh = std::fabs(vc->speedKmh());
+  // A dial left of the middle, low: right of the on-screen stick, left of the start button.
+  const float radius = std::round(h * 0.085f);
+  const glm::vec2 c(std::round(w * 0.3f), std::round(h - radius * 1.55f));
+  Overlay& out = overlay();
+  OverlayShape face;
+  face.kind = OverlayShape::Polygon;
+  face.color = Color(0.08f, 0.08f, 0.1f, 0.85f);
+  constexpr float kPi = 3.14159265f;
+  face.points.push_back(c);
+  for (int i = 0; i <= 24; ++i) {
+    const float a = kPi + kPi * static_cast<float>(i) / 24.0f;  // the upper half, left to right
+    face.points.push_back(c + glm::vec2(std::cos(a), std::sin(a)) * (radius * 1.1f));
+  }
+  out.add(face);
+  // Ticks every 20 km/h up to 100, then the needle.
+  for (int k = 0; k <= 5; ++k) {
+    const float a = kPi + kPi * static_cast<float>(k) / 5.0f;
+    const glm::vec2 d(std::cos(a), std::sin(a));
+    OverlayShape tick;
+    tick.kind = OverlayShape::Line;
+    tick.width = 2.0f;
+    tick.color = Color(0.9f, 0.9f, 0.9f, 1.0f);
+    tick.points = {c + d * (radius * 0.8f), c + d * radius};
+    out.add(tick);
+  }
+  const float a = kPi + kPi * std::clamp(kmh / 100.0f, 0.0f, 1.0f);
+  OverlayShape needle;
+  needle.kind = OverlayShape::Line;
+  needle.width = 3.0f;
+  needle.color = Color(1.0f, 0.35f, 0.2f, 1.0f);
+  needle.points = {c, c + glm::vec2(std::cos(a), std::sin(a)) * (radius * 0.9f)};
+  out.add(needle);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(std::lround(kmh)));
+  GuiStyle style;
+  style.alignment = TextAnchor::MiddleCenter;
+  style.fontSize = 20;
+  style.textColor = Color(1.0f, 0.95f, 0.7f, 1.0f);
+  engine().gui().label(Rect{c.x - 60, c.y + 2, 120, 28}, text, style);
 }
 
 }  // namespace bg

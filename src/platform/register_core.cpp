@@ -15,7 +15,10 @@ void registerCoreComponents(Registry& reg) {
   ClassBuilder<FollowCamera>(reg, "FollowCamera", true)
       .field("targetTag", &FollowCamera::targetTag)
       .field("offset", &FollowCamera::offset)
-      .field("lookHeight", &FollowCamera::lookHeight);
+      .field("lookHeight", &FollowCamera::lookHeight)
+      .field("seat", &FollowCamera::seat)
+      .field("topHeight", &FollowCamera::topHeight)
+      .field("shaking", &FollowCamera::shaking);
 }
 
 }  // namespace bg

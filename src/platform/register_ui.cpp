@@ -53,7 +53,8 @@ void registerUiComponents(Registry& reg) {
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
       .field("loop", &AudioSource::loop)
-      .field("playOnAwake", &AudioSource::playOnAwake);
+      .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("ui", &AudioSource::ui);
 }
 
 }  // namespace bg

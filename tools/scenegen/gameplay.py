@@ -13,7 +13,7 @@ import math
 
 import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
-from buses import BUS_MATERIALS, body_parts, wing_parts
+from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
 from common import plated
 
 
@@ -203,11 +203,15 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("JoystickDrive"),
         comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
         comp("Buscollider"),
+        comp("BusSounds"),
+        comp("BusSignals", leftLamps="./IndicatorLeft", rightLamps="./IndicatorRight"),
+        comp("CrashFeedback"),
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
     ]
     return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
-               children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts)
+               children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts
+               + [indicator_lamps(-1), indicator_lamps(1)])
 
 
 def figure(shirt, head):
@@ -536,6 +540,8 @@ def hud(mgr, with_fade):
     complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
         # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
+        label("Stars", "", r=dict(anchor_min=(0.35, 0.64), size=(380, 40)), size=28, color=(1, 0.9, 0.3, 1)),
+        label("Best", "", r=dict(anchor_min=(0.65, 0.64), size=(380, 40)), size=28),
         label("Reward", "", r=dict(anchor_min=(0.35, 0.58), size=(380, 40)), size=28),
         label("Checkpoints", "", r=dict(anchor_min=(0.65, 0.58), size=(380, 40)), size=28),
         label("Time", "", r=dict(anchor_min=(0.35, 0.52), size=(380, 40)), size=28),
@@ -820,9 +826,11 @@ def build(first_run):
                                               Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls"),
                                          comp("ResultPanel", panel="/HUD/CompletePanel", reward="/HUD/CompletePanel/Reward",
                                               checkpoints="/HUD/CompletePanel/Checkpoints",
-                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins")]))
+                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins",
+                                              stars="/HUD/CompletePanel/Stars", best="/HUD/CompletePanel/Best")]))
     objects.append(obj("Music", comps=[comp("AudioSource", loop=True, playOnAwake=False),
                                        comp("GameMusic", music=".", clipstoPlay=["music_ambulance.wav", "music_city.wav"])]))
+    objects.append(obj("Minimap", comps=[comp("Minimap", controls="/HUD/Controls")]))
     objects.append(common.diagnostics())
     objects.append(hud(mgr, not first_run))
     buses = [bus(B, first_run and B == 3, first_run) for B in range(8)]

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "platform/overlay.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_focus.hpp"
 
@@ -168,6 +170,22 @@ void ImguiDrawer::drawGuiRecords(const Gui& gui) {
     } else {
       impl_->text(item.rect, item.text, static_cast<float>(item.style.fontSize), item.style.textColor, item.style.alignment, true);
     }
+  }
+}
+
+void ImguiDrawer::drawOverlay() {
+  ImDrawList* d = impl_->list();
+  for (const OverlayShape& s : overlay().shapes()) {
+    const ImU32 c = ImGui::ColorConvertFloat4ToU32(ImVec4(s.color.r, s.color.g, s.color.b, s.color.a));
+    std::vector<ImVec2> pts;
+    pts.reserve(s.points.size());
+    for (const auto& p : s.points) pts.emplace_back(p.x, p.y);
+    if (s.kind == OverlayShape::Polygon && pts.size() >= 3)
+      d->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), c);
+    else if (s.kind == OverlayShape::Line && pts.size() >= 2)
+      d->AddPolyline(pts.data(), static_cast<int>(pts.size()), c, 0, s.width);
+    else if (s.kind == OverlayShape::Disc && !pts.empty())
+      d->AddCircleFilled(pts[0], s.radius, c, 24);
   }
 }
 
