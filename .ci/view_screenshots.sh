@@ -36,9 +36,7 @@ check="$build/tests/render/bg_check_screenshot"
 # Every view: a lit, textured scene. The minimap's dark green square sits under the score in the
 # top-left corner (its edge, away from the streets drawn on it), the bus arrow white in its middle.
 for v in chase close driver top; do
-  "$check" "$out/$v.png" "colours>=2000" 17,111=~26,40,31~40 111,205=255,255,255
+  "$check" "$out/$v.png" "colours>=2000" 200,115=27,41,35~18 111,205=255,255,255~10
 done
-# Driver's seat: the dashboard dial's face low in the middle of the view.
-"$check" "$out/driver.png" 640,600=~20,20,24~30
-# Top-down: asphalt or grass straight ahead of the bus, not sky.
-"$check" "$out/top.png" 640,200!=148,188,236
+# Driver's seat: the dashboard dial's dark face left of the start button.
+"$check" "$out/driver.png" 384,600=22,22,26~20

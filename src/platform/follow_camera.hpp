@@ -15,7 +15,7 @@ public:
   Vec3 offset{0, 6, -14};  // in the target's frame: up and behind
   float lookHeight = 2.0f;  // the point looked at, above the target's origin
   float wallGap = 0.4f;     // how far short of a wall a pulled-in camera stops
-  Vec3 seat{0, 2.75f, 4.4f};  // the driver's eye in the target's frame
+  Vec3 seat{0, 2.3f, 5.7f};  // the driver's eye in the target's frame: just past the windscreen, which is opaque
   float topHeight = 42.0f;    // the top-down view's height above the target
   bool shaking = false;       // a shake is running (set by the camera)
   void lateUpdate() override;

@@ -63,7 +63,7 @@ TEST_F(CameraViewCycleTest, CameraKeyCyclesTheViewsAndKeepsTheChoice) {
     const char* view;
     bg::Vec3 place;  // the camera's place with the bus at the origin facing +z
   } steps[] = {{"near", {0, 6 * 0.7f, -14 * 0.7f}},
-               {"driver", {0, 2.75f, 4.4f}},
+               {"driver", {0, 2.3f, 5.7f}},
                {"top", {0, 42, 0}},
                {"follow", {0, 6, -14}}};
   for (const auto& s : steps) {
