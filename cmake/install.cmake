@@ -14,6 +14,8 @@ foreach(size 48 64 128 256 512)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/dist/THIRD-PARTY-LICENSES.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README points at the scenario language's own document, kept beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/scenarios.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # Code compiled into the executable (a static library, header-only libraries) brings its notice
 # along: the texts come from the Debian packages it was built with.

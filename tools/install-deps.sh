@@ -3,7 +3,7 @@
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git python3
   libsqlite3-dev nlohmann-json3-dev libglm-dev
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core

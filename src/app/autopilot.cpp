@@ -86,7 +86,7 @@ std::string fixed1(double v) {
 
 Autopilot::Autopilot(Engine& engine, AutoplayPlan plan, std::ostream& out) : engine_(engine), plan_(plan), out_(out) {
   if (plan_.all)
-    for (int l = 0; l < 20; ++l) queue_.push_back(l);
+    for (int l = 0; l < gameTable().levelCount(); ++l) queue_.push_back(l);
   else
     queue_.push_back(plan_.level);
   generation_ = engine_.sceneGeneration();
@@ -121,12 +121,12 @@ void Autopilot::gameplay() {
     return;
   }
   if (!driver_) {
-    if (playing_ < 0) playing_ = scene == "GamePlayScene01" ? kFirstRunLevel : -1;
-    driver_ = std::make_unique<LevelDriver>(playing_ >= 0 ? playing_ / 5 : -1);
+    if (playing_ < 0) playing_ = scene == "GamePlayScene01" ? firstRunLevel() : -1;
+    driver_ = std::make_unique<LevelDriver>(playing_ >= 0 ? gameTable().modeIndexOfLevel(playing_) : -1);
   }
   // Asked for one level only: the first-run level is left with the back key.
   if (firstRun_ && !plan_.all) {
-    out_ << "autoplay: first-run level " << kFirstRunLevel << " left with the back key" << std::endl;
+    out_ << "autoplay: first-run level " << firstRunLevel() << " left with the back key" << std::endl;
     driver_.reset();
     engine_.input().queueKeyTap("Escape");
     leave();
@@ -213,7 +213,7 @@ bool Autopilot::beforeFrame() {
     gameplay();
   } else if (Object* prompt = engine_.findPath("/FirstRunPrompt/StartFirstLevel"); active(prompt)) {
     if (tapPath(prompt->path()) == Tap::Tapped) {
-      playing_ = kFirstRunLevel;
+      playing_ = firstRunLevel();
       firstRun_ = true;
     }
   } else {
@@ -284,7 +284,8 @@ long peakMemoryKb() {
 int runAutoplay(Engine& engine, const std::string& planText, std::ostream& out, AutoplayFigures* figures) {
   const auto plan = AutoplayPlan::parse(planText);
   if (!plan) {
-    out << "busgame: --autoplay takes a level 0-19 or all, not '" << planText << "'" << std::endl;
+    out << "busgame: --autoplay takes a level 0-" << gameTable().levelCount() - 1 << " or all, not '" << planText << "'"
+        << std::endl;
     return 2;
   }
   if (!engine.loadSceneNow(engine.scenes().nameAt(0))) return 1;

@@ -35,8 +35,10 @@ bool clickOn(Engine& engine, const Object& o, std::string& takenBy) {
 struct Marks {
   Object* checkpoint = nullptr;
   Object* stop = nullptr;
-  Object* finish[3] = {nullptr, nullptr, nullptr};  // "Finish", "Finish2", "Finish3"
+  Object* finish[3] = {nullptr, nullptr, nullptr};  // in the order of kFinishTags
 };
+
+constexpr const char* kFinishTags[] = {"Finish", "Finish2", "Finish3"};
 
 namespace {
 
@@ -46,9 +48,7 @@ Marks scanMarks(const Engine& engine) {
   Marks m;
   m.checkpoint = engine.findWithTag("CheckPoint");
   m.stop = engine.findWithTag("stop");
-  m.finish[0] = engine.findWithTag("Finish");
-  m.finish[1] = engine.findWithTag("Finish2");
-  m.finish[2] = engine.findWithTag("Finish3");
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = engine.findWithTag(kFinishTags[i]);
   return m;
 }
 
@@ -136,7 +136,10 @@ Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) 
   Object* stop = marks.stop;
   Object* finish = nullptr;
   if (mode_ >= 0) {
-    finish = marks.finish[mode_ == 2 ? 1 : mode_ == 3 ? 2 : 0];
+    // The finish of the level's mode.
+    const std::string& tag = modeAt(mode_).finishTag;
+    for (std::size_t i = 0; i < std::size(kFinishTags); ++i)
+      if (tag == kFinishTags[i]) finish = marks.finish[i];
   } else {
     for (Object* f : marks.finish)
       if (!finish) finish = f;

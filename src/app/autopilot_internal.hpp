@@ -7,17 +7,20 @@
 #include "platform/engine.hpp"
 #include "platform/input_map.hpp"
 #include "platform/settings_service.hpp"
+#include "state/game_table.hpp"
 
 namespace bg::autopilot {
 
 constexpr float kPi = 3.14159265f;
 inline float radians(float deg) { return deg * kPi / 180.0f; }
 
-inline const char* const kModeKey[] = {"tm", "bm", "am", "pm"};
-inline const char* const kModeButton[] = {"Mode_tm", "Mode_bm", "Mode_am", "Mode_pm"};
-inline const char* const kLevelPanel[] = {"Levelselectionpanel", "Levelselectionpanelschoolbus", "ambuLevels",
-                                          "LevelSelectionPanelPassengerMode"};
-constexpr int kFirstRunLevel = 15;
+// The menu's names of a mode (by its index in the table): its garage and mode button carry its prefix.
+inline const GameMode& modeAt(int mode) { return gameTable().modes().at(static_cast<std::size_t>(mode)); }
+inline std::string garagePanel(int mode) { return modeAt(mode).prefix + "GaragePanel"; }
+inline std::string modeButton(int mode) { return "Mode_" + modeAt(mode).prefix; }
+inline const std::string& levelPanel(int mode) { return modeAt(mode).levelPanel; }
+inline int modeCount() { return static_cast<int>(gameTable().modes().size()); }
+inline int firstRunLevel() { return gameTable().firstRunLevel; }
 
 inline bool isGameplayScene(const std::string& name) { return name == "GamePlayScene" || name == "GamePlayScene01"; }
 inline bool isMenuScene(const std::string& name) { return name == "newmain" || name == "MainMenu"; }

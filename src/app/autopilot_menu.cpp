@@ -51,7 +51,7 @@ void Autopilot::menu() {
     return;
   }
   const int level = queue_.front();
-  const int mode = level / 5;
+  const int mode = gameTable().modeIndexOfLevel(level);
   // False when the control is not there; true when it is (tapped now or in a moment).
   auto tapMenu = [&](const std::string& rest) {
     Object* o = menuObject(rest);
@@ -59,8 +59,8 @@ void Autopilot::menu() {
   };
   // Act on the deepest panel that is open: the menu may open a garage or a level selection by
   // itself after a finished level.
-  if (menuObject(kLevelPanel[mode])) {
-    const std::string button = std::string(kLevelPanel[mode]) + "/Level" + std::to_string(level % 5 + 1);
+  if (menuObject(levelPanel(mode))) {
+    const std::string button = levelPanel(mode) + "/Level" + std::to_string(level - modeAt(mode).firstLevel + 1);
     Object* o = menuObject(button);
     const Tap t = o ? tapPath(o->path()) : Tap::Absent;
     if (t == Tap::Tapped) {
@@ -72,18 +72,18 @@ void Autopilot::menu() {
     }
     return;
   }
-  for (int m = 0; m < 4; ++m)
-    if (m != mode && menuObject(kLevelPanel[m])) {
-      if (!tapMenu(std::string(kLevelPanel[m]) + "/Back")) waitingFor_ = std::string(kLevelPanel[m]) + "/Back";
+  for (int m = 0; m < modeCount(); ++m)
+    if (m != mode && menuObject(levelPanel(m))) {
+      if (!tapMenu(levelPanel(m) + "/Back")) waitingFor_ = levelPanel(m) + "/Back";
       return;
     }
-  const std::string garage = std::string(kModeKey[mode]) + "GaragePanel";
+  const std::string garage = garagePanel(mode);
   if (menuObject(garage)) {
     if (!tapMenu(garage + "/NextMode")) waitingFor_ = garage + "/NextMode";
     return;
   }
-  for (int m = 0; m < 4; ++m) {
-    const std::string other = std::string(kModeKey[m]) + "GaragePanel";
+  for (int m = 0; m < modeCount(); ++m) {
+    const std::string other = garagePanel(m);
     if (m != mode && menuObject(other)) {
       if (!tapMenu(other + "/Back")) waitingFor_ = other + "/Back";
       return;
@@ -94,7 +94,7 @@ void Autopilot::menu() {
     return;
   }
   if (menuObject("ModePanel")) {
-    if (!tapMenu(std::string("ModePanel/") + kModeButton[mode])) waitingFor_ = std::string("ModePanel/") + kModeButton[mode];
+    if (!tapMenu("ModePanel/" + modeButton(mode))) waitingFor_ = "ModePanel/" + modeButton(mode);
     return;
   }
   if (menuObject("Mainmenupanel")) {

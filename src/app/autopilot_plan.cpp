@@ -21,7 +21,7 @@ std::optional<AutoplayPlan> AutoplayPlan::parse(const std::string& text) {
   }
   if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   plan.level = std::stoi(text);
-  if (plan.level > 19) return std::nullopt;
+  if (plan.level >= gameTable().levelCount()) return std::nullopt;
   return plan;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/sqlite/sqlite_prefs.hpp"
 #include "platform/ui_ad_clearance.hpp"
 #include "platform/ui_contrast.hpp"
+#include "state/game_table.hpp"
 
 namespace bg {
 
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 
 Game::Game(const Options& opts) : opts_(opts) {
   setContentDir(findContentDir(opts.contentDir, std::getenv("BUSGAME_CONTENT"), executableDir()).string());
+  setGameTableFile(contentDir() + "/" + kGameTableFileName);
+  // A table that cannot be read stops the game here, before any scene asks it for a number; the
+  // scene check reports it among the problems it finds.
+  if (!opts.checkScenes) gameTable();
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
@@ -322,6 +327,14 @@ int Game::checkScenes() {
   int problems = 0;
   std::vector<std::string> files = opts_.checkFiles;
   const auto& lib = engine_->scenes();
+  // Every scene is built from the table's numbers and the game reads them: a table it cannot use
+  // is one problem of its own.
+  try {
+    gameTable();
+  } catch (const GameTableError& e) {
+    std::cout << e.what() << "\n";
+    ++problems;
+  }
   if (files.empty())
     for (int i = 0; i < lib.count(); ++i) files.push_back(lib.fileOf(lib.nameAt(i)));
   for (const auto& file : files) {

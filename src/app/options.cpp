@@ -21,6 +21,8 @@ A 3D bus-driving game: four modes, two buses each, five levels per mode.
 Options (a value follows its option as --opt VALUE or --opt=VALUE):
   --headless            run without a window or sound, frames as fast as possible
   --scenario FILE       run a scenario script headlessly and check its expectations
+  --record FILE         write every input of the session to FILE as a scenario script, with
+                        the final state as its expectations (F9 in the window toggles it)
   --autoplay LEVEL|all  let the autopilot play one level (0-19) or all of them, headless
   --frames N            stop after N frames
   --screenshot FILE     with --frames: write the last frame as a PNG (needs the window)
@@ -69,7 +71,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   CLI::App app{"busgame"};
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, screenshot, quality;
+  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, record, screenshot, quality;
   auto* help = app.add_flag("-h,--help", o.help);
   auto* version = app.add_flag("--version", o.version);
   auto* headless = app.add_flag("--headless", o.headless);
@@ -80,6 +82,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   auto* dataOpt = app.add_option("--data-dir", dataDir);
   auto* contentOpt = app.add_option("--content", contentDir);
   auto* scenarioOpt = app.add_option("--scenario", scenario);
+  auto* recordOpt = app.add_option("--record", record);
   auto* shotOpt = app.add_option("--screenshot", screenshot);
   auto* autoOpt = app.add_option("--autoplay", autoplay);
   auto* framesOpt = app.add_option("--frames", frames);
@@ -112,11 +115,13 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (given(dataOpt)) notEmpty("--data-dir", dataDir);
   if (given(contentOpt)) notEmpty("--content", contentDir);
   if (given(scenarioOpt)) notEmpty("--scenario", scenario);
+  if (given(recordOpt)) notEmpty("--record", record);
   if (given(shotOpt)) notEmpty("--screenshot", screenshot);
   if (given(autoOpt)) notEmpty("--autoplay", autoplay);
   o.dataDir = dataDir;
   o.contentDir = contentDir;
   o.scenario = scenario;
+  o.record = record;
   o.screenshot = screenshot;
   o.autoplay = autoplay;
 
@@ -160,6 +165,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   clash(autoOpt, "--autoplay", shotOpt, "--screenshot", "the autopilot plays headless, without a window to shoot");
   if (o.checkScenes) {
     for (const auto& [opt, name] : {std::pair{scenarioOpt, "--scenario"}, {autoOpt, "--autoplay"}, {framesOpt, "--frames"},
+                                    {recordOpt, "--record"},
                                     {shotOpt, "--screenshot"}, {seedOpt, "--seed"}, {fullOpt, "--fullscreen"},
                                     {winOpt, "--windowed"}, {geometryOpt, "--geometry"}})
       clash(check, "--check-scenes", opt, name, "the scene check runs no game");
@@ -185,6 +191,14 @@ void checkOptionPaths(const Options& o) {
   if (!o.dataDir.empty()) {
     const auto st = fs::status(o.dataDir, ec);
     if (!ec && fs::exists(st) && !fs::is_directory(st)) bad("--data-dir " + o.dataDir + " is not a folder");
+  }
+  if (!o.record.empty()) {
+    fs::path parent = fs::path(o.record).parent_path();
+    if (parent.empty()) parent = ".";
+    if (!fs::is_directory(parent, ec)) bad("--record: the folder " + parent.string() + " does not exist");
+    if (fs::is_directory(o.record, ec)) bad("--record: " + o.record + " is a folder");
+    if (!o.scenario.empty() && fs::equivalent(o.record, o.scenario, ec))
+      bad("--record " + o.record + " is the scenario being played; record to another file");
   }
   if (!o.screenshot.empty()) {
     fs::path parent = fs::path(o.screenshot).parent_path();

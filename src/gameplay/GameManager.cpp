@@ -1,11 +1,12 @@
 #include "gameplay/GameManager.hpp"
 
 #include "ads/AdsManager.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/errors.hpp"
 #include "platform/log.hpp"
 #include "platform/physics.hpp"
 #include "platform/prefs.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
 namespace {
@@ -26,7 +27,14 @@ bg::Rigidbody& playerBody() {
   return *rb;
 }
 
-bool between(int v, int lo, int hi) { return v >= lo && v <= hi; }
+const GameMode& mode(const char* name) { return gameTable().mode(name); }
+
+// The training levels after the first start at the garage whatever bus was chosen, and only they can
+// skip their intro.
+bool laterTrainingLevel(int level) {
+  const GameMode& training = mode("training");
+  return level > training.firstLevel && level <= training.lastLevel;
+}
 
 }  // namespace
 
@@ -36,12 +44,12 @@ void LevelManager<Self>::start() {
   bg::engine().masterVolume = 1.0f;
   SelectedLevelNO = bg::prefs().getInt(keys::SelectedLevel, 0);
   off(MainBusCam);
-  currentLevel = MenuManager::currentLevelIndex;
-  currentbus = MenuManager::_index;
+  currentLevel = MenuChoice::currentLevelIndex;
+  currentbus = MenuChoice::_index;
   if constexpr (!Self::kIsCopy)
     bg::log("\t\t\t\t\t garage bus\t" + bg::toText(currentbus) + "\t garage level\t " + bg::toText(currentLevel));
   setUpRow();
-  if (between(currentLevel, 0, 19)) on(Levels[currentLevel]);
+  if (currentLevel >= 0 && currentLevel < gameTable().levelCount()) on(Levels[currentLevel]);
   bg::savePrefs([] { bg::prefs().setInt(keys::Level, bg::prefs().getInt(keys::Level, 0)); });
   aPA.items.clear();
   for (auto* a : bg::engine().findObjectsOfType<bg::VehicleAnimation>()) aPA.items.emplace_back(a);
@@ -56,66 +64,73 @@ void LevelManager<Self>::start() {
 template <class Self>
 void LevelManager<Self>::setUpRow() {
   const int L = currentLevel, B = currentbus;
-  if ((B == 0 && L == 0) || between(L, 1, 4)) {
+  const GameTable& table = gameTable();
+  const GameMode& training = table.mode("training");
+  const GameMode& school = table.mode("school");
+  const GameMode& ambulance = table.mode("ambulance");
+  const GameMode& passenger = table.mode("passenger");
+  const auto introOf = [](const GameMode& m, int level) { return static_cast<std::size_t>(level - m.firstLevel); };
+  if ((B == training.freeBus() && L == training.firstLevel) || laterTrainingLevel(L)) {
     if constexpr (Self::kIsCopy) {
       bg::log("BUS INDEX IS " + bg::toText(B));
       bg::log("Buse1");
-      if (between(L, 1, 4)) on(skip);
+      if (laterTrainingLevel(L)) on(skip);
       on(gerage_Scene);
       off(jetcontoller);
-      on(BusesGamePlay[0]);
+      on(BusesGamePlay[training.freeBus()]);
       off(busStop);
     } else {
-      // Skip acts only in training levels 1-4, so it is shown only there.
-      if (between(L, 1, 4)) on(skip);
+      // Skip acts only in the later training levels, so it is shown only there.
+      if (laterTrainingLevel(L)) on(skip);
       on(gerage_Scene);
       on(self().garageBuses[B]);
       off(jetcontoller);
       off(self().controlgui);
       // The training intro always drives the first bus, whichever garage bus was shown.
-      on(BusesGamePlay[0]);
+      on(BusesGamePlay[training.freeBus()]);
       off(busStop);
       bg::log(
           "first  condition \n\t(currentbus==0) && (currentLevel == 0) ||( currentLevel == 1 )||( currentLevel == "
           "2) || (currentLevel == 3 )||( currentLevel == 4");
     }
-  } else if (B == 1 && L == 0) {
+  } else if (B == training.boughtBus() && L == training.firstLevel) {
     if constexpr (Self::kIsCopy) {
-      bg::log("BUS INDEX IS " + bg::toText(1));
+      bg::log("BUS INDEX IS " + bg::toText(training.boughtBus()));
       bg::log("Buse2");
       on(gerage_Scene2);
       off(jetcontoller);
-      on(BusesGamePlay[1]);
+      on(BusesGamePlay[training.boughtBus()]);
       off(busStop);
     } else {
       on(gerage_Scene);
-      on(self().garageBuses[1]);
+      on(self().garageBuses[training.boughtBus()]);
       off(jetcontoller);
-      on(BusesGamePlay[1]);
+      on(BusesGamePlay[training.boughtBus()]);
       off(busStop);
       bg::log(
           "second condition \n\t(currentbus == 1) && (currentLevel == 0) || (currentLevel == 1) || (currentLevel == "
           "2) || (currentLevel == 3) || (currentLevel == 4");
     }
-  } else if (between(L, 5, 9) && (B == 2 || B == 3)) {
+  } else if (school.hasLevel(L) && school.hasBus(B)) {
     off(jetcontoller);
     off(gerage_Scene);
     on(BusesGamePlay[B]);
-    busStop->child(static_cast<std::size_t>(L - 5)).setActive(true);
-  } else if (between(L, 10, 14) && (B == 4 || B == 5)) {
+    busStop->child(introOf(school, L)).setActive(true);
+  } else if (ambulance.hasLevel(L) && ambulance.hasBus(B)) {
     off(jetcontoller);
     off(gerage_Scene);
     on(BusesGamePlay[B]);
-    ambulence_Scene->child(static_cast<std::size_t>(L - 10)).setActive(true);
-  } else if (between(L, 15, 19) && (B == 6 || B == 7)) {
+    ambulence_Scene->child(introOf(ambulance, L)).setActive(true);
+  } else if (passenger.hasLevel(L) && passenger.hasBus(B)) {
     off(jetcontoller);
     off(gerage_Scene);
     on(BusesGamePlay[B]);
-    passanger_scene->child(static_cast<std::size_t>(L - 15)).setActive(true);
-  } else if (L == 20) {
+    passanger_scene->child(introOf(passenger, L)).setActive(true);
+  } else if (L == table.levelCount()) {
+    // The index after the last level: the last passenger intro plays without a bus of its own.
     off(jetcontoller);
     off(gerage_Scene);
-    passanger_scene->child(4).setActive(true);
+    passanger_scene->child(introOf(passenger, passenger.lastLevel)).setActive(true);
     off(bus);
     off(bus2);
   } else {
@@ -209,7 +224,7 @@ void LevelManager<Self>::Buttons(std::string name) {
     ad->HideOrvexBannerRectangle();
     ad->ShowBannerTop();
   } else if (name == "Skip") {
-    if (between(currentLevel, 1, 4)) After_Anim();
+    if (laterTrainingLevel(currentLevel)) After_Anim();
   }
 }
 
@@ -241,12 +256,12 @@ void LevelManager<Self>::Next() {
   bg::savePrefs([] { bg::prefs().setInt(keys::levelsUnlocked, bg::prefs().getInt(keys::SelectedLevel, 0) + 1); });
   bg::engine().loadScene(Self::kMenuScene);
   // Both classes leave the flags the menus read, which are GameManager's.
-  const int L = MenuManager::currentLevelIndex;
-  if (between(L, 0, 19)) {
-    GameManager::isNexttrain = between(L, 0, 4);
-    GameManager::isNextschool = between(L, 5, 9);
-    GameManager::isNextambu = between(L, 10, 14);
-    GameManager::isNextPass = between(L, 15, 19);
+  const int L = MenuChoice::currentLevelIndex;
+  if (L >= 0 && L < gameTable().levelCount()) {
+    GameManager::isNexttrain = mode("training").hasLevel(L);
+    GameManager::isNextschool = mode("school").hasLevel(L);
+    GameManager::isNextambu = mode("ambulance").hasLevel(L);
+    GameManager::isNextPass = mode("passenger").hasLevel(L);
   }
   AdsManager* ad = AdsManager::Instance();
   ad->HideOrvexBannerTop();
@@ -270,7 +285,7 @@ void LevelManager<Self>::After_Anim() {
   if constexpr (!Self::kIsCopy) on(self().controlgui);
   off(gerage_Scene2);
   off(skip);
-  if (SelectedLevelNO == 0) {
+  if (SelectedLevelNO == mode("training").firstLevel) {
     // The first training level shows the guide panel; its close control hands the controls over.
     on(panel1);
     if constexpr (!Self::kIsCopy) off(self().controlgui);
@@ -283,7 +298,7 @@ void LevelManager<Self>::After_Anim() {
 
 template <class Self>
 void LevelManager<Self>::Lvl6Camoff() {
-  if (SelectedLevelNO == 5) off(panel2);
+  if (SelectedLevelNO == mode("school").firstLevel) off(panel2);
   handOver([&]() -> bg::Object& { return busStop->child(0); });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "platform/vehicle.hpp"
+#include "state/cross_scene.hpp"
 
 namespace bg {
 class Registry;
@@ -103,7 +104,11 @@ class GameManager : public LevelManager<GameManager> {
  public:
   static bg::Ref<GameManager> gm;
   static bool ms;
-  static bool isNexttrain, isNextschool, isNextambu, isNextPass;
+  /// The menu's garage to reopen, read by the menu at its next start.
+  static inline bool& isNexttrain = NextMenu::isNexttrain;
+  static inline bool& isNextschool = NextMenu::isNextschool;
+  static inline bool& isNextambu = NextMenu::isNextambu;
+  static inline bool& isNextPass = NextMenu::isNextPass;
 
   static constexpr const char* kMenuScene = "newmain";
   static constexpr bool kIsCopy = false;

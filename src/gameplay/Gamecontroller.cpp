@@ -1,9 +1,9 @@
 #include "gameplay/Gamecontroller.hpp"
 
 #include "ads/AdsManager.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/analytics.hpp"
 #include "platform/prefs.hpp"
+#include "state/cross_scene.hpp"
 #include "state/pref_keys.hpp"
 
 void Gamecontroller::start() { instance = this; }
@@ -29,7 +29,7 @@ void Gamecontroller::LevelComplete() {
   bg::engine().masterVolume = 0.0f;
   jetcontroller->setActive(false);
   showOutcomeBanners();
-  bg::analytics().send("level_complete", {{"level_index", MenuManager::currentLevelIndex}});
+  bg::analytics().send("level_complete", {{"level_index", MenuChoice::currentLevelIndex}});
 }
 
 void Gamecontroller::Next() {

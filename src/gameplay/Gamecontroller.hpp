@@ -2,6 +2,7 @@
 // The level outcome controller: fail and complete panels, silence, banners, the completion event
 // and the next action that unlocks the next level.
 #include "platform/engine.hpp"
+#include "state/cross_scene.hpp"
 
 namespace bg {
 class Registry;
@@ -12,7 +13,7 @@ class Gamecontroller : public bg::Component {
  public:
   static bg::Ref<Gamecontroller> instance;
   /// Open a level selection by itself at the next menu start.
-  static bool ms;
+  static inline bool& ms = NextMenu::ms;
 
   bg::ObjRef Fail_panel;
   bg::ObjRef Completepanel;

@@ -1,10 +1,11 @@
 #include "gameplay/LevelFinish.hpp"
 
 #include "gameplay/Gamecontroller.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "platform/sound_fx.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
 void LevelFinish::start() {
@@ -12,9 +13,11 @@ void LevelFinish::start() {
   pass = false;
 }
 
-void LevelFinish::payReward(int firstLevel, int lastLevel) {
-  const int L = MenuManager::currentLevelIndex;
-  if (L < firstLevel || L > lastLevel || paid_) return;
+void LevelFinish::payReward(const std::string& finishTag) {
+  const int L = MenuChoice::currentLevelIndex;
+  // Only the finish of the level's own mode pays, and only once.
+  const GameMode* mode = gameTable().modeOfLevel(L);
+  if (!mode || mode->finishTag != finishTag || paid_) return;
   // Coins are the player's: the reward is added to them, never stored in their place.
   score = 100 * (L + 1);
   bg::savePrefs([&] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount, 0) + score); });
@@ -37,14 +40,14 @@ void LevelFinish::onTriggerEnter(bg::Collider& other) {
     pass = true;
     rb->setKinematic(true);
     Gamecontroller::instance->LevelComplete();
-    payReward(0, 9);
+    payReward(tag);
   }
   if (tag == "Finish2") {
-    payReward(10, 14);
+    payReward(tag);
     handOverAndComplete(passanger);
   }
   if (tag == "Finish3") {
-    payReward(15, 19);
+    payReward(tag);
     handOverAndComplete(nurse);
   }
 }

@@ -30,6 +30,6 @@ class LevelFinish : public bg::Component {
   bg::Ref<bg::Rigidbody> rb;
   /// The reward is paid once per play: the released bus may enter the finish again.
   bool paid_ = false;
-  void payReward(int firstLevel, int lastLevel);
+  void payReward(const std::string& finishTag);
   void handOverAndComplete(bg::ObjRef& shown);
 };

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "gameplay/PickPassengers.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/vehicle.hpp"
+#include "state/cross_scene.hpp"
 
 void PassengerWalking::start() {
   player = engine().findWithTag("fade");
@@ -46,7 +46,7 @@ void PassengerWalking::changeposition() {
   engine().destroy(object());
   fadePanel->setActive(false);
   PickPassengers& pick = PickPassengers::instance.need();
-  switch (MenuManager::currentLevelIndex) {
+  switch (MenuChoice::currentLevelIndex) {
     case 5: pick.Changecamera(); break;
     case 7: pick.Changecamera2(); break;
     case 9: pick.Changecamera3(); break;

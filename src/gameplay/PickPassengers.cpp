@@ -5,9 +5,10 @@
 
 #include "gameplay/Gamecontroller.hpp"
 #include "gameplay/PassengerWalking.hpp"
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
 #include "platform/vehicle.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 
 namespace {
 
@@ -41,14 +42,15 @@ std::optional<int> PickPassengers::slotOf(int levelIndex) {
   }
 }
 
-bool PickPassengers::shownAtStart(int levelIndex) { return levelIndex < 10 || levelIndex > 14; }
+// The ambulance levels' passengers wait hidden until the patient swap shows them.
+bool PickPassengers::shownAtStart(int levelIndex) { return !gameTable().mode("ambulance").hasLevel(levelIndex); }
 
 void PickPassengers::start() {
   instance = this;
   anim = object().getComponent<bg::Animator>();
   rb = object().getComponent<bg::Rigidbody>();
   m_Camera = bg::Camera::main();
-  const int level = MenuManager::currentLevelIndex;
+  const int level = MenuChoice::currentLevelIndex;
   const auto slot = slotOf(level);
   if (!slot) return;
   bg::Object& passenger = *passengers[*slot];
@@ -85,7 +87,7 @@ void PickPassengers::PassengerCamera() {
   passsegerCam->object().setActive(true);
   m_Camera->object().setActive(false);
   // Without a passenger the passenger view stays on and the drive stays off.
-  const auto slot = slotOf(MenuManager::currentLevelIndex);
+  const auto slot = slotOf(MenuChoice::currentLevelIndex);
   if (!slot) return;
   bg::Object& passenger = *passengers[*slot];
   passenger.setActive(true);

@@ -6,7 +6,7 @@
 #include "gameplay/CrashFeedback.hpp"
 #include "gameplay/LevelFinish.hpp"
 #include "gameplay/NextCheckPoint.hpp"
-#include "menu/MenuManager.hpp"
+#include "state/cross_scene.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
 
@@ -23,7 +23,7 @@ int ResultPanel::starsFor(float seconds, float par, int crashes) {
 }
 
 void ResultPanel::record(int earned) {
-  const int L = MenuManager::currentLevelIndex;
+  const int L = MenuChoice::currentLevelIndex;
   if (L < 0 || L > 19) return;
   const std::string timeKey = keys::bestTime(L), starsKey = keys::bestStars(L);
   bg::savePrefs([&] {
@@ -51,7 +51,7 @@ void ResultPanel::update() {
   coins->text = "Coins now: " + std::to_string(bg::prefs().getInt(keys::ScoreAmount));
   if (bg::Text* s = stars.get()) s->text = "Stars: " + std::to_string(earned) + " of 3";
   if (bg::Text* b = best.get()) {
-    const int L = MenuManager::currentLevelIndex;
+    const int L = MenuChoice::currentLevelIndex;
     b->text = "Best: " + clock(bg::prefs().getFloat(keys::bestTime(L))) + ", " +
               std::to_string(bg::prefs().getInt(keys::bestStars(L))) + " of 3";
   }

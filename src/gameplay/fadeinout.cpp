@@ -1,7 +1,7 @@
 #include "gameplay/fadeinout.hpp"
 
 #include "gameplay/GameManager.hpp"
-#include "menu/MenuManager.hpp"
+#include "state/cross_scene.hpp"
 
 void fadeinout::start() { instance = this; }
 
@@ -30,7 +30,7 @@ void fadeinout::Lvl11Start() {
   // The passenger intros share the ambulance scene's first hand-over, so both run in one call.
   GameManager& gm = *GameManager::gm;
   gm.AmbulanceLvl1();
-  switch (MenuManager::currentLevelIndex) {
+  switch (MenuChoice::currentLevelIndex) {
     case 15:
       gm.Passangerlvl1();
       break;
@@ -53,7 +53,7 @@ void fadeinout::Lvl11Start() {
 
 void fadeinout::Lvl12Start() {
   GameManager& gm = *GameManager::gm;
-  switch (MenuManager::currentLevelIndex) {
+  switch (MenuChoice::currentLevelIndex) {
     case 11:
       gm.AmbulanceLvl2();
       break;

@@ -3,10 +3,6 @@
 
 bg::Ref<GameManager> GameManager::gm;
 bool GameManager::ms = false;
-bool GameManager::isNexttrain = false;
-bool GameManager::isNextschool = false;
-bool GameManager::isNextambu = false;
-bool GameManager::isNextPass = false;
 
 bg::Ref<GameManager1> GameManager1::gm;
 bool GameManager1::ms = false;
@@ -16,7 +12,6 @@ bool GameManager1::isNextambu = false;
 bool GameManager1::isNextPass = false;
 
 bg::Ref<Gamecontroller> Gamecontroller::instance;
-bool Gamecontroller::ms = false;
 
 #include "gameplay/LevelFinish.hpp"
 #include "gameplay/fadeinout.hpp"

@@ -1,11 +1,13 @@
 #include "gameplay/gameplaybustweak.hpp"
 
-#include "menu/MenuManager.hpp"
 #include "platform/log.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 
 void gameplaybustweak::start() {
   const std::string& scene = engine().activeSceneName();
-  if (scene != "GamePlayScene" || MenuManager::_index != 3) return;
+  // Only the school's second bus carries the wings this hides.
+  if (scene != "GamePlayScene" || MenuChoice::_index != gameTable().mode("school").boughtBus()) return;
   bg::log("Level Name" + scene);
   for (auto& r : MeshRenderer) r->setVisible(false);
   for (auto& b : buses) b->setActive(false);

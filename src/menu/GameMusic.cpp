@@ -2,10 +2,11 @@
 
 #include "menu/MenuManager.hpp"
 #include "platform/prefs.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
 void GameMusic::start() {
-  const bool ambulance = MenuManager::_index == 4 || MenuManager::_index == 5;
+  const bool ambulance = gameTable().mode("ambulance").hasBus(MenuManager::_index);
   music->clip = clipstoPlay.at(ambulance ? 0 : 1);
   music->play();
   music->volume = bg::prefs().getFloat(keys::music);

@@ -2,20 +2,22 @@
 #include "menu/SettingsScreen.hpp"
 
 #include "ads/AdsManager.hpp"
-#include "gameplay/GameManager.hpp"
-#include "gameplay/Gamecontroller.hpp"
 #include "menu/MenuManager.hpp"
 #include "platform/analytics.hpp"
 #include "platform/app_services.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
 namespace {
 AdsManager& ads() { return *AdsManager::Instance(); }
+const GameMode& mode(const char* name) { return gameTable().mode(name); }
 }  // namespace
 
-/// One mode garage: its controls, its two buses, the price slot and the ownership key.
+/// One mode garage: its controls, its mode in the table (its two buses and commands), the price slot
+/// and the ownership key.
 struct MenuController::Garage {
   bg::ObjRef MenuController::*panel;
   bg::ObjRef MenuController::*prevButton;
@@ -25,32 +27,33 @@ struct MenuController::Garage {
   bg::ObjRef MenuController::*noAmount;
   bg::Ref<bg::Text> MenuController::*priceText;
   bg::ObjRef MenuController::*levels;
-  int first, second;
+  const char* mode;
   const char* ownershipKey;
   const char* browseText;
   const char* buyText;
-  // The ambulance entry is spelled "Am" while its other commands begin with "am".
-  const char* entryCommand;
-  const char* prefix;
+
+  const GameMode& table() const { return gameTable().mode(mode); }
+  int first() const { return table().freeBus(); }
+  int second() const { return table().boughtBus(); }
 };
 
 const MenuController::Garage MenuController::kGarages[4] = {
     {&MenuController::tmGaragePanel, &MenuController::tmPbutton, &MenuController::tmNbutton,
      &MenuController::tmBuyButton, &MenuController::tmPricePanel, &MenuController::tmNoAmount,
-     &MenuController::tmpriceText, &MenuController::Levelselectionpanel, 0, 1, keys::tm_bus, "tm bus ",
-     " training mode ScoreAmount ", "tm", "tm"},
+     &MenuController::tmpriceText, &MenuController::Levelselectionpanel, "training", keys::tm_bus, "tm bus ",
+     " training mode ScoreAmount "},
     {&MenuController::bmGaragePanel, &MenuController::bmPbutton, &MenuController::bmNbutton,
      &MenuController::bmBuyButton, &MenuController::bmPricePanel, &MenuController::bmNoAmount,
-     &MenuController::bmpriceText, &MenuController::Levelselectionpanelschoolbus, 2, 3, keys::bm_bus, "bm bus ",
-     "school mode ScoreAmount ", "bm", "bm"},
+     &MenuController::bmpriceText, &MenuController::Levelselectionpanelschoolbus, "school", keys::bm_bus, "bm bus ",
+     "school mode ScoreAmount "},
     {&MenuController::amGaragePanel, &MenuController::amPbutton, &MenuController::amNbutton,
      &MenuController::amBuyButton, &MenuController::amPricePanel, &MenuController::amNoAmount,
-     &MenuController::ampriceText, &MenuController::ambuLevels, 4, 5, keys::am_bus, "am bus ",
-     "ambulance mode ScoreAmount ", "Am", "am"},
+     &MenuController::ampriceText, &MenuController::ambuLevels, "ambulance", keys::am_bus, "am bus ",
+     "ambulance mode ScoreAmount "},
     {&MenuController::pmGaragePanel, &MenuController::pmPbutton, &MenuController::pmNbutton,
      &MenuController::pmBuyButton, &MenuController::pmPricePanel, &MenuController::pmNoAmount,
-     &MenuController::pmpriceText, &MenuController::LevelSelectionPanelPassengerMode, 6, 7, keys::pm_bus,
-     "pm bus ", "passenger mode ScoreAmount ", "pm", "pm"},
+     &MenuController::pmpriceText, &MenuController::LevelSelectionPanelPassengerMode, "passenger", keys::pm_bus,
+     "pm bus ", "passenger mode ScoreAmount "},
 };
 
 // ----- Start-up and frame ---------------------------------------------------------------------
@@ -65,9 +68,9 @@ void MenuController::start() {
   Scorepoint->text = std::to_string(moneyamount);
   // A garage can open by itself below without its entry command: its price must be right already.
   for (const Garage& g : kGarages) showPrice(g);
-  MenuManager::_index = 7;
+  MenuManager::_index = gameTable().menuStartBus;
   // The last bus keeps the state the scene gives it.
-  for (int i = 0; i < 7; ++i) buses.at(i)->setActive(false);
+  for (int i = 0; i < gameTable().busCount() - 1; ++i) buses.at(i)->setActive(false);
 
   // A level manager asks for the garage of the mode just played; only the first flag is served.
   struct Return {
@@ -75,10 +78,10 @@ void MenuController::start() {
     bg::ObjRef MenuController::*panel;
     int bus;
   };
-  const Return returns[] = {{&GameManager::isNexttrain, &MenuController::tmGaragePanel, 0},
-                            {&GameManager::isNextschool, &MenuController::bmGaragePanel, 2},
-                            {&GameManager::isNextambu, &MenuController::amGaragePanel, 4},
-                            {&GameManager::isNextPass, &MenuController::pmGaragePanel, 6}};
+  const Return returns[] = {{&NextMenu::isNexttrain, &MenuController::tmGaragePanel, mode("training").freeBus()},
+                            {&NextMenu::isNextschool, &MenuController::bmGaragePanel, mode("school").freeBus()},
+                            {&NextMenu::isNextambu, &MenuController::amGaragePanel, mode("ambulance").freeBus()},
+                            {&NextMenu::isNextPass, &MenuController::pmGaragePanel, mode("passenger").freeBus()}};
   const Return* served = nullptr;
   for (const auto& r : returns)
     if (*r.flag) {
@@ -107,9 +110,9 @@ void MenuController::start() {
 
   NoOfLevelUnlocked = bg::prefs().getInt(keys::levelsUnlocked);
   bg::log("levelsUnlocked" + std::to_string(NoOfLevelUnlocked));
-  if (Gamecontroller::ms) {
-    if (NoOfLevelUnlocked >= 0 && NoOfLevelUnlocked <= 4) tm();
-    else if (NoOfLevelUnlocked >= 5 && NoOfLevelUnlocked <= 9) Bm();
+  if (NextMenu::ms) {
+    if (mode("training").hasLevel(NoOfLevelUnlocked)) tm();
+    else if (mode("school").hasLevel(NoOfLevelUnlocked)) Bm();
   }
   if (isBusSelectionActive) playerBus = engine().findWithTag("Player");
   ads().ShowBannerTop();
@@ -127,7 +130,7 @@ void MenuController::onEnable() {
 }
 
 void MenuController::showPrice(const Garage& g) {
-  (this->*g.priceText)->text = "Just in $" + std::to_string(busesPrice.at(g.second));
+  (this->*g.priceText)->text = "Just in $" + std::to_string(busesPrice.at(g.second()));
 }
 
 void MenuController::update() {
@@ -196,8 +199,9 @@ void MenuController::Buttons(std::string name) {
     backFromGarage(geragePanel);
   } else {
     for (const Garage& g : kGarages) {
-      const std::string p = g.prefix;
-      if (name == g.entryCommand) enterGarage(g);
+      // The ambulance entry is spelled "Am" while its other commands begin with "am".
+      const std::string& p = g.table().prefix;
+      if (name == g.table().entry) enterGarage(g);
       else if (name == p + "Next") nextInGarage(g);
       else if (name == p + "Prev") prevInGarage(g);
       else if (name == p + "Buy") buyInGarage(g);
@@ -220,8 +224,8 @@ void MenuController::allBusesOff() {
 void MenuController::enterGarage(const Garage& g) {
   (this->*g.panel)->setActive(true);
   showPrice(g);
-  MenuManager::_index = g.first;
-  buses.at(g.first)->setActive(true);
+  MenuManager::_index = g.first();
+  buses.at(g.first())->setActive(true);
   ModePanel->setActive(false);
   mainCAm->setActive(false);
   ads().HideOrvexBannerTop();
@@ -232,9 +236,9 @@ void MenuController::enterGarage(const Garage& g) {
 void MenuController::nextInGarage(const Garage& g) {
   int& index = MenuManager::_index;
   index += 1;
-  if (index > g.first) index = g.second;
-  buses.at(g.first)->setActive(false);
-  buses.at(g.second)->setActive(true);
+  if (index > g.first()) index = g.second();
+  buses.at(g.first())->setActive(false);
+  buses.at(g.second())->setActive(true);
   (this->*g.prevButton)->setActive(true);
   (this->*g.nextButton)->setActive(false);
   const int owned = bg::prefs().getInt(g.ownershipKey);
@@ -248,10 +252,10 @@ void MenuController::nextInGarage(const Garage& g) {
 void MenuController::prevInGarage(const Garage& g) {
   int& index = MenuManager::_index;
   index -= 1;
-  if (index < g.second) index = g.first;
+  if (index < g.second()) index = g.first();
   bg::log(g.browseText + std::to_string(index));
-  buses.at(g.second)->setActive(false);
-  buses.at(g.first)->setActive(true);
+  buses.at(g.second())->setActive(false);
+  buses.at(g.first())->setActive(true);
   (this->*g.prevButton)->setActive(false);
   (this->*g.nextButton)->setActive(true);
   (this->*g.buyButton)->setActive(false);
@@ -260,7 +264,7 @@ void MenuController::prevInGarage(const Garage& g) {
 
 void MenuController::buyInGarage(const Garage& g) {
   bg::log(g.buyText + std::to_string(moneyamount));
-  const int price = busesPrice.at(g.second);
+  const int price = busesPrice.at(g.second());
   // A player who holds exactly the price can buy the bus.
   if (moneyamount >= price) {
     moneyamount -= price;
@@ -301,7 +305,9 @@ void MenuController::sharedNext() {
   index += 1;
   if (index > static_cast<int>(buses.size()) - 1) index = 0;
   buses.at(index)->setActive(true);
-  if (index == 1 || index == 3 || index == 5 || index == 7) {
+  // On a mode's second bus the shared garage offers the way back to its first.
+  const int m = gameTable().modeIndexOfBus(index);
+  if (m >= 0 && gameTable().modes()[static_cast<std::size_t>(m)].boughtBus() == index) {
     Pbutton->setActive(true);
     Nbutton->setActive(false);
   }
@@ -313,7 +319,8 @@ void MenuController::sharedPrev() {
   index -= 1;
   if (index < 0) index = static_cast<int>(buses.size()) - 1;
   buses.at(index)->setActive(true);
-  if (index == 0 || index == 2 || index == 4 || index == 6) {
+  const int m = gameTable().modeIndexOfBus(index);
+  if (m >= 0 && gameTable().modes()[static_cast<std::size_t>(m)].freeBus() == index) {
     Pbutton->setActive(false);
     Nbutton->setActive(true);
   }
@@ -321,20 +328,21 @@ void MenuController::sharedPrev() {
 
 void MenuController::sharedNextMode() {
   int shown = -1;
-  for (int i = 0; i < static_cast<int>(buses.size()) && i < 8; ++i)
+  for (int i = 0; i < static_cast<int>(buses.size()) && i < gameTable().busCount(); ++i)
     if (buses.at(i)->activeSelf()) {
       shown = i;
       break;
     }
-  if (shown == 0 || shown == 1) {
+  if (mode("training").hasBus(shown)) {
     Levelselectionpanel->setActive(true);
-  } else if (shown == 2 || shown == 3) {
+  } else if (mode("school").hasBus(shown)) {
     Levelselectionpanelschoolbus->setActive(true);
-    if (buses.at(3)->activeSelf())
+    // The school's second bus carries the stop-sign wings.
+    if (buses.at(mode("school").boughtBus())->activeSelf())
       for (auto& wing : wings) wing->setVisible(false);
-  } else if (shown == 4 || shown == 5) {
+  } else if (mode("ambulance").hasBus(shown)) {
     ambuLevels->setActive(true);
-  } else if (shown == 6 || shown == 7) {
+  } else if (mode("passenger").hasBus(shown)) {
     LevelSelectionPanelPassengerMode->setActive(true);
   }
   geragePanel->setActive(false);
@@ -370,7 +378,7 @@ void MenuController::back() {
       (*open)->setActive(false);
       ModePanel->setActive(true);
       mainCAm->setActive(true);
-      if (MenuManager::_index >= 0 && MenuManager::_index <= 7) {
+      if (MenuManager::_index >= 0 && MenuManager::_index < gameTable().busCount()) {
         Pbutton->setActive(false);
         Nbutton->setActive(true);
       }
@@ -401,7 +409,7 @@ void MenuController::LoadLevel(int index) {
 void MenuController::tm() {
   Levelselectionpanel->setActive(true);
   Mainmenupanel->setActive(false);
-  Gamecontroller::ms = false;
+  NextMenu::ms = false;
   ads().HideOrvexBannerTop();
   ads().ShowBannerTop();
   ads().ShowBannerRectangle();
@@ -410,7 +418,7 @@ void MenuController::tm() {
 void MenuController::Bm() {
   Levelselectionpanelschoolbus->setActive(true);
   Mainmenupanel->setActive(false);
-  Gamecontroller::ms = false;
+  NextMenu::ms = false;
   ads().HideOrvexBannerTop();
   ads().ShowBannerTop();
   ads().ShowBannerRectangle();

@@ -1,13 +1,14 @@
 #pragma once
 // The main menu controller of the normal look: panels, garages, coins, level launch and the back key.
 #include "menu/MenuController.hpp"
+#include "state/cross_scene.hpp"
 
 class MenuManager : public MenuController {
 public:
   /// The bus shown in a garage; it carries the chosen bus into the gameplay scene.
-  static int _index;
+  static inline int& _index = MenuChoice::_index;
   /// The level launched last.
-  static int currentLevelIndex;
+  static inline int& currentLevelIndex = MenuChoice::currentLevelIndex;
   static bg::Ref<MenuManager> instance;
 
 protected:

@@ -31,7 +31,8 @@ void appendEscaped(std::string& out, std::string_view key) {
 const char* const kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "template",
                                    "components", "children", "set", "comment"};
 const char* const kComponentKeys[] = {"class", "enabled", "fields", "comment"};
-const char* const kDocKeys[] = {"name", "settings", "templates", "templateFiles", "objects", "comment"};
+// "generated_by" names the script a generated scene comes from (edit that, not the file).
+const char* const kDocKeys[] = {"name", "generated_by", "settings", "templates", "templateFiles", "objects", "comment"};
 const char* const kSettingsKeys[] = {"materials", "sky", "ambient", "fog", "comment"};
 const char* const kFogKeys[] = {"color", "density"};
 
@@ -478,6 +479,7 @@ LoadedScene SceneLoader::loadJson(const Json& doc, const std::string& file) {
     if (n->is_string()) scene.name = n->get<std::string>();
     else problem("/name", "expected a text");
   }
+  if (auto g = doc.find("generated_by"); g != doc.end() && !g->is_string()) problem("/generated_by", "expected a text");
   if (auto s = doc.find("settings"); s != doc.end() && s->is_object()) scene.sceneData = std::make_shared<const Json>(*s);
   try {
     loadTemplateFiles(doc);

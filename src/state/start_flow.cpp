@@ -1,10 +1,11 @@
-#include "menu/MenuManager.hpp"
 #include "platform/analytics.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/LevelZero.hpp"
 #include "state/Loadingscreen.hpp"
 #include "state/Splash.hpp"
+#include "state/cross_scene.hpp"
+#include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
 
 using namespace bg;
@@ -36,9 +37,10 @@ void LevelZero::start() {
 
 void LevelZero::_LevelZeroClick() {
   savePrefs([] { prefs().setInt(keys::levelZero, 1); });
-  MenuManager::_index = 3;
-  MenuManager::currentLevelIndex = 15;
+  const GameTable& table = gameTable();
+  MenuChoice::_index = table.firstRunBus;
+  MenuChoice::currentLevelIndex = table.firstRunLevel;
   // The first-run level ends with "level_complete" like any other: its start is counted too.
-  analytics().send("level_start", {{"level_index", 15}});
+  analytics().send("level_start", {{"level_index", table.firstRunLevel}});
   engine().loadScene("GamePlayScene01");
 }

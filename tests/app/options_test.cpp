@@ -29,6 +29,11 @@ TEST(Options, ParsesValuesInBothForms) {
   EXPECT_TRUE(parseOptions({"--autoplay", "all"}).headless);
   EXPECT_EQ(parseOptions({"--autoplay", "+07"}).autoplay, "7");
   EXPECT_FALSE(parseOptions({"--scenario", "s.scen", "--frames", "3", "--screenshot", "s.png"}).headless);
+  // Recording leaves the window to the player and a scenario headless.
+  o = parseOptions({"--record=run.scen"});
+  EXPECT_EQ(o.record, "run.scen");
+  EXPECT_FALSE(o.headless);
+  EXPECT_TRUE(parseOptions({"--scenario", "s.scen", "--record", "r.scen"}).headless);
 }
 
 TEST(Options, EveryBadValueOrCombinationIsAnError) {
@@ -42,7 +47,7 @@ TEST(Options, EveryBadValueOrCombinationIsAnError) {
       {"--headless", "--geometry", "800x600"}, {"--headless", "--frames", "2", "--screenshot", "x.png"},
       {"--autoplay", "all", "--screenshot", "x.png", "--frames", "3"}, {"--autoplay", "all", "--scenario", "s.scen"},
       {"--check-scenes", "--scenario", "s.scen"}, {"--check-scenes", "--frames", "3"}, {"--screenshot", "x.png"},
-      {"--quality", "ultra"}, {"--quality"},
+      {"--quality", "ultra"}, {"--quality"}, {"--record"}, {"--record", ""}, {"--check-scenes", "--record", "r.scen"},
   };
   for (const auto& args : bad) {
     std::string joined;
@@ -64,4 +69,9 @@ TEST(Options, PathsAreCheckedBeforeAnythingIsMade) {
   EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--frames", "1", "--screenshot", "/nonexistent/x.png"})),
                std::invalid_argument);
   EXPECT_NO_THROW(bg::checkOptionPaths(parseOptions({"--data-dir", "/tmp/not/yet/made"})));
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--record", "/nonexistent/r.scen"})), std::invalid_argument);
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--record", BUSGAME_TEST_DIR})), std::invalid_argument);
+  const std::string self = std::string(BUSGAME_TEST_DIR) + "/CMakeLists.txt";
+  EXPECT_THROW(bg::checkOptionPaths(parseOptions({"--scenario", self, "--record", self})), std::invalid_argument);
+  EXPECT_NO_THROW(bg::checkOptionPaths(parseOptions({"--record", "/tmp/not-there-yet.scen"})));
 }

@@ -1,5 +1,6 @@
 """Bus models: a body of primitives with each mode's livery."""
 from common import obj, mesh
+import table
 
 # Materials every scene with buses declares.
 BUS_MATERIALS = {
@@ -58,7 +59,7 @@ def body_parts(index, wheel_components=None):
                           + (wheel_components or []),
                           scale=(1.1, 0.4, 1.1)))
     parts += wheels
-    if index == 4 or index == 5:
+    if index in table.AMBULANCE.buses:
         parts.append(mesh("Cross", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(0.4, 0.05, 1.6)))
         parts.append(mesh("CrossBar", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(1.6, 0.05, 0.4)))
     return parts
@@ -76,13 +77,14 @@ def indicator_lamps(side):
 
 
 def wing_parts():
-    """The stop-sign arms of school bus 3 (hidden when it goes to level selection from the shared garage)."""
+    """The stop-sign arms of the school's second bus (hidden when it goes to level selection from the shared
+    garage)."""
     return [mesh("WingLeft", "box", "StopSign", pos=(-1.6, 2.0, 3.5), scale=(0.7, 0.7, 0.05)),
             mesh("WingRight", "box", "StopSign", pos=(1.6, 2.0, 3.5), scale=(0.7, 0.7, 0.05))]
 
 
 def garage_bus(index, active):
     children = body_parts(index)
-    if index == 3:
+    if index == table.SCHOOL.bought_bus:
         children += wing_parts()
     return obj("Bus%d" % index, active=active, children=children)

@@ -1,9 +1,12 @@
 """Small builders for busgame scene files (JSON). The scene files under content/scenes are generated
-from these scripts and committed; run `python3 tools/scenegen/build_all.py` after changing them."""
+from these scripts and committed; run the script that wrote a file (its "generated_by" key) after
+changing it. SCENEGEN_OUT=DIR writes the scenes there instead (the regeneration test does)."""
+import inspect
 import json
 import os
 
-SCENES = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+SCENES = os.environ.get("SCENEGEN_OUT") or os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def obj(name, *, tag=None, active=True, pos=None, rot=None, scale=None, comps=None, children=None, template=None, setv=None):
@@ -103,7 +106,13 @@ def canvas(name, children, active=True):
 
 
 def write(name, scene, compact=False):
-    """`compact` writes one line per top-level object: big scenes load faster and still diff by object."""
+    """`compact` writes one line per top-level object: big scenes load faster and still diff by object.
+    The file names the script that called this, so a reader knows to edit that instead."""
+    caller = os.path.abspath(inspect.stack()[1].filename)
+    source = os.path.relpath(caller, os.path.join(HERE, "..", "..")).replace(os.sep, "/")
+    scene = dict(scene)
+    scene = {"name": scene.pop("name"), "generated_by": source, **scene} if "name" in scene else \
+        {"generated_by": source, **scene}
     path = os.path.join(SCENES, name + ".json")
     with open(path, "w") as f:
         if not compact:

@@ -15,6 +15,8 @@ import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
 from common import plated
+import table
+from table import TRAINING, SCHOOL, AMBULANCE, PASSENGER, LEVEL_COUNT, BUS_COUNT
 
 
 def button(*args, **kw):
@@ -59,10 +61,10 @@ def at(p, y):
 # ----- levels ------------------------------------------------------------------------------------
 # Fixed placements after boarding (levels 5, 7, 9): position (x, z) and heading.
 PLACE = {5: ((2903.2, 3300.4), 170.5), 7: ((5477.1, -1681.6), -8.255), 9: ((5502.2, -1638.5), 263.062)}
-MODE_FINISH = ["Finish"] * 10 + ["Finish2"] * 5 + ["Finish3"] * 5
+MODE_FINISH = [table.mode_of_level(L).finish_tag for L in range(LEVEL_COUNT)]
 SLOT = {5: 0, 6: 1, 7: 2, 8: 4, 9: 6, 10: 12, 11: 13, 12: 14, 13: 15, 14: 16, 15: 7, 16: 8, 17: 9, 18: 10, 19: 11}
-STOP_LEVELS = set(range(5, 10)) | set(range(15, 20))
-AMBULANCE_LEVELS = set(range(10, 15))
+STOP_LEVELS = set(SCHOOL.levels) | set(PASSENGER.levels)
+AMBULANCE_LEVELS = set(AMBULANCE.levels)
 DROP_LEVELS = {16, 18}
 HURDLE_LEVELS = {1, 3, 6, 8, 11, 13, 16, 18, 19}
 FAILED_LEVELS = {2, 4, 7, 9, 12, 14, 17}
@@ -98,7 +100,7 @@ def level_plan(L):
     return dict(start=s, h=h, cps=cps, stop=stop, finish=fin)
 
 
-PLANS = [level_plan(L) for L in range(20)]
+PLANS = [level_plan(L) for L in range(LEVEL_COUNT)]
 # Where the patient waits in the ambulance levels (distance along the route).
 PATIENT_AT = 160
 
@@ -152,7 +154,7 @@ DEFAULT_BUS = "/Buses/DefaultBus"
 DEFAULT_LOOK = 0
 DEPOT = (3060.0, GROUND, 3440.0)
 # Each bus has its own passenger per slot: the passenger releases the bus it was made for.
-BUS_RIDERS = ["Bus%d" % B for B in range(8)]
+BUS_RIDERS = ["Bus%d" % B for B in range(BUS_COUNT)]
 RIDERS = BUS_RIDERS + ["Default"]  # set per scene by build(): the first-run scene has no default bus
 
 
@@ -194,7 +196,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
     wheels = [comp("VehicleAnimation")]
     parts = body_parts(B, wheel_components=wheels)
     rider = rider if rider is not None else B
-    if B == 3:
+    if B == SCHOOL.bought_bus:
         parts += wing_parts()
     comps = [
         comp("Rigidbody", mass=12000.0, isKinematic=True),
@@ -361,7 +363,7 @@ def drop_point(L, plan, fin):
         obj("DropZone", pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
             comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0]),
                    comp("DropPoint", DropCam=base + "/DropCam", mainCam="/BusCamera", passengerDrop=base + "/Riders",
-                        playerCars=["/Buses/Bus%d" % B for B in range(8)])]),
+                        playerCars=["/Buses/Bus%d" % B for B in range(BUS_COUNT)])]),
         obj("DropCam", active=False, pos=cam_pos, rot=look_euler(cam_pos, at(dpt, GROUND + 1.0)),
             comps=[comp("Camera", depth=6.0)]),
         obj("Riders", active=False, children=riders),
@@ -402,9 +404,9 @@ def intros(relay):
     garage_pos = (2860.0, GROUND, 3640.0)
     gcam = (garage_pos[0] + 14, GROUND + 5.0, garage_pos[2] + 16)
     garage_buses = []
-    for B in range(8):
+    for B in range(BUS_COUNT):
         kids = body_parts(B)
-        if B == 3:
+        if B == SCHOOL.bought_bus:
             kids += wing_parts()
         garage_buses.append(obj("G%d" % B, active=False, children=kids))
     garage_set = [mesh("Floor", "box", "Pavement", pos=(0, 0.05, 0), scale=(20, 0.1, 24)),
@@ -421,21 +423,19 @@ def intros(relay):
                    children=garage_set + [obj("GarageCam", pos=(-16, 5.0, 14), rot=look_euler((-16, 5, 14), (0, 1.5, 0)),
                                               comps=[comp("Camera", depth=10.0)])]))
     stops = []
-    for k in range(5):
-        L = 5 + k
+    for k, L in enumerate(SCHOOL.levels):
         here = "/Intros/BusStop/Stop%d" % k
         calls = [(3.0, relay(L))]
         if "Default" in RIDERS:
             calls.insert(0, (0.0, call(here + "/IdleRiderOff", "ObjectSwitch", "Off")))
-        if L == 5:
+        if L == SCHOOL.first_level:
             calls.insert(0, (0.0, call(here + "/GuideOn", "ObjectSwitch", "On")))
         stops.append(obj("Stop%d" % k, active=False, comps=[timeline(calls)],
                          children=[intro_cam(L), obj("GuideOn", comps=[comp("ObjectSwitch", target="/HUD/GuidePanel2")])]
                          + idle_rider_off(L)))
     out.append(obj("BusStop", children=stops))
     ambs = []
-    for k in range(5):
-        L = 10 + k
+    for k, L in enumerate(AMBULANCE.levels):
         plan = PLANS[L]
         s, h = plan["start"], plan["h"]
         n = 4 if k == 0 else 6 if k == 1 else 3
@@ -453,8 +453,7 @@ def intros(relay):
         ambs.append(obj("Amb%d" % k, active=False, children=kids))
     out.append(obj("Ambulance", children=ambs))
     pas = []
-    for k in range(5):
-        L = 15 + k
+    for k, L in enumerate(PASSENGER.levels):
         plan = PLANS[L]
         s, h = plan["start"], plan["h"]
         p = along(s, h, 14, -9.0)
@@ -480,13 +479,14 @@ def idle_rider_off(L):
 
 
 def fade_relay(L):
-    if L <= 4:
+    # The relay methods are named after the levels they were written for (Lvl6Start is level 5's).
+    if L in TRAINING.levels:
         m = "GameStart"
-    elif L <= 9:
+    elif L in SCHOOL.levels:
         m = "Lvl%dStart" % (L + 1)
-    elif L == 10:
+    elif L == AMBULANCE.first_level:
         m = "Lvl11Start"
-    elif L <= 14:
+    elif L in AMBULANCE.levels:
         m = "Lvl12Start"
     else:
         m = "Lvl11Start"
@@ -494,16 +494,16 @@ def fade_relay(L):
 
 
 def manager_relay(L):
-    if L <= 4:
+    if L in TRAINING.levels:
         m = "After_Anim"
-    elif L == 5:
+    elif L == SCHOOL.first_level:
         m = "Lvl6Camoff"
-    elif L <= 9:
+    elif L in SCHOOL.levels:
         m = "Lvl%dStart" % (L + 1)
-    elif L <= 14:
-        m = "AmbulanceLvl%d" % (L - 9)
+    elif L in AMBULANCE.levels:
+        m = "AmbulanceLvl%d" % (L - AMBULANCE.first_level + 1)
     else:
-        m = "Passangerlvl%d" % (L - 14)
+        m = "Passangerlvl%d" % (L - PASSENGER.first_level + 1)
     return call("/LevelManager", "GameManager1", m)
 
 
@@ -765,9 +765,9 @@ def manager_fields(first_run):
         bus=DEFAULT_BUS if not first_run else "/Dressing/Depot/ParkedBusA", bus2="/Dressing/Depot/ParkedBusB",
         bus3="/Dressing/Depot/ParkedBusC",
         panel1="/HUD/GuidePanel1", panel2="/HUD/GuidePanel2", jetcontoller="/HUD/Controls",
-        BusesGamePlay=["/Buses/Bus%d" % B for B in range(8)], tapToPlay="/HUD/TapToPlay",
+        BusesGamePlay=["/Buses/Bus%d" % B for B in range(BUS_COUNT)], tapToPlay="/HUD/TapToPlay",
         Complete_panel="/HUD/CompletePanel", Pause_panel="/HUD/PausePanel", Fail_panel="/HUD/FailPanel",
-        guidePanel="/HUD/GuidePanel1", busPos="/StartPoses", Levels=["/Levels/Level%d" % L for L in range(20)],
+        guidePanel="/HUD/GuidePanel1", busPos="/StartPoses", Levels=["/Levels/Level%d" % L for L in range(LEVEL_COUNT)],
         gerage_Scene="/Intros/Garage", gerage_Scene2="/Intros/Garage2", busStop="/Intros/BusStop",
         MainBusCam="/BusCamera", ambulence_Scene="/Intros/Ambulance", passanger_scene="/Intros/Passenger",
         skip="/HUD/Skip")
@@ -775,7 +775,7 @@ def manager_fields(first_run):
         f["playercontroller"] = "/HUD/Steering"
     else:
         f["controlgui"] = "/HUD/Steering"
-        f["garageBuses"] = ["/Intros/Garage/Buses/G%d" % B for B in range(8)]
+        f["garageBuses"] = ["/Intros/Garage/Buses/G%d" % B for B in range(BUS_COUNT)]
     return f
 
 
@@ -814,11 +814,12 @@ def build(first_run):
     objects.append(obj("BusCamera", pos=(3100.0, GROUND + 8, 3380.0),
                        comps=[comp("Camera", depth=0.0), comp("FollowCamera")]))
     objects.append(obj("Sun", rot=(50, 30, 0), comps=[comp("Light", intensity=1.0)]))
-    tweak = [comp("BusTweaking", MeshRenderer=["/Buses/Bus3/WingLeft", "/Buses/Bus3/WingRight"],
+    wings = ["/Buses/Bus%d/%s" % (SCHOOL.bought_bus, w) for w in ("WingLeft", "WingRight")]
+    tweak = [comp("BusTweaking", MeshRenderer=wings,
                   buses=["/Buses/Bus%d" % B for B in range(4)])] if first_run else [
         comp("BusTweaking", MeshRenderer=["/Dressing/Billboard/Ribbon"],
              buses=["/Dressing/Billboard/Models/M%d" % i for i in range(4)]),
-        comp("gameplaybustweak", MeshRenderer=["/Buses/Bus3/WingLeft", "/Buses/Bus3/WingRight"],
+        comp("gameplaybustweak", MeshRenderer=wings,
              buses=["/Dressing/Billboard/Models/M0"])]
     objects.append(obj("Tweaks", comps=tweak))
     objects.append(obj("LevelManager", comps=[comp(mgr, **manager_fields(first_run))]))
@@ -833,7 +834,7 @@ def build(first_run):
     objects.append(obj("Minimap", comps=[comp("Minimap", controls="/HUD/Controls")]))
     objects.append(common.diagnostics())
     objects.append(hud(mgr, not first_run))
-    buses = [bus(B, first_run and B == 3, first_run) for B in range(8)]
+    buses = [bus(B, first_run and B == table.FIRST_RUN_BUS, first_run) for B in range(BUS_COUNT)]
     if not first_run:
         # Last in /Buses on purpose: the chosen bus, switched on by the level manager, is then the
         # first object tagged "Player" and its pick-up controller the last one started. Inside
@@ -842,8 +843,8 @@ def build(first_run):
                          rot=(0, 90, 0), rider="Default"))
     objects.append(obj("Buses", children=buses))
     objects.append(obj("StartPoses", children=[
-        obj("P%d" % L, pos=at(PLANS[L]["start"], START_Y), rot=(0, PLANS[L]["h"], 0)) for L in range(20)]))
-    objects.append(obj("Levels", children=[level(L, mgr) for L in range(20)]))
+        obj("P%d" % L, pos=at(PLANS[L]["start"], START_Y), rot=(0, PLANS[L]["h"], 0)) for L in range(LEVEL_COUNT)]))
+    objects.append(obj("Levels", children=[level(L, mgr) for L in range(LEVEL_COUNT)]))
     objects.append(obj("Spare", children=[
         obj("Passenger%d" % s, active=False, comps=[comp("Animator"), comp("NavAgent"),
                                                      comp("PassengerWalking", waypoint=".", fadePanel="/HUD/FadePanel",

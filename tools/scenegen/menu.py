@@ -3,14 +3,11 @@ reloads it). Both are complete menus with the normal and the festive look."""
 import common
 from common import obj, comp, mesh, label, slider, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, garage_bus
+import table
 
-PRICES = [0, 500, 0, 800, 0, 1200, 0, 1500]
-MODES = [  # prefix, entry command, title, first bus, level panel, level range
-    ("tm", "tm", "Training", 0, "Levelselectionpanel", range(0, 5)),
-    ("bm", "bm", "School Bus", 2, "Levelselectionpanelschoolbus", range(5, 10)),
-    ("am", "Am", "Ambulance", 4, "ambuLevels", range(10, 15)),
-    ("pm", "pm", "Passenger Bus", 6, "LevelSelectionPanelPassengerMode", range(15, 20)),
-]
+PRICES = table.prices_by_bus()
+# prefix, entry command, title, first bus, level panel, level range: the mode table's, in its order.
+MODES = [(m.prefix, m.entry, m.title, m.free_bus, m.level_panel, m.levels) for m in table.MODES]
 FULL = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
 # Buttons are drawn light: their labels need a dark ink to be read.
 BUTTON_INK = (0.08, 0.1, 0.18, 1)
@@ -182,8 +179,8 @@ def controller(name, cls, cv):
         "LevelSelectionPanelPassengerMode": cv + "/LevelSelectionPanelPassengerMode",
         "Levelselectionpanelschoolbus": cv + "/Levelselectionpanelschoolbus", "quit_panel": cv + "/quit_panel",
         "setting_panel": cv + "/setting_panel", "ambuLevels": cv + "/ambuLevels", "isBusSelectionActive": True,
-        "geragePanel": cv + "/geragePanel", "buses": ["/Garage/Turntable/Bus%d" % i for i in range(8)],
-        "wings": ["/Garage/Turntable/Bus3/WingLeft", "/Garage/Turntable/Bus3/WingRight"],
+        "geragePanel": cv + "/geragePanel", "buses": ["/Garage/Turntable/Bus%d" % i for i in range(table.BUS_COUNT)],
+        "wings": ["/Garage/Turntable/Bus%d/%s" % (table.SCHOOL.bought_bus, w) for w in ("WingLeft", "WingRight")],
         "busesPrice": PRICES, "mainCAm": "/MenuCamera", "Nbutton": cv + "/geragePanel/Next",
         "Pbutton": cv + "/geragePanel/Prev", "Scorepoint": cv + "/Mainmenupanel/Coins",
         "buyy2": cv + "/Mainmenupanel/Buy2",
@@ -246,7 +243,8 @@ def build(scene_name, theme_component):
             mesh("RightWall", "box", "Wall", pos=(15, 5, 0), scale=(0.2, 10, 30)),
             obj("Turntable", tag="Player", children=[mesh("Plate", "cylinder", "Turntable", pos=(0, 0.02, 0),
                                                             scale=(13, 0.05, 13))]
-                + [garage_bus(i, active=(i == 7)) for i in range(8)]),
+                # The menu's controller switches every bus off but the last, which shows at the start.
+                + [garage_bus(i, active=(i == table.BUS_COUNT - 1)) for i in range(table.BUS_COUNT)]),
         ]),
         normal_decor, festive_decor,
         controller("MenuNormal", "MenuManager", "/Canvas"),

@@ -1,0 +1,1 @@
+#include "state/A.hpp"
