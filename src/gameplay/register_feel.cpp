@@ -1,3 +1,4 @@
+#include "gameplay/BusDoors.hpp"
 #include "gameplay/BusSignals.hpp"
 #include "gameplay/BusSounds.hpp"
 #include "gameplay/CrashFeedback.hpp"
@@ -24,6 +25,12 @@ void registerFeel(bg::Registry& reg) {
       .field("lastImpulse", &CrashFeedback::lastImpulse)
       .field("lastWasCrash", &CrashFeedback::lastWasCrash)
       .staticField("crashes", &CrashFeedback::crashes);
+  ClassBuilder<BusDoors>(reg, "BusDoors")
+      .field("leaf", &BusDoors::leaf)
+      .field("pickUpView", &BusDoors::pickUpView)
+      .field("openOffset", &BusDoors::openOffset)
+      .field("openSeconds", &BusDoors::openSeconds)
+      .field("openness", &BusDoors::openness);
   ClassBuilder<Minimap>(reg, "Minimap")
       .field("targetTag", &Minimap::targetTag)
       .field("streetMaterial", &Minimap::streetMaterial)

@@ -20,6 +20,7 @@ BUS_MATERIALS = {
     "Headlight": {"color": [1.0, 0.96, 0.82, 1], "unlit": True},
     "BrakeLight": {"color": [0.95, 0.08, 0.06, 1], "unlit": True},
     "Indicator": {"color": [1.0, 0.62, 0.05, 1], "unlit": True},
+    "DoorGlass": {"color": [0.12, 0.2, 0.28, 1]},
     "Destination": {"color": [1, 1, 1, 1], "texture": "destination", "unlit": True},
 }
 

@@ -208,12 +208,15 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("BusSounds"),
         comp("BusSignals", leftLamps="./IndicatorLeft", rightLamps="./IndicatorRight"),
         comp("CrashFeedback"),
+        comp("BusDoors", leaf="./DoorLeaf", pickUpView="./PassengerCam"),
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
     ]
     return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
                children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts
-               + [indicator_lamps(-1), indicator_lamps(1)])
+               + [indicator_lamps(-1), indicator_lamps(1),
+                  # The passenger door on the kerb side, ahead of the front wheels; it slides back to open.
+                  mesh("DoorLeaf", "box", "DoorGlass", pos=(1.275, 1.55, 4.55), scale=(0.04, 2.0, 1.1))])
 
 
 def figure(shirt, head):
