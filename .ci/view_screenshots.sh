@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of each camera view (chase, close chase, driver's seat with its dashboard dial,
-# top-down) on training level 0 driven by the city bus, chosen with the camera key as a player
+# Screenshots of each camera view (chase, close chase, driver's seat with its dashboard dial and
+# side mirrors, top-down) on training level 0 driven by the city bus, chosen with the camera key as a player
 # does, and of the corner minimap. Saves PNGs in the folder given as $1 and checks each.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
@@ -38,5 +38,6 @@ check="$build/tests/render/bg_check_screenshot"
 for v in chase close driver top; do
   "$check" "$out/$v.png" "colours>=2000" 200,115=27,41,35~18 111,205=255,255,255~10
 done
-# Driver's seat: the dashboard dial's dark face left of the start button.
-"$check" "$out/driver.png" 384,600=22,22,26~20
+# Driver's seat: the dashboard dial's dark face left of the start button, and the rims of the two
+# side mirrors high on each side of the windscreen.
+"$check" "$out/driver.png" 384,600=22,22,26~20 231,176=13,13,15~12 1063,176=13,13,15~12

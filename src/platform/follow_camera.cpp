@@ -119,7 +119,10 @@ void FollowCamera::lateUpdate() {
 
   const Object* target = e.findWithTag(targetTag);
   // Without a target (the bus switched off for a staged scene) the camera holds its last view.
-  if (!target) return;
+  if (!target) {
+    placeMirrors(nullptr, Vec3(0), Vec3(0, 0, 1), Vec3(1, 0, 0), false);
+    return;
+  }
   const Vec3 at = target->position();
   Vec3 ahead = target->forward();
   ahead.y = 0;
@@ -128,6 +131,7 @@ void FollowCamera::lateUpdate() {
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
   const std::string v = view();
+  placeMirrors(target, at, ahead, side, v == "driver");
   Vec3 place, lookAtPoint = look, up(0, 1, 0);
   if (v == "driver") {
     // Inside the cab: nothing of the world lies between the seat and the bus's own middle.
@@ -156,6 +160,19 @@ void FollowCamera::lateUpdate() {
   }
   object().setPosition(place);
   object().lookAt(lookAtPoint, up);
+}
+
+void FollowCamera::placeMirrors(const Object* target, const Vec3& at, const Vec3& ahead, const Vec3& side, bool shown) {
+  for (int s : {-1, 1}) {
+    Object* m = (s < 0 ? leftMirror : rightMirror).get();
+    if (!m) continue;
+    if (m->activeSelf() != shown) m->setActive(shown);
+    if (!shown || !target) continue;
+    // Out past the cab's corner, looking back along the bus's flank and a little outward.
+    const Vec3 place = at + side * (mirrorPoint.x * static_cast<float>(s)) + Vec3(0, mirrorPoint.y, 0) + ahead * mirrorPoint.z;
+    m->setPosition(place);
+    m->lookAt(place - ahead * 20.0f + side * (2.2f * static_cast<float>(s)) - Vec3(0, 1.2f, 0), Vec3(0, 1, 0));
+  }
 }
 
 void FollowCamera::onGui() {
@@ -205,6 +222,20 @@ void FollowCamera::onGui() {
   style.fontSize = 20;
   style.textColor = Color(1.0f, 0.95f, 0.7f, 1.0f);
   engine().gui().label(Rect{c.x - 60, c.y + 2, 120, 28}, text, style);
+  // A dark rim round each mirror's glass.
+  for (const ObjRef* r : {&leftMirror, &rightMirror}) {
+    const Object* m = r->get();
+    const Camera* mc = m ? m->getComponent<Camera>() : nullptr;
+    if (!mc || !m->activeInHierarchy()) continue;
+    const glm::vec4 vp = mc->viewport;
+    const float x0 = vp.x * w, y0 = vp.y * h, x1 = (vp.x + vp.z) * w, y1 = (vp.y + vp.w) * h;
+    OverlayShape rim;
+    rim.kind = OverlayShape::Line;
+    rim.width = 4.0f;
+    rim.color = Color(0.05f, 0.05f, 0.06f, 1.0f);
+    rim.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    out.add(rim);
+  }
 }
 
 }  // namespace bg

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine.hpp"
+#include "platform/ref.hpp"
 
 namespace bg {
 
@@ -18,6 +19,9 @@ public:
   Vec3 seat{0, 2.3f, 5.7f};  // the driver's eye in the target's frame: just past the windscreen, which is opaque
   float topHeight = 42.0f;    // the top-down view's height above the target
   bool shaking = false;       // a shake is running (set by the camera)
+  /// Inset cameras shown as side mirrors in the driver's seat (switched on only there).
+  ObjRef leftMirror, rightMirror;
+  Vec3 mirrorPoint{1.45f, 2.35f, 5.3f};  // the right mirror in the target's frame (the left one at -x)
   void lateUpdate() override;
   void onGui() override;
 
@@ -36,6 +40,7 @@ public:
   static void shakeAll(float strength);
 
 private:
+  void placeMirrors(const Object* target, const Vec3& at, const Vec3& ahead, const Vec3& side, bool shown);
   double shakeUntil_ = 0.0;
   float shakeStrength_ = 0.0f;
   double shakeSeen_ = -1.0;  // when the last shake this camera took up was asked for

@@ -18,7 +18,10 @@ void registerCoreComponents(Registry& reg) {
       .field("lookHeight", &FollowCamera::lookHeight)
       .field("seat", &FollowCamera::seat)
       .field("topHeight", &FollowCamera::topHeight)
-      .field("shaking", &FollowCamera::shaking);
+      .field("shaking", &FollowCamera::shaking)
+      .field("leftMirror", &FollowCamera::leftMirror)
+      .field("rightMirror", &FollowCamera::rightMirror)
+      .field("mirrorPoint", &FollowCamera::mirrorPoint);
 }
 
 }  // namespace bg

@@ -13,7 +13,10 @@ void registerRenderComponents(Registry& reg) {
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)
-      .field("background", &Camera::background);
+      .field("background", &Camera::background)
+      .field("inset", &Camera::inset)
+      .field("viewport", &Camera::viewport)
+      .field("mirrored", &Camera::mirrored);
   ClassBuilder<Light>(reg, "Light", true).field("color", &Light::color).field("intensity", &Light::intensity);
 }
 

@@ -24,7 +24,7 @@ Camera* Camera::main() {
 Camera* activeCamera(const Engine& engine) {
   Camera* best = nullptr;
   for (Camera* c : engine.liveObjectsOfType<Camera>())
-    if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
+    if (!c->inset && c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
   return best;
 }
 

@@ -812,10 +812,18 @@ def build(first_run):
     relay = manager_relay if first_run else fade_relay
     objects = []
     # The world camera is the scene's main camera: the pick-up sequence hands the view back to it.
+    mirrors = dict(leftMirror="/Mirrors/Left", rightMirror="/Mirrors/Right")
     objects.append(obj("WorldCamera", tag="MainCamera", pos=(3100.0, GROUND + 8, 3380.0),
-                       comps=[comp("Camera", depth=-1.0), comp("FollowCamera")]))
+                       comps=[comp("Camera", depth=-1.0), comp("FollowCamera", **mirrors)]))
     objects.append(obj("BusCamera", pos=(3100.0, GROUND + 8, 3380.0),
-                       comps=[comp("Camera", depth=0.0), comp("FollowCamera")]))
+                       comps=[comp("Camera", depth=0.0), comp("FollowCamera", **mirrors)]))
+    # The driver's side mirrors: insets high on each side of the windscreen, under the hint strip,
+    # clear of the minimap, the pause button and the ads; the follow cameras switch them on.
+    objects.append(obj("Mirrors", children=[
+        obj("Left", active=False, comps=[comp("Camera", depth=20.0, fieldOfView=38.0, inset=True, mirrored=True,
+                                              viewport=[0.18, 0.18, 0.15, 0.13])]),
+        obj("Right", active=False, comps=[comp("Camera", depth=20.0, fieldOfView=38.0, inset=True, mirrored=True,
+                                               viewport=[0.83, 0.18, 0.15, 0.13])])]))
     objects.append(obj("Sun", rot=(50, 30, 0), comps=[comp("Light", intensity=1.0)]))
     wings = ["/Buses/Bus%d/%s" % (SCHOOL.bought_bus, w) for w in ("WingLeft", "WingRight")]
     tweak = [comp("BusTweaking", MeshRenderer=wings,
