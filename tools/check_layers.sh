@@ -44,7 +44,12 @@ for dir in "${folders[@]}"; do
       for to in "${folders[@]}"; do
         if [[ " ${line#*:} " =~ [[:space:]]bg_${to}[[:space:]\)] ]]; then depend "$dir" "$to" "$cm:$num links bg_$to"; fi
       done
-    done < <(grep -nE "target_link_libraries\([[:space:]]*bg_$dir([[:space:]]|\))" "$cm")
+    done < <(awk -v target="bg_$dir" '
+      # Each target_link_libraries(bg_<folder> ...) call on one line, however it is wrapped, with
+      # the line it starts on; comments are left out.
+      { sub(/#.*/, "") }
+      !open && $0 ~ "target_link_libraries\\([[:space:]]*" target "([[:space:]]|\\)|$)" { open = 1; start = NR; text = "" }
+      open { text = text " " $0; if ($0 ~ /\)/) { print start ":" text; open = 0 } }' "$cm")
   fi
 done
 

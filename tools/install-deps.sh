@@ -10,7 +10,7 @@ packages=(
   libgl-dev libopengl-dev libgl1-mesa-dri libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libcli11-dev
+  libcli11-dev libtinygltf-dev
   libtomlplusplus-dev
   desktop-file-utils appstream help2man imagemagick dpkg-dev file
   xvfb xauth xdotool x11-utils

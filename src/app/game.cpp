@@ -12,6 +12,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/content_dir.hpp"
+#include "app/record.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
 #include "app/window_settings.hpp"
@@ -41,9 +42,11 @@ Game::Game(const Options& opts) : opts_(opts) {
   registerAll(registry());
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
+  setModelFolder(contentDir() + "/models");
 }
 
 Game::~Game() {
+  recorder_.reset();
   engine_.reset();
   backends_.owned.clear();
   installPrefs(nullptr);
@@ -193,14 +196,24 @@ int Game::runWindowed() {
     std::cerr << "busgame: " << error << " (try --headless)\n";
     return 1;
   }
+  // The last input is kept for bug reports; --record and F9 write the session down.
+  recorder_ = std::make_unique<SessionRecorder>(*engine_);
+  if (!logPath_.empty()) recorder_->enableBugReports(fs::path(logPath_).parent_path().string());
+  if (!opts_.record.empty()) recorder_->recordTo(opts_.record);
+  window.setRecorder(recorder_.get(), backends_.dataDir + "/recordings");
   int rc = 0;
-  if (!opts_.scenario.empty()) rc = playScenario();
-  else if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
+  if (!opts_.scenario.empty()) {
+    rc = playScenario();
+  } else {
+    recorder_->sessionStart(engine_->scenes().nameAt(0));
+    if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
+  }
   // After a scenario the window's frames step at the scenario's frame time, not the wall clock's:
   // what a screenshot shows must not depend on how fast the machine draws.
   std::optional<double> fixedStep;
   if (!opts_.scenario.empty()) fixedStep = scenarioFrameTime_;
   const int windowRc = window.run(opts_.frames, opts_.screenshot, fixedStep);
+  finishRecording();
   // A scenario's run is a test's: it leaves the player's settings alone.
   if (opts_.scenario.empty()) {
     std::string saveError;
@@ -256,11 +269,25 @@ int Game::runScenario() {
   std::string dataDir;
   if (!chooseDataDir(true, dataDir)) return 2;
   setUpServices(dataDir, true);
-  return playScenario();
+  if (!opts_.record.empty()) {
+    recorder_ = std::make_unique<SessionRecorder>(*engine_);
+    recorder_->recordTo(opts_.record);
+  }
+  const int rc = playScenario();
+  finishRecording();
+  return rc;
+}
+
+void Game::finishRecording() {
+  if (!recorder_) return;
+  const std::string path = recorder_->finish();
+  if (!path.empty()) std::cout << "busgame: the session is recorded in " << path << "\n";
+  else if (!opts_.record.empty()) std::cerr << "busgame: nothing was recorded to " << opts_.record << "\n";
 }
 
 int Game::playScenario() {
   ScenarioRunner runner(*engine_, [this](const std::string& scene) {
+    if (recorder_) recorder_->sessionStart(scene);
     std::string name = scene;
     // Test-only: a scene file path (relative to the scenario file) starts its own scene; it joins
     // the scene list under its name so that loads by that name (a restart) find it again.

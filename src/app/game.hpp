@@ -13,6 +13,8 @@
 
 namespace bg {
 
+class SessionRecorder;
+
 class Game {
 public:
   explicit Game(const Options& opts);
@@ -34,6 +36,7 @@ private:
   int runScenario();
   int runWindowed();
   int playScenario();
+  void finishRecording();
   int checkScenes();
   bool headlessRun() const;
   bool makeTempDataDir(std::string& dataDir);
@@ -47,6 +50,7 @@ private:
   std::unique_ptr<DataFolderLock> lock_;
   std::unique_ptr<PreferenceStore> prefs_;
   std::unique_ptr<SettingsService> settings_;
+  std::unique_ptr<SessionRecorder> recorder_;
   /// The frame time the last scenario ended with; the window's frames after it keep it.
   float scenarioFrameTime_ = 1.0f / 60.0f;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/record.hpp"
 #include "platform/app_services.hpp"
 #include "platform/audio.hpp"
 #include "platform/gl/gl_renderer.hpp"
@@ -147,10 +148,20 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   long frame = 0;
+  // Real frame times go to the engine in steps of 1/240 s (the rest carries over), as floats:
+  // a recording writes each one exactly, and a steady frame rate gives long runs of one value.
+  constexpr double kStep = 1.0 / 240.0;
+  double carry = 0;
   while (!frames || frame < *frames) {
     const auto now = Clock::now();
-    const double dt = fixedStep ? *fixedStep : std::chrono::duration<double>(now - last).count();
+    double dt = fixedStep ? *fixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
+    if (!fixedStep) {
+      const double steps = std::max(1.0, std::floor((dt + carry) / kStep));
+      carry = std::max(-kStep, dt + carry - steps * kStep);
+      dt = steps * kStep;
+    }
+    dt = static_cast<float>(dt);
     engine_.inputMap().setOnScreenControls(onScreenControlsWanted());
     testPad_.poll();
     const WindowRequests req = window_.poll(engine_.input());
@@ -165,6 +176,7 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     }
     applySettingsChanges();
     if (req.screenshot) screenshotRequested_ = true;
+    if (req.toggleRecording && recorder_) log(recorder_->toggle(recordFolder_));
     if (req.focusLost || req.focusGained)
       for (auto* m : engine_.modules())
         if (auto* audio = dynamic_cast<AudioDevice*>(m)) audio->setPaused(req.focusLost && !req.focusGained);
@@ -251,6 +263,7 @@ void WindowSession::endFrame(Engine& engine) {
       drawer_->drawTouchControls(engine.inputMap().layout(), engine.inputMap().touchReading());
     drawer_->drawSpeed(v->speedKmh(), w, h);
   }
+  if (recorder_ && recorder_->recording()) drawer_->drawRecordingDot(w, h);
   if (debugOverlay_) {
     const gl::RenderStats& st = renderer_->lastStats();
     char line[160];

@@ -24,6 +24,7 @@
 namespace bg {
 
 class ImguiDrawer;
+class SessionRecorder;
 
 /// Where F12 screenshots go: the XDG pictures folder (XDG_PICTURES_DIR, or its entry in
 /// user-dirs.dirs under configHome) when it exists, otherwise the data folder.
@@ -53,6 +54,12 @@ public:
   RenderQuality quality() const;
   /// Draw calls, instances and triangles of the last frame.
   const gl::RenderStats& renderStats() const;
+
+  /// The session recorder F9 toggles (and whose dot shows while it records); F9's files go to folder.
+  void setRecorder(SessionRecorder* recorder, std::string folder) {
+    recorder_ = recorder;
+    recordFolder_ = std::move(folder);
+  }
 
   /// Writes the frame being drawn to path at its end; false when it could not be written.
   void captureNextFrame(std::string path) { capturePath_ = std::move(path); }
@@ -85,6 +92,8 @@ private:
   float smoothedFrame_ = 1.0f / 60.0f;
   std::string qualityOption_;
   bool debugOverlay_ = false;
+  SessionRecorder* recorder_ = nullptr;
+  std::string recordFolder_;
   // With no kept choice, frames drawn at medium are timed once and the quality follows from them.
   bool measuring_ = false;
   int measureSkip_ = 0;

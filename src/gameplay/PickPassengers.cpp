@@ -86,6 +86,7 @@ void PickPassengers::delaykinematictrue() { rb->setKinematic(true); }
 void PickPassengers::PassengerCamera() {
   passsegerCam->object().setActive(true);
   m_Camera->object().setActive(false);
+  if (anim) anim->setBool("open", true);
   // Without a passenger the passenger view stays on and the drive stays off.
   const auto slot = slotOf(MenuChoice::currentLevelIndex);
   if (!slot) return;
@@ -119,6 +120,7 @@ void PickPassengers::Changecamera3() {
 void PickPassengers::MainCamera() {
   m_Camera->object().setActive(true);
   passsegerCam->object().setActive(false);
+  if (anim) anim->setBool("open", false);
 }
 
 void PickPassengers::Delay() {

@@ -1,9 +1,14 @@
 #include "platform/animator.hpp"
 
+#include <algorithm>
+
 namespace bg {
 
 void Animator::update() {
-  if (getBool("walk")) phase += engine().time().deltaTime();
+  const float dt = engine().time().deltaTime();
+  if (getBool("walk")) phase += dt;
+  const float step = transitionSeconds > 0 ? dt / transitionSeconds : 1.0f;
+  for (auto& [name, p] : params_) p.amount = std::clamp(p.amount + (p.on ? step : -step), 0.0f, 1.0f);
 }
 
 }  // namespace bg

@@ -1,5 +1,6 @@
 #pragma once
-// Animation controller with boolean parameters ("walk", "idle"); drives a simple pose when drawn.
+// Animation controller with boolean parameters ("walk", "idle", "open"); drives the pose of the
+// models under it when drawn.
 #include <map>
 #include <string>
 
@@ -9,17 +10,28 @@ namespace bg {
 
 class Animator : public Component {
 public:
-  void setBool(const std::string& name, bool value) { params_[name] = value; }
+  void setBool(const std::string& name, bool value) { params_[name].on = value; }
   bool getBool(const std::string& name) const {
     auto it = params_.find(name);
-    return it != params_.end() && it->second;
+    return it != params_.end() && it->second.on;
   }
+  /// How far a flag's clip has run, 0 (off) to 1 (on): it follows the flag over transitionSeconds
+  /// of game time while the animator is enabled, so a door swings instead of jumping.
+  float amount(const std::string& name) const {
+    auto it = params_.find(name);
+    return it != params_.end() ? it->second.amount : 0.0f;
+  }
+  float transitionSeconds = 0.8f;
   /// Seconds of animation played while enabled (the walk cycle's phase).
   float phase = 0.0f;
   void update() override;
 
 private:
-  std::map<std::string, bool> params_;
+  struct Param {
+    bool on = false;
+    float amount = 0.0f;
+  };
+  std::map<std::string, Param> params_;
 };
 
 }  // namespace bg

@@ -34,6 +34,8 @@ public:
   void simulateWriteFailure(bool on) override { simulated_ = on; }
   void reload() override;
 
+  /// Every value readable now, by key (a session recording starts from them).
+  const std::map<std::string, PrefValue, std::less<>>& values() const { return values_; }
   /// Values written but not stored yet.
   const PrefBatch& unsaved() const { return pending_; }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,14 @@ char g_logFile[kPathMax];
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kTailBytes = 8192;
 constexpr int kTailLines = 40;
+// The last input as a scenario, handed over ready-made (one pointer, so never half-replaced).
+struct Attachment {
+  const char* text;
+  std::size_t size;
+};
+Attachment g_attachments[2];
+std::atomic<const Attachment*> g_attachment{nullptr};
+int g_attachmentSlot = 0;
 
 void put(int fd, const char* text) {
   std::size_t left = std::strlen(text);
@@ -151,6 +160,33 @@ void onFatalSignal(int sig) {
     put(STDERR_FILENO, "; a report is in ");
     put(STDERR_FILENO, path);
     put(STDERR_FILENO, "\n");
+    if (const Attachment* a = g_attachment.load()) {
+      // crash-<time>.txt -> input-<time>.scen, in the same folder.
+      char scen[kPathMax + 64];
+      const std::size_t folderLen = static_cast<std::size_t>(p - path) - std::strlen(name);
+      std::memcpy(scen, path, folderLen);
+      char* q = scen + folderLen;
+      for (const char* s = "input-"; *s; ++s) *q++ = *s;
+      const std::size_t nameLen = std::strlen(name);
+      for (std::size_t i = 6; i + 4 < nameLen; ++i) *q++ = name[i];
+      for (const char* s = ".scen"; *s; ++s) *q++ = *s;
+      *q = '\0';
+      const int sfd = ::open(scen, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (sfd >= 0) {
+        std::size_t left = a->size;
+        const char* t = a->text;
+        while (left > 0) {
+          const ssize_t n = ::write(sfd, t, left);
+          if (n <= 0) break;
+          t += n;
+          left -= static_cast<std::size_t>(n);
+        }
+        ::close(sfd);
+        put(STDERR_FILENO, "busgame: the last input before the crash replays with: busgame --headless --scenario ");
+        put(STDERR_FILENO, scen);
+        put(STDERR_FILENO, "\n");
+      }
+    }
   } else {
     put(STDERR_FILENO, "busgame: crashed with ");
     put(STDERR_FILENO, signalName(sig));
@@ -170,6 +206,17 @@ void copyPath(char* dst, const std::string& src) {
 }
 
 }  // namespace
+
+void setCrashScenario(const char* text, std::size_t size) {
+  if (!text) {
+    g_attachment.store(nullptr);
+    return;
+  }
+  // Two slots: the one the handler may be reading is never the one being filled.
+  g_attachmentSlot ^= 1;
+  g_attachments[g_attachmentSlot] = Attachment{text, size};
+  g_attachment.store(&g_attachments[g_attachmentSlot]);
+}
 
 std::string crashReportName(long long unixSeconds) {
   char name[48];

@@ -66,10 +66,10 @@ void Input::beginFrame() {
   presses_.clear();
   releases_.clear();
   pointerEvents_.clear();
-  auto events = std::move(queue_);
+  applied_ = std::move(queue_);
   queue_ = std::move(later_);
   later_.clear();
-  for (auto& e : events) {
+  for (auto& e : applied_) {
     switch (e.kind) {
       case Kind::KeyDown:
         // Auto-repeat and a second source holding the same key are not new presses.

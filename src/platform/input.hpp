@@ -104,7 +104,7 @@ public:
   /// A key that another input stands for this frame (a controller's back button is the back key).
   void mapKey(const std::string& key, bool down, bool up, bool held);
 
-private:
+  /// A raw event as a source queued it (x holds an axis value).
   enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis };
   struct Event {
     Kind kind;
@@ -113,9 +113,13 @@ private:
     float x = 0, y = 0;
     Device device = Device::None;
   };
+  /// The raw events the last snapshot applied, in order: what a session recorder writes down.
+  const std::vector<Event>& applied() const { return applied_; }
+
+private:
   void push(Event e) { queue_.push_back(std::move(e)); }
 
-  std::vector<Event> queue_, later_;
+  std::vector<Event> queue_, later_, applied_;
   std::set<std::string> down_, held_, up_, realHeld_;
   std::set<std::string> buttonsDown_, buttonsHeld_, buttonsUp_;
   std::map<std::string, float> padAxes_;

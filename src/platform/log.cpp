@@ -14,6 +14,7 @@ Log& Log::get() {
 }
 
 void Log::write(std::string text) {
+  if (const Watcher w = watcher_.load()) w(text);
   std::lock_guard lock(mutex_);
   if (file_ || stderr_) pending_.push_back(text);
   if (keep_) memory_.push_back({next_, std::move(text)});

@@ -1,5 +1,6 @@
 #pragma once
 // The game log: exact texts, thread-safe, buffered; written to a file and optionally to stderr.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -44,8 +45,13 @@ public:
   void discardBefore(std::uint64_t before);
   std::uint64_t nextSeq() const;
   void clearMemory();
+  /// Called with every message as it is written, on the writing thread (a bug-report trigger:
+  /// it must be quick and thread-safe); nullptr for none.
+  using Watcher = void (*)(const std::string& text);
+  void setWatcher(Watcher w) { watcher_.store(w); }
 
 private:
+  std::atomic<Watcher> watcher_{nullptr};
   Log() = default;
   mutable std::mutex mutex_;
   std::vector<LogEntry> memory_;

@@ -84,6 +84,8 @@ void Object::invalidateWorld() const {
   if (worldDirty_) return;
   worldDirty_ = true;
   ++worldVersion_;
+  // A clean object has only clean parents, so no move above a watched object stops short of it.
+  if (poseWatched_) ++watchedMoves_;
   for (const auto& c : children_) c->invalidateWorld();
 }
 

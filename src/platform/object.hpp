@@ -111,6 +111,12 @@ public:
     refreshWorld();
     return worldVersion_;
   }
+  /// Marks the object as one whose moves are polled for (static colliders): from now on every change
+  /// of its world pose, by itself or a parent, bumps watchedPoseMoves(). Someone holding many such
+  /// objects then looks at them only after that count changed, instead of every step.
+  void watchPose() const { poseWatched_ = true; }
+  /// Grows with each world pose change of a watched object (in any engine).
+  static std::uint64_t watchedPoseMoves() { return watchedMoves_; }
   /// The local pose changed (every assignment to a local value calls it).
   void touchPose() {
     ++poseVersion_;
@@ -174,6 +180,8 @@ private:
   bool live_ = false;
   std::uint64_t poseVersion_ = 0;
   mutable bool worldDirty_ = true;
+  mutable bool poseWatched_ = false;
+  static inline std::uint64_t watchedMoves_ = 0;
   mutable std::uint64_t worldVersion_ = 0;
   mutable glm::mat4 world_{1.0f};
   mutable Vec3 worldPosition_{0, 0, 0};

@@ -35,7 +35,8 @@ void registerPhysicsComponents(Registry& reg) {
       .field("maxSteerDegrees", &VehicleController::maxSteerDegrees)
       .field("joystick", &VehicleController::joystick);
   ClassBuilder<VehicleAnimation>(reg, "VehicleAnimation", true)
-      .field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond);
+      .field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond)
+      .field("steerDegrees", &VehicleAnimation::steerDegrees);
   ClassBuilder<JoystickDrive>(reg, "JoystickDrive", true).field("characterSpeed", &JoystickDrive::characterSpeed);
   ClassBuilder<NavAgent>(reg, "NavAgent", true)
       .field("speed", &NavAgent::speed)

@@ -8,6 +8,10 @@ void registerRenderComponents(Registry& reg) {
       .field("mesh", &MeshRenderer::mesh)
       .field("material", &MeshRenderer::material)
       .field("visible", &MeshRenderer::sceneVisible);
+  ClassBuilder<ModelRenderer>(reg, "ModelRenderer", true)
+      .field("model", &ModelRenderer::model)
+      .field("materials", &ModelRenderer::materials)
+      .field("visible", &ModelRenderer::sceneVisible);
   ClassBuilder<Camera>(reg, "Camera", true)
       .field("depth", &Camera::depth)
       .field("fieldOfView", &Camera::fieldOfView)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <set>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -214,6 +217,69 @@ RenderSettings& renderSettings() {
 }
 
 MaterialRef findMaterial(const std::string& name) { return bg::engine().material(name); }
+
+namespace {
+struct ModelCatalog {
+  std::mutex lock;
+  std::string chosen;
+  std::string listedFolder;
+  bool listed = false;
+  std::set<std::string> names;
+};
+ModelCatalog& catalog() {
+  static ModelCatalog c;
+  return c;
+}
+}  // namespace
+
+void setModelFolder(const std::string& dir) {
+  std::lock_guard<std::mutex> g(catalog().lock);
+  catalog().chosen = dir;
+}
+
+std::string modelFolder() {
+  {
+    std::lock_guard<std::mutex> g(catalog().lock);
+    if (!catalog().chosen.empty()) return catalog().chosen;
+  }
+  const std::string& scenes = bg::engine().scenes().dir();
+  if (scenes.empty()) return {};
+  return (std::filesystem::path(scenes) / ".." / "models").lexically_normal().string();
+}
+
+bool modelExists(const std::string& name) {
+  const std::string folder = modelFolder();
+  ModelCatalog& c = catalog();
+  std::lock_guard<std::mutex> g(c.lock);
+  // One listing per folder: a scene with hundreds of models costs no file system calls each.
+  if (!c.listed || c.listedFolder != folder) {
+    c.names.clear();
+    std::error_code ec;
+    if (!folder.empty())
+      for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".glb") c.names.insert(e.path().stem().string());
+    c.listed = true;
+    c.listedFolder = folder;
+  }
+  return c.names.count(name) > 0;
+}
+
+void Codec<ModelName>::load(ModelName& v, const Json& j, FieldLoad&) {
+  if (!j.is_string()) throw FieldError("expected a model name");
+  const std::string name = j.get<std::string>();
+  if (!modelExists(name)) {
+    const std::string folder = modelFolder();
+    throw FieldError("unknown model " + name + " (no " + name + ".glb in " + (folder.empty() ? "the models folder" : folder) + ")");
+  }
+  v.name = name;
+}
+
+void Codec<ModelName>::set(ModelName& v, const Value& x) {
+  auto* s = std::get_if<std::string>(&x);
+  if (!s) throw FieldError("expected a model name");
+  if (!modelExists(*s)) throw FieldError("unknown model " + *s);
+  v.name = *s;
+}
 
 void Codec<MaterialRef>::load(MaterialRef& v, const Json& j, FieldLoad& ctx) {
   if (j.is_null()) {

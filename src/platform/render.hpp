@@ -49,6 +49,34 @@ public:
   bool sceneVisible = true;
 };
 
+/// A generated model's name (content/models/NAME.glb); a scene naming one that is not there is a
+/// scene-check error.
+struct ModelName {
+  std::string name;
+};
+
+/// Draws a generated model: a bus body, a wheel, a person, a car, a tree, a lamp, a stop. Parts
+/// whose material takes slot N in the model wear this renderer's N-th material (a livery, a
+/// shirt); the others keep the model's own. Parts animate from the nearest Animator on the object
+/// or above it: a clip named like one of its flags plays while the flag is on ("walk" loops at the
+/// Animator's phase, "open" runs forward to its end and back as the flag goes off). The window
+/// loads the file the first time it draws one; headless runs never read it.
+class ModelRenderer : public Component {
+public:
+  ModelName model;
+  List<MaterialRef> materials;
+  bool visible() const { return sceneVisible; }
+  void setVisible(bool on) { sceneVisible = on; }
+  bool sceneVisible = true;
+};
+
+/// Where the generated models are: set by the composition root (content/models); until then the
+/// folder next to the scene list's ("scenes/../models"), or none.
+void setModelFolder(const std::string& dir);
+std::string modelFolder();
+/// Whether the models folder holds NAME.glb (the folder is listed once per folder).
+bool modelExists(const std::string& name);
+
 /// A camera; the renderer draws from the active, enabled camera of highest depth.
 class Camera : public Component {
 public:
@@ -120,6 +148,8 @@ const std::vector<std::string>& textureNames();
 struct DrawItem {
   const std::string* mesh = nullptr;
   const Material* material = nullptr;
+  /// A model part wearing a scene's material: that material's colour, the part's own texture.
+  const Material* colorFrom = nullptr;
   glm::mat4 model{1.0f};
   Vec3 center{0.0f};
   float radius = 0.0f;
@@ -177,6 +207,13 @@ AdOverlayLayout layoutAdOverlay(const AdOverlayState& s, int w, int h);
 /// The composition root tells the window what the ad network shows; nothing shows by default.
 void setAdOverlaySource(std::function<AdOverlayState()> source);
 AdOverlayState currentAdOverlay();
+
+template <> struct Codec<ModelName> {
+  static const char* type() { return "model name"; }
+  static void load(ModelName& v, const Json& j, FieldLoad& ctx);
+  static Value get(const ModelName& v) { return v.name; }
+  static void set(ModelName& v, const Value& x);
+};
 
 template <> struct Codec<MaterialRef> {
   static const char* type() { return "material name"; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "platform/render.hpp"
@@ -155,10 +157,22 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, 
     error = "cannot open the scene file";
     return false;
   }
-  // Read at most one byte past the limit: a special file could be endless.
-  text.assign(maxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Read at most one byte past the limit: a special file could be endless. The buffer grows with
+  // what is read, starting from the file's size, so a small scene does not clear the whole limit.
+  const std::size_t want = maxBytes + 1;
+  const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+  std::size_t chunk = std::min<std::size_t>(want, ec || size == 0 ? 64u << 10 : static_cast<std::size_t>(size) + 1);
+  text.clear();
+  while (text.size() < want) {
+    const std::size_t at = text.size();
+    const std::size_t n = std::min(chunk, want - at);
+    text.resize(at + n);
+    in.read(text.data() + at, static_cast<std::streamsize>(n));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    text.resize(at + got);
+    if (got < n) break;
+    chunk = std::max(chunk, text.size());
+  }
   if (text.size() > maxBytes) {
     error = "the file is larger than the limit of " + sizeText(maxBytes) + " bytes";
     return false;
@@ -225,13 +239,46 @@ void SceneLoader::limit(const Ptr& ptr, const std::string& msg) {
   throw LimitReached{};
 }
 
+namespace {
+
+// The same scenes load again and again (every level loads its scene afresh, the menu comes back
+// after each): a file whose text is unchanged since one of the last loads is not parsed again.
+std::shared_ptr<const Json> parsedScene(const std::string& file, std::string text, int maxNesting) {
+  struct Entry {
+    std::string file;
+    std::string text;
+    int maxNesting;
+    std::shared_ptr<const Json> doc;
+  };
+  constexpr std::size_t kKept = 4;
+  static std::mutex mutex;
+  static std::vector<Entry> recent;  // the most recent last
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+      if (it->file == file && it->maxNesting == maxNesting && it->text == text) {
+        Entry e = std::move(*it);
+        recent.erase(it);
+        recent.push_back(std::move(e));
+        return recent.back().doc;
+      }
+  }
+  auto doc = std::make_shared<const Json>(parseSceneJson(text, file, maxNesting));
+  std::lock_guard lock(mutex);
+  std::erase_if(recent, [&](const Entry& e) { return e.file == file; });
+  recent.push_back({file, std::move(text), maxNesting, doc});
+  if (recent.size() > kKept) recent.erase(recent.begin());
+  return doc;
+}
+
+}  // namespace
+
 LoadedScene SceneLoader::loadFile(const std::string& file) {
   file_ = file;
   std::string text, error;
   if (!readFile(file, limits_.maxFileBytes, text, error)) throw SceneLoadError({{file, "", error}});
-  Json doc = parseSceneJson(text, file, limits_.maxNesting);
-  text = std::string();
-  return loadJson(doc, file);
+  const std::shared_ptr<const Json> doc = parsedScene(file, std::move(text), limits_.maxNesting);
+  return loadJson(*doc, file);
 }
 
 void SceneLoader::loadTemplateFiles(const Json& doc) {

@@ -26,8 +26,6 @@ UIElement* controlOn(const Object& o) {
   return nullptr;
 }
 
-bool reachable(const Engine& engine, const UIElement& el) { return uiReachable(engine, el.object()); }
-
 bool anyDown(const Input& in, std::initializer_list<const char*> keys, std::initializer_list<const char*> buttons = {}) {
   for (const char* k : keys)
     if (in.keyDown(k)) return true;
@@ -54,24 +52,57 @@ constexpr float kSliderStep = 0.1f;  // of the slider's range per key press
 }  // namespace
 
 std::vector<UIElement*> uiFocusable(const Engine& engine) {
-  std::vector<UIElement*> out;
-  for (UIElement* el : uiDrawOrder(engine)) {
-    UIElement* c = controlOn(el->object());
-    if (c == el && reachable(engine, *el)) out.push_back(el);
+  // Runs every frame: each rectangle is worked out once here, where asking uiReachable of every
+  // control would hit-test the whole draw order again per control. The answer is the same: a
+  // control counts when a press at its centre would reach it.
+  const std::vector<UIElement*>& order = uiDrawOrder(engine);
+  struct Target {
+    UIElement* el;
+    Rect rect;
+  };
+  std::vector<Target> targets;
+  for (UIElement* el : order)
+    if (el->raycastTarget) targets.push_back({el, el->screenRect()});
+  const AdOverlayLayout ads = layoutAdOverlay(currentAdOverlay(), engine.screenWidth(), engine.screenHeight());
+  const float W = static_cast<float>(engine.screenWidth()), H = static_cast<float>(engine.screenHeight());
+  auto reaches = [&](const Object& o, float x, float y) {
+    if (x < 0 || y < 0 || x >= W || y >= H) return false;
+    if (ads.interstitial.contains(x, y) || ads.topBanner.contains(x, y) || ads.rectangle.contains(x, y)) return false;
+    if (engine.inputMap().takesPress(x, y)) return false;
+    const UIElement* hit = nullptr;
+    for (const Target& t : targets)
+      if (t.rect.contains(x, y)) hit = t.el;
+    for (const Object* p = hit ? &hit->object() : nullptr; p; p = p->parent())
+      if (p == &o) return true;
+    return false;
+  };
+
+  struct Found {
+    UIElement* el;
+    Centre c;
+    float h;
+  };
+  std::vector<Found> out;
+  for (UIElement* el : order) {
+    const Object& o = el->object();
+    if (controlOn(o) != el || !o.activeInHierarchy()) continue;
+    float x = 0, y = 0;
+    if (!uiCentre(o, x, y) || !reaches(o, x, y)) continue;
+    const Rect r = el->screenRect();
+    out.push_back({el, Centre{r.x + r.w / 2, r.y + r.h / 2}, r.h});
   }
-  std::stable_sort(out.begin(), out.end(), [](const UIElement* a, const UIElement* b) {
-    return centreOf(*a).y < centreOf(*b).y;
-  });
+  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) { return a.c.y < b.c.y; });
   // Rows: controls whose centres lie within half the smaller height of the row's first one.
   std::vector<UIElement*> sorted;
+  sorted.reserve(out.size());
   for (std::size_t i = 0; i < out.size();) {
-    const float y0 = centreOf(*out[i]).y;
-    const float tol = out[i]->screenRect().h / 2;
+    const float y0 = out[i].c.y;
+    const float tol = out[i].h / 2;
     std::size_t j = i + 1;
-    while (j < out.size() && centreOf(*out[j]).y - y0 <= std::max(tol, 1.0f)) ++j;
+    while (j < out.size() && out[j].c.y - y0 <= std::max(tol, 1.0f)) ++j;
     std::stable_sort(out.begin() + static_cast<long>(i), out.begin() + static_cast<long>(j),
-                     [](const UIElement* a, const UIElement* b) { return centreOf(*a).x < centreOf(*b).x; });
-    sorted.insert(sorted.end(), out.begin() + static_cast<long>(i), out.begin() + static_cast<long>(j));
+                     [](const Found& a, const Found& b) { return a.c.x < b.c.x; });
+    for (std::size_t k = i; k < j; ++k) sorted.push_back(out[k].el);
     i = j;
   }
   return sorted;

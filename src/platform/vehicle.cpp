@@ -1,5 +1,8 @@
 #include "platform/vehicle.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bg {
 
 LiveSet<VehicleController>& VehicleController::live() {
@@ -40,6 +43,7 @@ JoystickDrive* VehicleController::findJoystick() const {
 void VehicleAnimation::awake() {
   controller_ = searchController(object());
   hadController_ = controller_.valid();
+  rest_ = object().localRotation.get();
 }
 
 void VehicleAnimation::update() {
@@ -51,7 +55,17 @@ void VehicleAnimation::update() {
     hadController_ = vc != nullptr;
   }
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
-  object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * engine().time().deltaTime(), 0, 0));
+  const float dt = engine().time().deltaTime();
+  if (steerDegrees <= 0) {
+    object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * dt, 0, 0));
+    return;
+  }
+  // Steered wheels follow the steering at a wheel's pace rather than snapping with a key.
+  const float target = vc ? std::clamp(vc->appliedSteer(), -1.0f, 1.0f) * steerDegrees : 0.0f;
+  const float step = 150.0f * dt;
+  steer_ += std::clamp(target - steer_, -step, step);
+  spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
+  object().localRotation = glm::normalize(rest_ * eulerToQuat(Vec3(0, steer_, 0)) * eulerToQuat(Vec3(spin_, 0, 0)));
 }
 
 }  // namespace bg

@@ -49,16 +49,21 @@ private:
   mutable const Object* joystickFoundFrom_ = nullptr;  // the joystick field's object when it was found
 };
 
-/// Spins wheels and the engine fan; the level manager enables them when driving starts.
+/// Spins wheels and the engine fan; the level manager enables them when driving starts. A front
+/// wheel (steerDegrees above 0) also turns about its upright toward the controller's steering.
 class VehicleAnimation : public Component {
 public:
   float spinDegreesPerSecond = 720.0f;
+  /// The wheel's angle at full lock; 0 for a wheel that does not steer.
+  float steerDegrees = 0.0f;
   void awake() override;
   void update() override;
 
 private:
   Ref<VehicleController> controller_;  // found when the object wakes
   bool hadController_ = false;
+  Quat rest_{1, 0, 0, 0};  // the pose the scene gave it
+  float spin_ = 0.0f, steer_ = 0.0f;
 };
 
 /// The on-screen joystick package's drive: while enabled it hands the drive axes to the

@@ -47,6 +47,8 @@ TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
     dup2(err[1], STDERR_FILENO);
     close(err[0]);
     bg::installCrashHandler(tmp.str(), log.string());
+    static const std::string lastInput = "seed 1\nstart MainMenu\nkey-down Up\nframes 30\n";
+    bg::setCrashScenario(lastInput.data(), lastInput.size());
     // A page that may not be touched: a real fault, which the sanitizers' null check cannot
     // catch first.
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -81,4 +83,10 @@ TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
   EXPECT_NE(tail.find("log line 100\n"), std::string::npos);
   EXPECT_NE(tail.find("log line 61\n"), std::string::npos);
   EXPECT_EQ(tail.find("log line 60\n"), std::string::npos) << tail;
+
+  // The last input beside it, as a scenario with the report's time, and the message says where.
+  const std::string stamp = report.filename().string().substr(6, 15);
+  const fs::path input = tmp.path() / ("input-" + stamp + ".scen");
+  EXPECT_EQ(readAll(input), "seed 1\nstart MainMenu\nkey-down Up\nframes 30\n");
+  EXPECT_NE(said.find("busgame --headless --scenario " + input.string()), std::string::npos) << said;
 }

@@ -1,5 +1,5 @@
-"""Bus models: a body of primitives with each mode's livery."""
-from common import obj, mesh
+"""Buses: the generated bus model in each mode's livery, on wheels that turn."""
+from common import obj, mesh, model
 import table
 
 # Materials every scene with buses declares.
@@ -38,31 +38,23 @@ LIVERY = [
 
 
 def body_parts(index, wheel_components=None):
-    """The visible parts of bus `index`, centred on its origin at road level (length along +z)."""
+    """The visible parts of bus `index`, centred on its origin at road level (length along +z): the
+    modelled body in the mode's livery, and four wheels that turn (the front pair steers)."""
     body, stripe, roof = LIVERY[index]
-    parts = [
-        mesh("Body", "box", body, pos=(0, 1.75, 0), scale=(2.5, 2.5, 11.0)),
-        mesh("Stripe", "box", stripe, pos=(0, 1.3, 0), scale=(2.52, 0.35, 11.02)),
-        mesh("Roof", "box", roof, pos=(0, 3.05, 0), scale=(2.3, 0.12, 10.6)),
-        mesh("Windscreen", "box", "Glass", pos=(0, 2.3, 5.51), scale=(2.2, 1.1, 0.02)),
-        mesh("WindowsLeft", "box", "Glass", pos=(-1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
-        mesh("WindowsRight", "box", "Glass", pos=(1.26, 2.35, -0.3), scale=(0.02, 0.9, 9.0)),
-        mesh("Destination", "box", "Destination", pos=(0, 2.7, 5.53), scale=(1.9, 0.28, 0.02)),
-        mesh("HeadlightL", "box", "Headlight", pos=(-0.9, 0.85, 5.51), scale=(0.5, 0.28, 0.03)),
-        mesh("HeadlightR", "box", "Headlight", pos=(0.9, 0.85, 5.51), scale=(0.5, 0.28, 0.03)),
-        mesh("BrakeLightL", "box", "BrakeLight", pos=(-1.0, 0.95, -5.51), scale=(0.35, 0.4, 0.03)),
-        mesh("BrakeLightR", "box", "BrakeLight", pos=(1.0, 0.95, -5.51), scale=(0.35, 0.4, 0.03)),
-    ]
+    parts = [model("Body", "bus", [body, stripe, roof])]
     wheels = []
     for i, (x, z) in enumerate([(-1.15, 3.6), (1.15, 3.6), (-1.15, -3.6), (1.15, -3.6)]):
-        wheels.append(obj("Wheel%d" % i, pos=(x, 0.55, z), rot=(0, 0, 90),
-                          comps=[{"class": "MeshRenderer", "fields": {"mesh": "cylinder", "material": "Tyre"}}]
-                          + (wheel_components or []),
-                          scale=(1.1, 0.4, 1.1)))
+        comps = [dict(c) for c in (wheel_components or [])]
+        if i < 2:
+            for c in comps:
+                if c["class"] == "VehicleAnimation":
+                    c["fields"] = dict(c.get("fields", {}), steerDegrees=30.0)
+        # The model's axle lies along x and it has a rim on both faces.
+        wheels.append(model("Wheel%d" % i, "wheel", ["Tyre"], pos=(x, 0.55, z), comps=comps))
     parts += wheels
     if index in table.AMBULANCE.buses:
-        parts.append(mesh("Cross", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(0.4, 0.05, 1.6)))
-        parts.append(mesh("CrossBar", "box", "AmbulanceRed", pos=(0, 3.15, 0), scale=(1.6, 0.05, 0.4)))
+        parts.append(mesh("Cross", "box", "AmbulanceRed", pos=(0, 3.2, 0), scale=(0.4, 0.05, 1.6)))
+        parts.append(mesh("CrossBar", "box", "AmbulanceRed", pos=(0, 3.2, 0), scale=(1.6, 0.05, 0.4)))
     return parts
 
 

@@ -45,6 +45,21 @@ def mesh(name, shape, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None, **kw):
     return obj(name, pos=pos, scale=scale, rot=rot, comps=[comp("MeshRenderer", mesh=shape, material=material)], **kw)
 
 
+def model(name, model_name, materials=(), pos=(0, 0, 0), rot=None, scale=None, comps=None, **kw):
+    """An object drawing a generated model (content/models/MODEL.glb, from tools/gen_models); the
+    materials fill the model's slots in order (a livery, a shirt)."""
+    fields = {"model": model_name}
+    if materials:
+        fields["materials"] = list(materials)
+    return obj(name, pos=pos, rot=rot, scale=scale, comps=[comp("ModelRenderer", **fields)] + (comps or []), **kw)
+
+
+def person(name="Figure", shirt="ShirtA", skin="Skin", trousers=None, **kw):
+    """A person 1.78 m tall standing on the object's origin, facing +z; walks while an Animator
+    above it has "walk" on."""
+    return model(name, "person", [shirt, skin] + ([trousers] if trousers else []), **kw)
+
+
 # ----- UI ---------------------------------------------------------------------------------------
 
 def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(200, 60), pivot=(0.5, 0.5)):

@@ -14,7 +14,7 @@ import math
 import common
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
-from common import plated
+from common import plated, person
 import table
 from table import TRAINING, SCHOOL, AMBULANCE, PASSENGER, LEVEL_COUNT, BUS_COUNT
 
@@ -189,7 +189,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         mesh("Shaft", "box", "Arrow", pos=(0, 0, 0.3), scale=(0.35, 0.2, 1.6)),
         mesh("Head", "box", "Arrow", pos=(0, 0, 1.2), rot=(0, 45, 0), scale=(0.7, 0.2, 0.7))])
     hand_over = obj("HandOver", children=[
-        obj("Nurse", active=False, pos=(3.2, 0, 1.0), children=figure("Nurse", "Nurse")),
+        obj("Nurse", active=False, pos=(3.2, 0, 1.0), children=figure("Nurse", "Skin")),
         obj("Passenger", active=False, pos=(3.2, 0, -1.5), children=figure("ShirtA", "Skin")),
         obj("Beacon", children=[mesh("Light", "box", "GlowParent", pos=(0, 3.2, 4.6), scale=(1.6, 0.2, 0.3))]),
     ])
@@ -205,6 +205,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("JoystickDrive"),
         comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
         comp("Buscollider"),
+        comp("Animator"),  # the doors: open while the passenger boards
         comp("BusSounds"),
         comp("BusSignals", leftLamps="./IndicatorLeft", rightLamps="./IndicatorRight"),
         comp("CrashFeedback"),
@@ -220,8 +221,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
 
 
 def figure(shirt, head):
-    return [mesh("Body", "capsule", shirt, pos=(0, 0.9, 0), scale=(0.5, 0.9, 0.35)),
-            mesh("Head", "sphere", head, pos=(0, 1.95, 0), scale=(0.35, 0.35, 0.35))]
+    return [person("Figure", shirt, head)]
 
 
 # ----- level content -----------------------------------------------------------------------------
@@ -283,8 +283,8 @@ def stop_content(L, plan):
                 comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")]),
             obj("Shelter", pos=at(along(s, h, d - 10, 10.0), GROUND), rot=(0, h, 0),
                 comps=[solid(1.8, 2.7, 4.5, (0, 1.35, 0))], children=[
-                mesh("Roof", "box", "Shelter", pos=(0, 2.6, 0), scale=(1.8, 0.15, 4.5)),
-                mesh("Back", "box", "Window", pos=(0.8, 1.3, 0), scale=(0.1, 2.5, 4.5))])]
+                # The model opens toward its +x; the road lies on this object's -x side.
+                common.model("Model", "stop", ["Shelter"], rot=(0, 180, 0))])]
     slot = SLOT[L]
     shirts = ["ShirtA", "ShirtB"]
     passengers = []
@@ -675,6 +675,15 @@ def scenery():
         roads.append(obj("Road" + name, pos=at(mid, GROUND + 0.01 + 0.002 * (len(roads) % 8)), rot=(0, h, 0), children=[
             mesh("Asphalt", "box", "Road", scale=(12.0, 0.02, n)),
             mesh("Line", "box", "RoadLine", pos=(0, 0.015, 0), scale=(0.25, 0.02, n))]))
+    # Street lamps along every road, on alternate sides, their heads reaching over the kerb; they
+    # stand on the verge beyond the road's edge and take no collider.
+    lamps = []
+    for s_, h, n, name in segs:
+        for k, d in enumerate(range(20, int(n) - 10, 70)):
+            side = 7.2 if k % 2 == 0 else -7.2
+            lamps.append(common.model("Lamp%s_%d" % (name, k), "lamp", pos=at(along(s_, h, d, side), GROUND),
+                                      rot=(0, h + (180 if side > 0 else 0), 0)))
+    roads.append(obj("Lamps", children=lamps))
     # The box mesh is a unit cube: a child carries the ground's visible size, the collider its own.
     grounds = [obj(n, pos=(c[0], GROUND - 0.5, c[1]), comps=[comp("BoxCollider", size=[w, 1.0, d])],
                    children=[mesh("Surface", "box", "Grass", scale=(w, 1, d))])
@@ -710,8 +719,7 @@ def scenery():
                                     minDist=2.0, speed=8.0, rand=True),
                                comp("Rigidbody", isKinematic=True, useGravity=False),
                                comp("BoxCollider", size=[1.9, 1.8, 4.2], center=[0, 1.0, 0])],
-                        children=[mesh("Body", "box", "CarRed" if i % 2 else "CarBlue", pos=(0, 0.8, 0), scale=(1.9, 1.0, 4.2)),
-                                  mesh("Cabin", "box", "Glass", pos=(0, 1.6, -0.3), scale=(1.7, 0.7, 2.2))]))
+                        children=[common.model("Model", "car", ["CarRed" if i % 2 else "CarBlue"])]))
     # A sign whose probe clears a loose cardboard box in a yard off the roads.
     yard = (3150.0, 3470.0)
     extras = [
@@ -747,8 +755,7 @@ def festive():
 
 def templates():
     tree = {"name": "Tree", "components": [solid(0.6, 3.0, 0.6, (0, 1.5, 0))], "children": [
-        mesh("Trunk", "cylinder", "Trunk", pos=(0, 1.5, 0), scale=(0.5, 1.5, 0.5)),
-        mesh("Crown", "sphere", "Leaves", pos=(0, 4.2, 0), scale=(3.5, 3.5, 3.5))]}
+        common.model("Model", "tree", ["Leaves", "Trunk"])]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
         comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [

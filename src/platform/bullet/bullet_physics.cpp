@@ -113,6 +113,7 @@ struct Static {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> obj;  // mass 0: wheels only stand on rigid bodies
   std::uint64_t poseKey = 0;
+  bool unlinked = false;  // its proxy is off the broadphase's step lists
 };
 
 // How contacts reach the game (the engine's contact rule):
@@ -175,7 +176,61 @@ struct BulletPhysics::Impl {
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
-  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull;
+  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStaticMoves = ~0ull;
+
+  // Static colliders at no cost per step. Bullet refreshes every AABB each step, and the broadphase
+  // files each refreshed proxy under the step it was last touched in; a proxy left alone for a
+  // step moves to the broadphase's tree of resting proxies. Refreshing an unmoved static changes
+  // nothing else, so instead of refreshing them the statics' proxies are taken off those lists
+  // (they stay in the tree they are in, as when refreshed): the broadphase ends up exactly as
+  // before, and so does every contact and every motion. Whenever the statics change (a scene
+  // load, one of them moved by code) they go back on the lists for one full step.
+  bool staticsLinked = true;  // the statics' proxies are on the broadphase's step lists
+  bool fullUpdate = true;     // the next step refreshes every AABB, as Bullet does by default
+  unsigned unlinkedStatics = 0;
+
+  static void unlink(btDbvtBroadphase& bp, btDbvtProxy& p) {
+    btDbvtProxy*& list = bp.m_stageRoots[p.stage];
+    if (p.links[0]) p.links[0]->links[1] = p.links[1];
+    else list = p.links[1];
+    if (p.links[1]) p.links[1]->links[0] = p.links[0];
+    p.links[0] = p.links[1] = nullptr;
+  }
+  static void link(btDbvtBroadphase& bp, btDbvtProxy& p) {
+    btDbvtProxy*& list = bp.m_stageRoots[p.stage];
+    p.links[0] = nullptr;
+    p.links[1] = list;
+    if (list) list->links[0] = &p;
+    list = &p;
+  }
+  static btDbvtProxy* proxyOf(const Static& s) { return static_cast<btDbvtProxy*>(s.obj->getBroadphaseHandle()); }
+
+  // Before anything reaches a static's proxy through the broadphase (a refresh, a removal).
+  void linkStatics() {
+    if (staticsLinked) return;
+    for (auto& s : statics)
+      if (btDbvtProxy* p = proxyOf(*s); p && s->unlinked) {
+        link(*broadphasePtr, *p);
+        s->unlinked = false;
+      }
+    staticsLinked = true;
+    unlinkedStatics = 0;
+  }
+  void unlinkStatics() {
+    if (!staticsLinked) return;
+    unlinkedStatics = 0;
+    for (auto& s : statics)
+      if (btDbvtProxy* p = proxyOf(*s); p && p->stage < btDbvtBroadphase::STAGECOUNT) {
+        unlink(*broadphasePtr, *p);
+        s->unlinked = true;
+        ++unlinkedStatics;
+      }
+    staticsLinked = false;
+  }
+  void needFullUpdate() {
+    linkStatics();
+    fullUpdate = true;
+  }
 
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
   std::vector<ContactEvent> pending;
@@ -184,6 +239,7 @@ struct BulletPhysics::Impl {
   explicit Impl(Engine& e) : engine(e) { resetWorld(); }
 
   ~Impl() {
+    linkStatics();
     for (auto& b : bodies) removeBody(*b);
     for (auto& s : statics) world().removeRigidBody(s->obj.get());
   }
@@ -202,6 +258,8 @@ struct BulletPhysics::Impl {
     worldPtr = std::make_unique<btDiscreteDynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
     worldPtr->setGravity(btVector3(0, -9.81f, 0));
     touching.clear();
+    staticsLinked = true;
+    fullUpdate = true;
   }
 
   // ----- Keeping the world in step with the scene ------------------------------------------
@@ -344,6 +402,7 @@ struct BulletPhysics::Impl {
     s->serial = c.liveSerial;
     s->owner.colliders = {&c};
     s->owner.serials = {c.liveSerial};
+    c.object().watchPose();  // before its pose is read, so no later move goes unnoticed
     s->shape = makeShape(c);
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s->shape.get());
     info.m_startWorldTransform = colliderPose(c);
@@ -369,6 +428,7 @@ struct BulletPhysics::Impl {
     seenColliders = cv;
     seenBodies = bv;
     seenVehicles = vv;
+    needFullUpdate();
 
     // What the scene asks for: each live body with its live colliders, and the static colliders.
     std::vector<Rigidbody*> wantBodies;
@@ -458,12 +518,18 @@ struct BulletPhysics::Impl {
   }
 
   void syncPoses() {
-    for (auto& s : statics) {
-      const auto k = poseKey(s->collider->object());
-      if (k == s->poseKey) continue;
-      s->poseKey = k;
-      s->obj->setWorldTransform(colliderPose(*s->collider));
-      world().updateSingleAabb(s->obj.get());
+    // Static colliders are many and almost never moved: they are looked at only after one of them
+    // (or a parent) was.
+    if (Object::watchedPoseMoves() != seenStaticMoves) {
+      for (auto& s : statics) {
+        const auto k = poseKey(s->collider->object());
+        if (k == s->poseKey) continue;
+        needFullUpdate();
+        s->poseKey = k;
+        s->obj->setWorldTransform(colliderPose(*s->collider));
+        world().updateSingleAabb(s->obj.get());
+      }
+      seenStaticMoves = Object::watchedPoseMoves();
     }
     for (auto& b : bodies) {
       applyState(*b);
@@ -531,7 +597,14 @@ struct BulletPhysics::Impl {
     prepare();
     std::unordered_set<const JoystickDrive*> gates;
     drive(gates);
+    // A step that leaves the statics alone still counts their refreshes, as Bullet keeps a tally.
+    world().setForceUpdateAllAabbs(fullUpdate);
+    if (!fullUpdate) broadphasePtr->m_updates_call += unlinkedStatics;
     world().stepSimulation(dt, 0);
+    if (fullUpdate) {
+      unlinkStatics();
+      fullUpdate = false;
+    }
     for (auto& b : bodies) {
       if (b->kinematic) {
         b->rb->setVelocityFromPhysics(Vec3(0), Vec3(0));

@@ -10,7 +10,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gl/meshes.hpp"
+#include "platform/gl/models.hpp"
 #include "platform/gl/textures.hpp"
+#include "platform/log.hpp"
 
 namespace bg::gl {
 
@@ -50,9 +52,12 @@ layout(location = 4) in vec4 iM2;
 layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
+layout(location = 8) in vec2 aUv;
 uniform mat4 uViewProj;
 uniform mat4 uView;
 uniform vec3 uMeshHalf;
+// Models bring their own texture coordinates; the primitives have them worked out from the face.
+uniform bool uVertexUv;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
@@ -93,7 +98,7 @@ void main() {
   if (an.x > an.y && an.x > an.z) { un = unit.zy; me = met.zy; }
   else if (an.y >= an.z) { un = unit.xz; me = met.xz; top = true; }
   else { un = unit.xy; me = met.xy; if (aNormal.z > 0.0) un.x = 1.0 - un.x; }
-  vUv = vec2(iParams.y > 0.0 ? me.x / iParams.y : un.x, iParams.z > 0.0 ? me.y / iParams.z : un.y);
+  vUv = uVertexUv ? aUv : vec2(iParams.y > 0.0 ? me.x / iParams.y : un.x, iParams.z > 0.0 ? me.y / iParams.z : un.y);
   if ((flags & 2) != 0 && top) { layer = 0.0; flags &= ~2; }
   if ((flags & 4) != 0 && !top) vUv = vec2(0.02, 0.5);
   vHeight = met.y;
@@ -304,8 +309,7 @@ GLint loc(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 void setVec3(GLuint p, const char* name, const glm::vec3& v) { glUniform3fv(loc(p, name), 1, glm::value_ptr(v)); }
 void setMat4(GLuint p, const char* name, const glm::mat4& m) { glUniformMatrix4fv(loc(p, name), 1, GL_FALSE, glm::value_ptr(m)); }
 
-// Meshes in the order they are drawn: the many small boxes first, the big flat ground last, so
-// the depth test rejects most of what lies behind.
+// The primitive meshes (models add theirs as they are first drawn).
 const char* const kMeshOrder[] = {"box", "cylinder", "sphere", "capsule", "plane"};
 
 glm::vec3 meshHalf(const std::string& name) {
@@ -323,6 +327,7 @@ struct GlRenderer::Mesh {
   std::size_t count[2] = {0, 0};
   GLsizei indexCount = 0;
   glm::vec3 half{0.5f};
+  bool vertexUv = false;  // a model's part
   std::vector<float> staging[2];
   ~Mesh() {
     glDeleteBuffers(1, &vbo);
@@ -410,6 +415,72 @@ struct GlRenderer::Targets {
   }
 };
 
+std::unique_ptr<GlRenderer::Mesh> GlRenderer::makeMesh(const std::vector<float>& vertices, int floatsPerVertex,
+                                                       const std::vector<unsigned>& indices, const glm::vec3& half) {
+  auto m = std::make_unique<Mesh>();
+  m->half = half;
+  m->vertexUv = floatsPerVertex >= 8;
+  glGenBuffers(1, &m->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &m->ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(), GL_STATIC_DRAW);
+  m->indexCount = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(2, m->vao);
+  glGenBuffers(2, m->instances);
+  const GLsizei vstride = static_cast<GLsizei>(floatsPerVertex * sizeof(float));
+  for (int pass = 0; pass < 2; ++pass) {
+    glBindVertexArray(m->vao[pass]);
+    glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vstride, nullptr);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vstride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(1);
+    if (m->vertexUv) {
+      glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, vstride, reinterpret_cast<void*>(6 * sizeof(float)));
+      glEnableVertexAttribArray(8);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
+    glBindBuffer(GL_ARRAY_BUFFER, m->instances[pass]);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (GLuint k = 0; k < 6; ++k) {
+      glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(k * 4 * sizeof(float)));
+      glEnableVertexAttribArray(2 + k);
+      glVertexAttribDivisor(2 + k, 1);
+    }
+  }
+  glBindVertexArray(0);
+  return m;
+}
+
+const ModelData* GlRenderer::model(const std::string& name) {
+  auto it = models_.find(name);
+  if (it != models_.end()) return it->second.get();
+  // Read on first use, so a scene pays only for the models it shows; a file that cannot be read
+  // is reported once and then drawn as nothing.
+  auto data = std::make_unique<ModelData>();
+  std::string error;
+  const std::string folder = modelFolder();
+  if (folder.empty() || !loadModel(folder + "/" + name + ".glb", name, *data, error)) {
+    bg::log("Model " + name + " cannot be drawn: " + (folder.empty() ? "no models folder" : error));
+    models_[name] = nullptr;
+    return nullptr;
+  }
+  for (const ModelPart& part : data->parts) {
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (std::size_t i = 0; i + 7 < part.vertices.size(); i += 8) {
+      const glm::vec3 v(part.vertices[i], part.vertices[i + 1], part.vertices[i + 2]);
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    meshes_[part.key] = makeMesh(part.vertices, 8, part.indices, glm::max((hi - lo) * 0.5f, glm::vec3(1e-3f)));
+  }
+  const ModelData* out = data.get();
+  models_[name] = std::move(data);
+  return out;
+}
+
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
@@ -464,35 +535,7 @@ bool GlRenderer::init(std::string& error) {
   }
   for (const char* name : kMeshOrder) {
     MeshData data = makePrimitive(name);
-    auto m = std::make_unique<Mesh>();
-    m->half = meshHalf(name);
-    glGenBuffers(1, &m->vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)), data.vertices.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &m->ebo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(unsigned)), data.indices.data(), GL_STATIC_DRAW);
-    m->indexCount = static_cast<GLsizei>(data.indices.size());
-    glGenVertexArrays(2, m->vao);
-    glGenBuffers(2, m->instances);
-    for (int pass = 0; pass < 2; ++pass) {
-      glBindVertexArray(m->vao[pass]);
-      glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-      glEnableVertexAttribArray(1);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
-      glBindBuffer(GL_ARRAY_BUFFER, m->instances[pass]);
-      const GLsizei stride = kInstanceFloats * sizeof(float);
-      for (GLuint k = 0; k < 6; ++k) {
-        glVertexAttribPointer(2 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(k * 4 * sizeof(float)));
-        glEnableVertexAttribArray(2 + k);
-        glVertexAttribDivisor(2 + k, 1);
-      }
-    }
-    glBindVertexArray(0);
-    meshes_[name] = std::move(m);
+    meshes_[name] = makeMesh(data.vertices, 6, data.indices, meshHalf(name));
   }
 
   // Every texture in one mipmapped array, so a mesh's instances can each pick their own.
@@ -575,11 +618,11 @@ void GlRenderer::upload(Mesh& m, int pass, const std::vector<float>& data, std::
 
 namespace {
 
-void appendInstance(std::vector<float>& out, const DrawItem& d) {
+void appendInstance(std::vector<float>& out, const DrawItem& d, bool modelPart) {
   const float* m = glm::value_ptr(d.model);
   out.insert(out.end(), m, m + 16);
   const Material* mat = d.material;
-  const Color c = mat ? drawColor(*mat) : Color(1, 1, 1, 1);
+  const Color c = d.colorFrom ? drawColor(*d.colorFrom) : mat ? drawColor(*mat) : Color(1, 1, 1, 1);
   out.insert(out.end(), {c.r, c.g, c.b, c.a});
   int flags = 0;
   float layer = 0, tu = 0, tv = 0;
@@ -589,8 +632,8 @@ void appendInstance(std::vector<float>& out, const DrawItem& d) {
       layer = static_cast<float>(textureLayer(mat->texture));
       tu = mat->tileU;
       tv = mat->tileV;
-      if (mat->texture == "facade") flags |= kFacade;
-      if (mat->texture == "wheel") flags |= kWheel;
+      if (mat->texture == "facade" && !modelPart) flags |= kFacade;
+      if (mat->texture == "wheel" && !modelPart) flags |= kWheel;
     }
   }
   out.insert(out.end(), {layer, tu, tv, static_cast<float>(flags)});
@@ -646,6 +689,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   const float fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
 
   collectDrawItems(engine, items_);
+  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_);
   std::vector<DrawItem> all;
   if (q.shadows) all = items_;
   const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance);
@@ -727,21 +771,33 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   }
   const GLint halfLoc = loc(p, "uMeshHalf");
 
+  const GLint vertexUvLoc = loc(p, "uVertexUv");
+
   for (auto& [name, m] : meshes_) m->staging[0].clear();
   Mesh& fallback = *meshes_.at("box");
   for (std::size_t i = 0; i < visible; ++i) {
     auto it = meshes_.find(*items_[i].mesh);
-    appendInstance((it != meshes_.end() ? *it->second : fallback).staging[0], items_[i]);
+    Mesh& m = it != meshes_.end() ? *it->second : fallback;
+    appendInstance(m.staging[0], items_[i], m.vertexUv);
   }
-  for (const char* name : kMeshOrder) {
-    Mesh& m = *meshes_.at(name);
+  Mesh* const plane = meshes_.at("plane").get();
+  for (auto& [name, mp] : meshes_) {
+    Mesh& m = *mp;
+    if (&m == plane) continue;
+    // Flat ground last: everything on it has filled the depth buffer before it.
+    drawOrder_.push_back(&m);
+  }
+  drawOrder_.push_back(plane);
+  for (Mesh* mp : drawOrder_) {
+    Mesh& m = *mp;
     const std::size_t count = m.staging[0].size() / kInstanceFloats;
     upload(m, 0, m.staging[0], count);
     if (!count) continue;
     // A flat plane is seen from below too (ground under a camera that dips).
-    if (std::strcmp(name, "plane") == 0) glDisable(GL_CULL_FACE);
+    if (&m == plane) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
     glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+    glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
     glBindVertexArray(m.vao[0]);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
     ++stats_.draws;
@@ -750,6 +806,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
+  drawOrder_.clear();
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
 
@@ -823,7 +880,8 @@ void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {
   Mesh& fallback = *meshes_.at("box");
   for (const DrawItem& d : shadowItems_) {
     auto it = meshes_.find(*d.mesh);
-    appendInstance((it != meshes_.end() ? *it->second : fallback).staging[1], d);
+    Mesh& m = it != meshes_.end() ? *it->second : fallback;
+    appendInstance(m.staging[1], d, m.vertexUv);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->shadowFbo);
   glViewport(0, 0, size, size);
@@ -838,8 +896,8 @@ void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(programs_->depth);
   setMat4(programs_->depth, "uViewProj", lightViewProj);
-  for (const char* name : kMeshOrder) {
-    Mesh& m = *meshes_.at(name);
+  for (auto& [name, mp] : meshes_) {
+    Mesh& m = *mp;
     const std::size_t count = m.staging[1].size() / kInstanceFloats;
     upload(m, 1, m.staging[1], count);
     if (!count) continue;

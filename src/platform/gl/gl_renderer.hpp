@@ -23,6 +23,8 @@ struct RenderStats {
   int shadowInstances = 0;
 };
 
+struct ModelData;
+
 class GlRenderer {
 public:
   GlRenderer();
@@ -54,8 +56,14 @@ private:
   void drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Vec3& sunColor, const Vec3& zenith,
                const Vec3& horizon);
   void upload(Mesh& m, int pass, const std::vector<float>& data, std::size_t count);
+  std::unique_ptr<Mesh> makeMesh(const std::vector<float>& vertices, int floatsPerVertex, const std::vector<unsigned>& indices,
+                                 const glm::vec3& half);
+  /// The model by name, read and uploaded on first use; nullptr when it cannot be.
+  const ModelData* model(const std::string& name);
 
   std::map<std::string, std::unique_ptr<Mesh>> meshes_;
+  std::map<std::string, std::unique_ptr<ModelData>> models_;
+  std::vector<Mesh*> drawOrder_;
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
   unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;

@@ -232,6 +232,15 @@ void ImguiDrawer::drawDebugOverlay(const std::string& line) {
   dl->AddText(ImGui::GetFont(), size, ImVec2(8, 5), IM_COL32(255, 255, 255, 255), line.c_str());
 }
 
+void ImguiDrawer::drawRecordingDot(int w, int h) {
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float r = std::max(6.0f, static_cast<float>(std::min(w, h)) * 0.012f);
+  // Below the top banner's strip, clear of the corner the pause button sits in.
+  const ImVec2 c(static_cast<float>(w) - r * 3.0f, static_cast<float>(h) * 0.16f);
+  dl->AddCircleFilled(c, r + 2, IM_COL32(255, 255, 255, 220), 24);
+  dl->AddCircleFilled(c, r, IM_COL32(220, 20, 30, 255), 24);
+}
+
 void ImguiDrawer::endFrame() {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -34,6 +34,8 @@ public:
   void drawSpeed(float kmh, int w, int h);
   /// One line of renderer figures in the top-left corner, on a dark strip so it reads on any scene.
   void drawDebugOverlay(const std::string& line);
+  /// The red dot in the top-right corner that says a recording is running.
+  void drawRecordingDot(int w, int h);
   /// Renders the recorded draw lists into the current GL framebuffer.
   void endFrame();
 

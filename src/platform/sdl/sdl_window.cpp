@@ -190,6 +190,10 @@ WindowRequests SdlWindow::poll(Input& input) {
           if (!e.key.repeat) req.cycleQuality = true;
           break;
         }
+        if (k == SDLK_F9) {
+          if (!e.key.repeat) req.toggleRecording = true;
+          break;
+        }
         if (!e.key.repeat) {
           const std::string name = keyName(k);
           if (!name.empty()) input.queueKeyDown(name);

@@ -36,6 +36,7 @@ struct WindowRequests {
   bool toggleFullscreen = false;  // F11, Alt+Enter
   bool screenshot = false;        // F12
   bool cycleQuality = false;      // F8
+  bool toggleRecording = false;   // F9
   bool focusLost = false, focusGained = false;
   bool resized = false;
 };
