@@ -843,21 +843,28 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     for (auto& [name, m] : meshes_) m->staging[0].clear();
     for (std::size_t i = 0; i < shown; ++i) {
       auto it = meshes_.find(*insetItems_[i].mesh);
-      appendInstance((it != meshes_.end() ? *it->second : fallback).staging[0], insetItems_[i]);
+      Mesh& m = it != meshes_.end() ? *it->second : fallback;
+      appendInstance(m.staging[0], insetItems_[i], m.vertexUv);
     }
-    for (const char* name : kMeshOrder) {
-      Mesh& m = *meshes_.at(name);
+    // The main pass's order: the flat ground last.
+    for (auto& [name, mp] : meshes_)
+      if (mp.get() != plane) drawOrder_.push_back(mp.get());
+    drawOrder_.push_back(plane);
+    for (Mesh* mp : drawOrder_) {
+      Mesh& m = *mp;
       const std::size_t count = m.staging[0].size() / kInstanceFloats;
       upload(m, 0, m.staging[0], count);
       if (!count) continue;
-      if (std::strcmp(name, "plane") == 0) glDisable(GL_CULL_FACE);
+      if (&m == plane) glDisable(GL_CULL_FACE);
       else glEnable(GL_CULL_FACE);
       glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+      glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
       glBindVertexArray(m.vao[0]);
       glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
       ++stats_.draws;
       stats_.instances += static_cast<int>(count);
     }
+    drawOrder_.clear();
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CW);
