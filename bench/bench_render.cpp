@@ -1,6 +1,7 @@
 // Whole frames of the windowed game on the real levels: the gameplay scene with one level of each
 // mode, a camera behind and above the route from the level's start through its checkpoints, at
-// 1280 x 720 and 1920 x 1080 and each quality; the menu; and a synthetic field of 2,000 boxes.
+// 1280 x 720 and 1920 x 1080 and each quality; the menu; a synthetic field of 2,000 boxes; and the
+// gameplay scene's load without a window.
 // Counters: fps_median (the figure to read), draws, instances and triangles per frame (averages),
 // lp_threads (the llvmpipe threads the run asked for with LP_NUM_THREADS; 0 = all cores).
 #include <benchmark/benchmark.h>
@@ -198,6 +199,20 @@ void BM_Menu(benchmark::State& state) {
   rig.engine->clear();
 }
 BENCHMARK(BM_Menu)->DenseRange(0, 2)->ArgName("quality")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The gameplay scene loading as a headless run loads it: no window, so no model file is read (the
+// window reads each the first time it draws it).
+void BM_LoadGameplaySceneHeadless(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    if (!rig.engine->loadSceneNow("GamePlayScene")) {
+      state.SkipWithError("the gameplay scene does not load");
+      return;
+    }
+  }
+  rig.engine->clear();
+}
+BENCHMARK(BM_LoadGameplaySceneHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void buildBoxes(Engine& engine) {
   auto mat = std::make_shared<Material>();

@@ -101,11 +101,16 @@ void Autopilot::finishLevel(bool completed, const std::string& note) {
   r.gameSeconds = driver_ ? driver_->elapsed(engine_) : 0.0;
   r.coins = prefs().getInt(keys::ScoreAmount);
   r.checkpoints = driver_ ? driver_->checkpointsPassed() : 0;
+  r.metres = driver_ ? driver_->distance() : 0.0;
+  r.corners = driver_ ? driver_->corners() : 0;
+  r.gates = driver_ ? driver_->routeGates() : -1;
   r.note = note;
   results_.push_back(r);
   out_ << "autoplay: level " << r.level << (r.firstRun ? " (first run)" : "") << (completed ? " completed" : " NOT completed");
   if (!completed) out_ << " (" << note << ")";
-  out_ << ", game time " << fixed1(r.gameSeconds) << " s, coins " << r.coins << ", checkpoints " << r.checkpoints;
+  out_ << ", route " << static_cast<long>(r.metres + 0.5) << " m, " << r.corners << " corners, game time "
+       << fixed1(r.gameSeconds) << " s, coins " << r.coins << ", checkpoints " << r.checkpoints;
+  if (r.gates >= 0) out_ << " of " << r.gates;
   if (driver_ && driver_->manoeuvres()) out_ << ", backed up " << driver_->manoeuvres() << "x";
   if (restarts_) out_ << ", restarts " << restarts_;
   out_ << std::endl;

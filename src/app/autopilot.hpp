@@ -39,6 +39,8 @@ struct PursuitTuning {
   float fullLockDegrees = 25.0f;
   float kmhPerMetre = 0.8f;    // how fast the allowed speed grows with the distance left
   float turnRadius = 12.0f;    // metres, the bus's tightest circle at low speed
+  float lateralAccel = 1.6f;   // m/s² allowed in corners when following a guide line
+  float brakeDecel = 1.4f;     // m/s² planned when slowing for what lies ahead
 };
 
 /// Pursuit toward a point on the ground: heading error to steering, a speed limit that drops
@@ -63,6 +65,12 @@ public:
   bool completed() const { return completed_; }
   bool failed() const { return failed_; }
   int checkpointsPassed() const { return checkpoints_; }
+  /// Metres the bus has driven (the game putting it elsewhere is not driving).
+  double distance() const { return odometer_; }
+  /// Heading changes of more than 45 degrees between two straight stretches the bus drove.
+  int corners() const { return corners_; }
+  /// Gates on the level's route, -1 when the scene has no level route.
+  int routeGates() const { return routeGates_; }
   /// How often the driver backed up to get free or to turn toward a target.
   int manoeuvres() const { return manoeuvres_; }
   /// Why a control the driver wanted could not be pressed (another element would take the
@@ -81,6 +89,15 @@ private:
   bool tap(Engine& engine, const std::string& path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
+  void measure(const Object& bus);
+  /// Finds the level's guide line (the lane a driver keeps to) once per scene; false without one.
+  bool loadGuide(Engine& engine);
+  /// Follows the guide line: a point ahead on it to steer at, the speed that the corners, a stop
+  /// marker and the traffic ahead allow.
+  void driveGuide(Engine& engine, Object& bus, Object* stop, float speedKmh);
+  /// The arc length along the guide nearest to p, searched from the progress so far.
+  float project(const Vec3& p) const;
+  Vec3 guideAt(float s) const;
 
   int mode_;
   PursuitTuning tuning_;
@@ -99,6 +116,20 @@ private:
   double lastProgress_ = 0, slowSince_ = -1, reverseUntil_ = -1, reverseStalled_ = -1;
   float reverseSteer_ = 0;
   bool reverseToReach_ = false;  // backing up until the target comes within the turning circle's reach
+  // The guide line: points, arc length at each, the speed each allows (m/s); progress along it.
+  std::uint64_t guideGeneration_ = 0;
+  bool guideLoaded_ = false;
+  std::vector<Vec3> guide_;
+  std::vector<float> guideS_, guideV_;
+  float progress_ = 0, bestProgress_ = -1e9f;
+  std::vector<std::weak_ptr<Object>> traffic_;
+  // The drive as measured: distance, and corners from the headings it settled on.
+  double odometer_ = 0;
+  int corners_ = 0;
+  int routeGates_ = -1;
+  std::optional<Vec3> lastPos_;
+  float lastHeading_ = 0, candidate_ = 0, candidateRun_ = 0;
+  std::optional<float> settled_;
 };
 
 /// Result of one level as printed.
@@ -109,6 +140,9 @@ struct LevelResult {
   double gameSeconds = 0;
   int coins = 0;
   int checkpoints = 0;
+  int gates = -1;     // on the route, when known
+  double metres = 0;  // driven
+  int corners = 0;
   std::string note;
 };
 

@@ -67,6 +67,12 @@ void LevelDriver::restarted() {
   skipTapped_ = tapToPlayTapped_ = startPressed_ = finishReached_ = false;
   shownCheckpoint_.reset();
   goal_.reset();
+  guideLoaded_ = false;
+  odometer_ = 0;
+  corners_ = 0;
+  lastPos_.reset();
+  settled_.reset();
+  candidateRun_ = 0;
   lastTaps_.clear();
   reverseUntil_ = -1;
   slowSince_ = -1;
@@ -211,6 +217,7 @@ void LevelDriver::step(Engine& engine) {
     release();
     return;
   }
+  measure(*b);
   auto* vc = b->getComponent<VehicleController>();
   auto* body = b->getComponent<Rigidbody>();
   JoystickDrive* joystick = vc->findJoystick();
@@ -251,7 +258,226 @@ void LevelDriver::step(Engine& engine) {
     return;
   }
   status_ = "driving to " + what;
+  if (loadGuide(engine)) {
+    if (goal_.lock().get() != goal) goal_ = goal->weak_from_this();
+    driveGuide(engine, *b, marks.stop, vc->speedKmh());
+    return;
+  }
   drive(engine, *b, *goal, vc->speedKmh());
+}
+
+void LevelDriver::measure(const Object& bus) {
+  const Vec3 p = bus.position(), f = bus.forward();
+  const float h = std::atan2(f.x, f.z);
+  auto wrap = [](float a) { return std::remainder(a, 2.0f * kPi); };
+  if (lastPos_) {
+    const float d = groundDistance(*lastPos_, p);
+    // A jump is the game putting the bus somewhere (after boarding): not driven.
+    if (d < 3.0f) {
+      odometer_ += d;
+      if (std::fabs(wrap(h - candidate_)) < radians(4.0f)) {
+        candidateRun_ += d;
+      } else {
+        candidate_ = h;
+        candidateRun_ = 0;
+      }
+      // A heading held for 15 m is a straight stretch; one 45 degrees off the last is a corner.
+      if (candidateRun_ > 15.0f) {
+        if (settled_ && std::fabs(wrap(candidate_ - *settled_)) > radians(45.0f)) ++corners_;
+        settled_ = candidate_;
+      }
+    }
+  } else {
+    candidate_ = h;
+  }
+  lastPos_ = p;
+  lastHeading_ = h;
+}
+
+// ----- Guide line ------------------------------------------------------------------------------
+
+bool LevelDriver::loadGuide(Engine& engine) {
+  if (guideLoaded_ && guideGeneration_ == engine.sceneGeneration()) return !guide_.empty();
+  guideLoaded_ = true;
+  guideGeneration_ = engine.sceneGeneration();
+  guide_.clear();
+  guideS_.clear();
+  guideV_.clear();
+  traffic_.clear();
+  progress_ = 0;
+  bestProgress_ = -1e9f;
+  // The level on show carries its guide; the scenery its traffic.
+  if (Object* levels = engine.findPath("/Levels"))
+    for (const auto& level : levels->children()) {
+      if (!level->activeInHierarchy()) continue;
+      for (const auto& c : level->children()) {
+        if (c->name == "Guide")
+          for (const auto& p : c->children()) guide_.push_back(p->position());
+        if (c->name == "Route") routeGates_ = static_cast<int>(c->children().size());
+      }
+    }
+  if (Object* traffic = engine.findPath("/Scenery/Traffic"))
+    for (const auto& c : traffic->children())
+      if (!c->children().empty() && c->name.rfind("Car", 0) == 0) traffic_.push_back(c->weak_from_this());
+  if (guide_.size() < 2) {
+    guide_.clear();
+    return false;
+  }
+  float s = 0;
+  for (std::size_t i = 0; i < guide_.size(); ++i) {
+    if (i) s += groundDistance(guide_[i - 1], guide_[i]);
+    guideS_.push_back(s);
+  }
+  // The speed each point allows: its bend over the shorter of its two pieces gives the curvature.
+  for (std::size_t i = 0; i < guide_.size(); ++i) {
+    float v = tuning_.cruiseKmh / 3.6f;
+    if (i > 0 && i + 1 < guide_.size()) {
+      const Vec3 a = guide_[i] - guide_[i - 1], b = guide_[i + 1] - guide_[i];
+      const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
+      if (la > 1e-3f && lb > 1e-3f) {
+        const float turn = std::fabs(std::atan2(a.x * b.z - a.z * b.x, a.x * b.x + a.z * b.z));
+        const float k = turn / std::min({la, lb, 15.0f});
+        if (k > 1e-4f) v = std::min(v, std::sqrt(tuning_.lateralAccel / k));
+      }
+    }
+    guideV_.push_back(v);
+  }
+  return true;
+}
+
+Vec3 LevelDriver::guideAt(float s) const {
+  if (s <= 0) return guide_.front();
+  for (std::size_t i = 1; i < guide_.size(); ++i)
+    if (guideS_[i] >= s) {
+      const float span = guideS_[i] - guideS_[i - 1];
+      const float t = span > 1e-4f ? (s - guideS_[i - 1]) / span : 1.0f;
+      return guide_[i - 1] + (guide_[i] - guide_[i - 1]) * t;
+    }
+  return guide_.back();
+}
+
+float LevelDriver::project(const Vec3& p) const {
+  // Nearest point on the pieces from a little behind the progress to well ahead of it; when the
+  // bus is far from all of those (put elsewhere by the game), anywhere ahead.
+  auto best = [&](float from, float to, float& bestD) {
+    float bestS = progress_;
+    bestD = 1e9f;
+    for (std::size_t i = 1; i < guide_.size(); ++i) {
+      if (guideS_[i] < from || guideS_[i - 1] > to) continue;
+      const Vec3 a = guide_[i - 1], b = guide_[i];
+      const float dx = b.x - a.x, dz = b.z - a.z;
+      const float len2 = dx * dx + dz * dz;
+      float t = len2 > 1e-6f ? ((p.x - a.x) * dx + (p.z - a.z) * dz) / len2 : 0.0f;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const Vec3 q(a.x + dx * t, 0, a.z + dz * t);
+      const float d = std::hypot(p.x - q.x, p.z - q.z);
+      if (d < bestD) {
+        bestD = d;
+        bestS = guideS_[i - 1] + std::sqrt(len2) * t;
+      }
+    }
+    return bestS;
+  };
+  float d = 0;
+  const float near = best(progress_ - 5.0f, progress_ + 60.0f, d);
+  if (d < 10.0f) return near;
+  float far = 0;
+  const float s = best(progress_ - 5.0f, 1e9f, far);
+  return far < d ? s : near;
+}
+
+void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float speedKmh) {
+  Input& in = engine.input();
+  const double now = engine.time().time();
+  const Vec3 p = bus.position();
+  const float v = speedKmh / 3.6f;
+  progress_ = std::max(progress_ - 5.0f, project(p));
+  const float end = guideS_.back();
+  if (progress_ > bestProgress_ + 1.0f) {
+    bestProgress_ = progress_;
+    lastProgress_ = now;
+  }
+  // Steer at a point ahead on the line; the faster, the farther ahead.
+  const float look = std::clamp(6.0f + 0.6f * std::fabs(v), 6.0f, 16.0f);
+  const Vec3 aim = guideAt(std::min(end + 20.0f, progress_ + look));
+  const float err = headingError(p, bus.forward(), aim);
+  // Pure pursuit: the arc through the aim point, as a share of the tightest the wheels can turn.
+  const float wheelBase = 6.0f, maxSteer = std::atan(wheelBase / tuning_.turnRadius);
+  const float curvature = 2.0f * std::sin(err) / std::max(1.0f, groundDistance(p, aim));
+  float steer = std::clamp(std::atan(curvature * wheelBase) / maxSteer, -1.0f, 1.0f);
+  // The speed the corners ahead allow, slowing at a planned rate.
+  float wanted = tuning_.cruiseKmh / 3.6f;
+  for (std::size_t i = 0; i < guide_.size(); ++i) {
+    const float ahead = guideS_[i] - progress_;
+    if (ahead < -3.0f) continue;
+    if (ahead > 90.0f) break;
+    wanted = std::min(wanted, std::sqrt(guideV_[i] * guideV_[i] + 2.0f * tuning_.brakeDecel * std::max(0.0f, ahead)));
+  }
+  // A stop marker ahead: creep up to it, the bus's front touches it.
+  if (stop && stop->activeInHierarchy() && std::fabs(headingError(p, bus.forward(), stop->position())) < radians(60.0f)) {
+    const float gap = std::max(0.0f, groundDistance(p, stop->position()) - 6.0f);
+    wanted = std::min(wanted, std::sqrt(1.4f * 1.4f + 2.0f * 1.0f * gap));
+  }
+  // Traffic ahead in the lane: keep a gap, wait behind it.
+  bool waiting = false;
+  const Vec3 f = bus.forward();
+  for (const auto& w : traffic_) {
+    auto car = w.lock();
+    if (!car || !car->activeInHierarchy()) continue;
+    const Vec3 c = car->position();
+    const float dx = c.x - p.x, dz = c.z - p.z;
+    const float ahead = dx * f.x + dz * f.z, side = std::fabs(dx * f.z - dz * f.x);
+    // Only a car going the bus's way is waited for: one that comes toward it or crosses its way
+    // waits for the bus itself, so waiting for it as well would hold both for ever.
+    const Vec3 cf = car->forward();
+    const bool sameWay = cf.x * f.x + cf.z * f.z > 0.5f;
+    if (sameWay && ahead > 0.0f && ahead < 30.0f && side < 2.8f) {
+      const float gap = ahead - 8.5f;  // half the bus, half a car, and room between
+      wanted = std::min(wanted, std::max(0.0f, gap) * 0.6f);
+      if (gap < 2.0f) waiting = true;
+    }
+  }
+  if (waiting) {
+    status_ += ", waiting for traffic";
+    holdPad(in, v > 0.5f ? -1.0f : 0.0f, steer);
+    lastProgress_ = now;
+    slowSince_ = -1;
+    return;
+  }
+  if (now < reverseUntil_) {
+    status_ += ", backing up";
+    holdPad(in, -0.7f, reverseSteer_);
+    if (std::fabs(speedKmh) < 1.0f) {
+      if (reverseStalled_ < 0) reverseStalled_ = now;
+      else if (now - reverseStalled_ > 1.5) reverseUntil_ = now;
+    } else {
+      reverseStalled_ = -1;
+    }
+    return;
+  }
+  const float gap = wanted * 3.6f - speedKmh;
+  float drive = 0.0f;
+  if (gap > 0.0f) drive = std::clamp(0.2f + 0.15f * gap, 0.0f, 1.0f);
+  else if (gap < -3.0f) drive = std::clamp(0.12f * gap, -1.0f, -0.2f);
+  if (drive > 0.3f && std::fabs(speedKmh) < 1.5f) {
+    if (slowSince_ < 0) slowSince_ = now;
+  } else {
+    slowSince_ = -1;
+  }
+  const bool pushingInVain = slowSince_ >= 0 && now - slowSince_ > 2.5;
+  const bool circling = now - lastProgress_ > 10.0;
+  if (pushingInVain || circling) {
+    reverseSteer_ = err > 0 ? -1.0f : 1.0f;
+    reverseToReach_ = false;
+    reverseUntil_ = now + 2.5;
+    reverseStalled_ = -1;
+    slowSince_ = -1;
+    lastProgress_ = now + 2.5;
+    ++manoeuvres_;
+    holdPad(in, -0.7f, reverseSteer_);
+    return;
+  }
+  holdPad(in, drive, steer);
 }
 
 void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKmh) {

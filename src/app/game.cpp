@@ -12,6 +12,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/content_dir.hpp"
+#include "app/ghost.hpp"
 #include "app/record.hpp"
 #include "app/register.hpp"
 #include "app/scenario.hpp"
@@ -46,6 +47,7 @@ Game::Game(const Options& opts) : opts_(opts) {
 }
 
 Game::~Game() {
+  ghosts_.reset();
   recorder_.reset();
   engine_.reset();
   backends_.owned.clear();
@@ -201,6 +203,9 @@ int Game::runWindowed() {
   if (!logPath_.empty()) recorder_->enableBugReports(fs::path(logPath_).parent_path().string());
   if (!opts_.record.empty()) recorder_->recordTo(opts_.record);
   window.setRecorder(recorder_.get(), backends_.dataDir + "/recordings");
+  // The best run of each level is kept, and drives alongside the next attempt as a ghost.
+  ghosts_ = std::make_unique<GhostKeeper>(*engine_, backends_.dataDir + "/ghosts", recorder_.get());
+  recorder_->onEvent = [g = ghosts_.get()](const std::string& name, const EventParams& params) { g->onEvent(name, params); };
   int rc = 0;
   if (!opts_.scenario.empty()) {
     rc = playScenario();

@@ -14,6 +14,7 @@
 namespace bg {
 
 class SessionRecorder;
+class GhostKeeper;
 
 class Game {
 public:
@@ -51,6 +52,7 @@ private:
   std::unique_ptr<PreferenceStore> prefs_;
   std::unique_ptr<SettingsService> settings_;
   std::unique_ptr<SessionRecorder> recorder_;
+  std::unique_ptr<GhostKeeper> ghosts_;
   /// The frame time the last scenario ended with; the window's frames after it keep it.
   float scenarioFrameTime_ = 1.0f / 60.0f;
 };

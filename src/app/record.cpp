@@ -153,6 +153,11 @@ std::string ScenarioWriter::runTo(long last) {
   return "frames " + std::to_string(n) + "\n";
 }
 
+namespace {
+std::string ringText(const RecordingStart& start, const std::deque<RecordedFrame>& ring, long dropped, long last,
+                     const std::string& why);
+}  // namespace
+
 // ----- The recorder ---------------------------------------------------------------------------
 
 SessionRecorder::SessionRecorder(Engine& engine) : engine_(engine) {
@@ -170,14 +175,14 @@ SessionRecorder::~SessionRecorder() {
   if (inner_) installAnalytics(inner_);
 }
 
-RecordingStart SessionRecorder::captureStart(const std::string& scene, long firstFrame) {
+RecordingStart SessionRecorder::captureStart(const std::string& scene, long firstFrame, bool reseed) {
   RecordingStart s;
   s.firstFrame = firstFrame;
   s.scene = scene;
   // A seed the language can write: the generator starts over from it as the scene loads.
   std::uint64_t seed = engine_.random().seed();
   if (seed > 2147483647u) seed &= 0x7fffffffu;
-  engine_.random().reseed(seed);
+  if (reseed) engine_.random().reseed(seed);
   s.header.push_back("# recorded by busgame " BUSGAME_VERSION " on " + utcStamp() + "; replay: busgame --headless --scenario FILE");
   s.header.push_back("seed " + std::to_string(seed));
   if (const auto* store = dynamic_cast<const BufferedPrefs*>(&prefs())) {
@@ -362,7 +367,9 @@ void SessionRecorder::endFrame(Engine& engine) {
   // The bug-report track: every frame of the last reportSeconds_ (most are empty and cost little).
   ringSeconds_ += current_.dt;
   ring_.push_back(std::move(current_));
-  while (ring_.size() > 1 && ringSeconds_ > reportSeconds_) {
+  // A kept run stays whole for 20 minutes; past that only the report's minute is kept.
+  while (ring_.size() > 1 && ringSeconds_ > reportSeconds_ &&
+         !(keepFrom_ > 0 && ring_.front().frame >= keepFrom_ && ringSeconds_ < 1200)) {
     ringSeconds_ -= ring_.front().dt;
     ringDropped_ = ring_.front().frame;
     ring_.pop_front();
@@ -377,6 +384,23 @@ void SessionRecorder::endFrame(Engine& engine) {
 void SessionRecorder::send(const std::string& name, const EventParams& params) {
   if (file_) seen_.push_back(AnalyticsEvent{engine_.time().unscaledTime(), name, params});
   if (inner_) inner_->send(name, params);
+  if (onEvent) onEvent(name, params);
+}
+
+void SessionRecorder::keepFrom(long frame, const std::string& scene) {
+  keepFrom_ = frame;
+  keptStart_ = captureStart(scene, frame, false);
+  // The generator is wherever the session left it: the traffic of a replay may choose otherwise.
+  keptStart_.header.insert(keptStart_.header.begin() + 1,
+                           "# the random choices ran on from earlier in the session: traffic may differ in a replay");
+}
+
+std::string SessionRecorder::keptText(const std::string& why) const {
+  if (keepFrom_ <= 0 || ring_.empty() || ring_.front().frame > keepFrom_) return "";
+  std::deque<RecordedFrame> run;
+  for (const auto& f : ring_)
+    if (f.frame >= keepFrom_) run.push_back(f);
+  return ringText(keptStart_, run, 0, frame_, why);
 }
 
 const std::vector<AnalyticsEvent>& SessionRecorder::recent() const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,6 +90,16 @@ public:
   /// Writes the kept input as a scenario beside the log; returns its path ("" when it could not).
   std::string saveBugReport(const std::string& why);
 
+  /// Frames the session has run since the recorder began.
+  long frame() const { return frame_; }
+  /// Keeps the input from this frame on (a level's run, up to 20 minutes of it) beyond the bug
+  /// reports' minute, and notes the preferences and static fields the run starts from.
+  void keepFrom(long frame, const std::string& scene);
+  /// The kept input from keepFrom's frame on, as a scenario that starts that scene afresh.
+  std::string keptText(const std::string& why) const;
+  /// Sees every analytics event the game sends (the ghost keeper's level starts and finishes).
+  std::function<void(const std::string&, const EventParams&)> onEvent;
+
   void beginFrame(Engine& engine) override;
   void endFrame(Engine& engine) override;
   void sceneUnloading(Engine& engine) override;
@@ -105,7 +116,7 @@ private:
   void send(const std::string& name, const EventParams& params) override;
   const std::vector<AnalyticsEvent>& recent() const override;
 
-  RecordingStart captureStart(const std::string& scene, long firstFrame);
+  RecordingStart captureStart(const std::string& scene, long firstFrame, bool reseed = true);
   void openFile(const std::string& scene);
   void convert(Engine& engine);
   void publishCrashText();
@@ -139,6 +150,8 @@ private:
   double reportSeconds_ = 60;
   std::string reportFolder_;
   bool ringDirty_ = false;
+  long keepFrom_ = 0;
+  RecordingStart keptStart_;
   int reportsWritten_ = 0;
   long lastReportFrame_ = 0;
   int crashSlot_ = 0;

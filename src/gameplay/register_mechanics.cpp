@@ -7,6 +7,7 @@
 #include "gameplay/PassengerWalking.hpp"
 #include "gameplay/PickPassengers.hpp"
 #include "gameplay/Stop.hpp"
+#include "gameplay/TrafficCar.hpp"
 #include "gameplay/Waypoints.hpp"
 #include "gameplay/checkpataint.hpp"
 #include "gameplay/checkstrecher.hpp"
@@ -53,6 +54,11 @@ void registerMechanics(bg::Registry& reg) {
       .field("go", &Waypoints::go)
       .field("atonce", &Waypoints::atonce)
       .method("move", &Waypoints::move);
+  ClassBuilder<TrafficCar>(reg, "TrafficCar")
+      .field("keepClear", &TrafficCar::keepClear)
+      .field("laneHalfWidth", &TrafficCar::laneHalfWidth)
+      .field("startDelay", &TrafficCar::startDelay)
+      .field("waiting", &TrafficCar::waiting);
   ClassBuilder<checkpataint>(reg, "checkpataint")
       .field("playerbus", &checkpataint::playerbus)
       .field("nurse", &checkpataint::nurse)

@@ -155,6 +155,7 @@ public:
     forEachObject(
         [&](Object& o) {
           if (!includeInactive && !o.activeInHierarchy()) return;
+          if (!o.getComponent<T>()) return;  // most objects: no list built for them
           for (auto* c : o.getComponents<T>()) out.push_back(c);
         },
         includeInactive);

@@ -218,11 +218,22 @@ std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine) {
     UIElement* el;
   };
   std::vector<Entry> entries;
+  // The walk goes parents first, so each object's canvas is its own or its parent's, kept on a
+  // stack of the objects above it: no walk up the parents for each of the scene's objects.
+  struct Above {
+    const Object* object;
+    Canvas* canvas;
+  };
+  std::vector<Above> above;
   engine.forEachObject(
       [&](Object& o) {
         if (!o.activeInHierarchy()) return;
-        Canvas* c = canvasOf(o);
+        while (!above.empty() && above.back().object != o.parent()) above.pop_back();
+        Canvas* c = o.getComponent<Canvas>();
+        if (!c && !above.empty()) c = above.back().canvas;
+        above.push_back({&o, c});
         if (c && !c->isActiveAndEnabled()) return;  // a switched-off canvas shows nothing
+        if (!o.getComponent<UIElement>()) return;
         const int order = c ? c->sortOrder : 0;
         for (auto* el : o.getComponents<UIElement>())
           if (el->isActiveAndEnabled()) entries.push_back({order, el});

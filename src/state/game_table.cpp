@@ -61,7 +61,7 @@ struct Reader {
   }
 };
 
-// Bounds that keep every index an int far from overflow and every list a size a menu can show.
+// Bounds that keep indexes and prices far from int overflow in any sum the game makes of them.
 constexpr int kMaxIndex = 9999;
 constexpr int kMaxPrice = 1000000000;
 

@@ -26,7 +26,7 @@
 namespace {
 
 // Level 7 for a while: the intro hands the bus over, the start control sends it along the route
-// toward its stop, while the traffic drives its random lanes.
+// toward its stop, while the traffic drives round its blocks, setting off at random moments.
 constexpr const char* kPlay = R"(
 set MenuManager.currentLevelIndex 7
 set MenuManager._index 3
@@ -157,7 +157,7 @@ TEST(Replay, TheSameSeedPlaysTheSameLevelAndAnotherSeedMovesTheTraffic) {
   ASSERT_EQ(a.rc, 0);
   ASSERT_GT(a.busTravelled, 50.0f) << "the bus drove";
   ASSERT_GT(a.bodyCount, 10) << "the buses, the traffic and the people with bodies";
-  ASSERT_EQ(a.traffic.size(), 4u);
+  ASSERT_EQ(a.traffic.size(), 8u);
   EXPECT_EQ(a.bodies, b.bodies) << "every body's pose";
   EXPECT_EQ(a.prefs, b.prefs) << "every preference";
   EXPECT_EQ(a.traffic, b.traffic);

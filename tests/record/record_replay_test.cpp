@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "app/game.hpp"
+#include "app/ghost.hpp"
 #include "app/record.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
 #include "platform/physics.hpp"
+#include "platform/render.hpp"
 #include "app/register.hpp"
 #include "platform/registry.hpp"
 #include "support/game_fixture.hpp"
@@ -241,4 +243,91 @@ TEST_F(BugReport, AShortSessionIsKeptWholeFromItsFirstSceneStart) {
   EXPECT_EQ(text.substr(body), "\nstart Yard\nframes 5\nkey-down Space\nframes 1\nkey-up Space\nframes 4\n");
 }
 
+TEST(GhostTrack, KeepsItsPathAndReadsBackOnlyWhatItWrote) {
+  GhostTrack t;
+  t.duration = 4.5f;
+  t.poses = {{0, {0, 0, 0}, bg::Quat(1, 0, 0, 0)}, {1, {10, 0, 0}, bg::Quat(1, 0, 0, 0)}, {2, {10, 0, 10}, bg::Quat(1, 0, 0, 0)}};
+  GhostTrack back;
+  ASSERT_TRUE(back.load(t.save()));
+  EXPECT_FLOAT_EQ(back.duration, 4.5f);
+  ASSERT_EQ(back.poses.size(), 3u);
+  // In between two poses it is in between them; outside the run, at its ends.
+  EXPECT_NEAR(back.at(0.5f).position.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(back.at(1.5f).position.z, 5.0f, 1e-4f);
+  EXPECT_EQ(back.at(-1).position, bg::Vec3(0, 0, 0));
+  EXPECT_EQ(back.at(99).position, bg::Vec3(10, 0, 10));
+  for (const char* bad : {"", "busgame ghost 2 4.5\n0 0 0 0 1 0 0 0\n", "busgame ghost 1 -1\n0 0 0 0 1 0 0 0\n",
+                          "busgame ghost 1 4.5\n", "busgame ghost 1 4.5\n0 0 0 0 1 0 0\n",
+                          "busgame ghost 1 4.5\n1 0 0 0 1 0 0 0\n0 0 0 0 1 0 0 0\n",
+                          "busgame ghost 1 4.5\n0 nan 0 0 1 0 0 0\n", "busgame ghost 1 4.5\n0 1e9 0 0 1 0 0 0\n"}) {
+    GhostTrack g;
+    EXPECT_FALSE(g.load(bad)) << bad;
+    EXPECT_TRUE(g.poses.empty());
+  }
+}
+
+class Ghost : public bgtest::GameFixture {
+protected:
+  static constexpr const char* kLevel = R"({"objects": [
+    {"name": "Bus", "tag": "Player", "components": [{"class": "Rigidbody"}, {"class": "BoxCollider"}],
+     "children": [{"name": "Body", "position": [0, 1, 0], "scale": [2, 2, 6], "components": [{"class": "MeshRenderer"}]},
+                  {"name": "Hidden", "active": false, "components": [{"class": "MeshRenderer"}]}]}]})";
+
+  // A level attempt: the menu's start names the level, the bus drives along x for `secs`.
+  void attempt(bg::GhostKeeper& keeper, float speed, float secs, bool finish) {
+    keeper.onEvent("level_start", {{"level_index", 3}});
+    loadScene(kLevel, "GamePlayScene");
+    bg::Object& bus = at("/Bus");
+    for (int i = 0; i < static_cast<int>(secs * 60); ++i) {
+      bus.setPosition(bus.position() + bg::Vec3(speed / 60.0f, 0, 0));
+      frames(1);
+    }
+    if (finish) keeper.onEvent("level_complete", {{"level_index", 3}});
+  }
+  bgtest::TempDir dir;
+};
+
+TEST_F(Ghost, TheBestRunIsKeptAndDrivesAlongsideTheNextAttemptWithoutABody) {
+  bg::SessionRecorder rec(engine());
+  bg::GhostKeeper keeper(engine(), dir.str() + "/ghosts", &rec);
+  rec.sessionStart("MainMenu");
+  attempt(keeper, 10, 3, true);
+  GhostTrack kept;
+  ASSERT_TRUE(kept.load(readFile(keeper.trackPath(3))));
+  EXPECT_NEAR(kept.duration, 3.0f, 0.05f);
+  EXPECT_NEAR(kept.poses.back().position.x, 30.0f, 0.5f);
+  EXPECT_TRUE(fs::exists(keeper.inputsPath(3)));
+  EXPECT_TRUE(logged("Best run of level 3 kept: 3.0 s"));
+
+  // The next attempt has the ghost: the bus's visible parts, see-through, no body, no collider.
+  attempt(keeper, 0, 1, false);
+  bg::Object* ghost = engine().findPath("/GhostBus");
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_NEAR(ghost->position().x, 10.0f, 0.5f) << "a second into the run, as the best run was";
+  ASSERT_EQ(ghost->childCount(), 1u) << "only the parts that show";
+  const bg::Object& part = ghost->child(0);
+  const auto* mr = part.getComponent<bg::MeshRenderer>();
+  ASSERT_NE(mr, nullptr);
+  ASSERT_NE(mr->material, nullptr);
+  EXPECT_LT(mr->material->color.a, 1.0f);
+  EXPECT_NEAR(part.position().y, 1.0f, 1e-4f);
+  EXPECT_EQ(part.localScale.get(), bg::Vec3(2, 2, 6));
+  engine().forEachObject([&](bg::Object& o) {
+    for (bg::Object* p = &o; p; p = p->parent())
+      if (p == ghost) {
+        EXPECT_EQ(o.getComponent<bg::Rigidbody>(), nullptr) << o.path();
+        EXPECT_EQ(o.getComponent<bg::Collider>(), nullptr) << o.path();
+      }
+  });
+
+  // A slower finish keeps the faster run; a faster one replaces it.
+  attempt(keeper, 5, 5, true);
+  ASSERT_TRUE(kept.load(readFile(keeper.trackPath(3))));
+  EXPECT_NEAR(kept.duration, 3.0f, 0.05f);
+  attempt(keeper, 20, 2, true);
+  ASSERT_TRUE(kept.load(readFile(keeper.trackPath(3))));
+  EXPECT_NEAR(kept.duration, 2.0f, 0.05f);
+}
+
 }  // namespace
+

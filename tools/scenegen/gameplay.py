@@ -12,6 +12,7 @@ level with a bus of another mode no intro switches a bus on, and the level manag
 import math
 
 import common
+import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
 from common import plated, person
@@ -59,50 +60,23 @@ def at(p, y):
 
 
 # ----- levels ------------------------------------------------------------------------------------
-# Fixed placements after boarding (levels 5, 7, 9): position (x, z) and heading.
-PLACE = {5: ((2903.2, 3300.4), 170.5), 7: ((5477.1, -1681.6), -8.255), 9: ((5502.2, -1638.5), 263.062)}
+# The routes are walks over the town's streets (town.py); the poses the game code puts the bus at
+# after boarding (levels 5, 7, 9) lie on them, in the lane the route drives.
 MODE_FINISH = [table.mode_of_level(L).finish_tag for L in range(LEVEL_COUNT)]
 SLOT = {5: 0, 6: 1, 7: 2, 8: 4, 9: 6, 10: 12, 11: 13, 12: 14, 13: 15, 14: 16, 15: 7, 16: 8, 17: 9, 18: 10, 19: 11}
 STOP_LEVELS = set(SCHOOL.levels) | set(PASSENGER.levels)
 AMBULANCE_LEVELS = set(AMBULANCE.levels)
 DROP_LEVELS = {16, 18}
-HURDLE_LEVELS = {1, 3, 6, 8, 11, 13, 16, 18, 19}
-FAILED_LEVELS = {2, 4, 7, 9, 12, 14, 17}
+LEVELS = town.level_routes()
+PLANS = [dict(start=LEVELS[L].route.start_pose[0], h=LEVELS[L].route.start_pose[1]) for L in range(LEVEL_COUNT)]
 
 
-def level_plan(L):
-    """(start (x, z), heading, checkpoint distances, stop distance or None, finish distance)."""
-    if L in PLACE:
-        q, h = PLACE[L]
-        start = along(q, h, -150)
-        # The bus halts about 10 m before the placement point; the route goes on after it.
-        return dict(start=start, h=h, cps=[40, 100, 205, 265], stop=146, finish=325)
-    table = {
-        0: ((2950.0, 3598.3), 90, [60, 120, 180], None, 240),
-        1: ((3250.0, 3598.3), 90, [60, 120, 180, 240], None, 300),
-        2: ((2903.0, 3450.0), 0, [60, 120, 180, 240], None, 300),
-        3: ((3640.0, 3598.3), 270, [60, 120, 180, 240, 300], None, 360),
-        4: ((2903.0, 3820.0), 180, [60, 120, 180, 240, 300], None, 360),
-        6: ((3720.0, 3598.3), 270, [50, 110, 230], 170, 290),
-        8: ((5477.0, -1320.0), 180, [50, 110, 230], 170, 290),
-        10: ((5220.0, -1638.5), 90, [60, 120, 200, 260], None, 320),
-        11: ((5477.0, -2020.0), 0, [60, 120, 200, 260], None, 320),
-        12: ((3000.0, 3598.3), 90, [60, 120, 200, 260], None, 320),
-        13: ((2903.0, 3100.0), 0, [60, 120, 200, 260], None, 320),
-        14: ((5477.0, -1300.0), 180, [60, 120, 200, 260], None, 320),
-        15: ((3800.0, 3598.3), 270, [50, 110, 230], 170, 290),
-        16: ((2903.0, 3760.0), 180, [50, 110, 230], 170, 290),
-        17: ((5800.0, -1638.5), 270, [50, 110, 230], 170, 290),
-        18: ((5477.0, -1990.0), 0, [50, 110, 230], 170, 290),
-        19: ((2760.0, 3598.3), 90, [50, 110, 230], 170, 290),
-    }
-    s, h, cps, stop, fin = table[L]
-    return dict(start=s, h=h, cps=cps, stop=stop, finish=fin)
+def on_route(L, k, d, side=0.0):
+    """A point of level L's route: leg k, d metres past the leg's first junction, `side` metres
+    right of the lane; and the leg's heading."""
+    r = LEVELS[L].route
+    return r.at(k, d, side), r.heads[k]
 
-
-PLANS = [level_plan(L) for L in range(LEVEL_COUNT)]
-# Where the patient waits in the ambulance levels (distance along the route).
-PATIENT_AT = 160
 
 # ----- materials ---------------------------------------------------------------------------------
 
@@ -232,56 +206,69 @@ def checkpoint(name, p, h):
 
 
 def level(L, mgr_cls):
-    plan = PLANS[L]
-    s, h = plan["start"], plan["h"]
+    lv = LEVELS[L]
+    route = lv.route
     kids = []
-    cps = [checkpoint("CP%d" % i, along(s, h, d), h) for i, d in enumerate(plan["cps"])]
+    cps = [checkpoint("CP%d" % i, p, h) for i, (p, h) in enumerate(route.gates)]
     kids.append(obj("Route", comps=[comp("CheckPoints", checkPoints=["./CP%d" % i for i in range(len(cps))])],
                     children=cps))
-    fin = along(s, h, plan["finish"])
-    kids.append(obj("Finish", tag=MODE_FINISH[L], pos=at(fin, GROUND + 2.5), rot=(0, h, 0),
+    fin, fh = route.finish
+    kids.append(obj("Finish", tag=MODE_FINISH[L], pos=at(fin, GROUND + 2.5), rot=(0, fh, 0),
                     comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 3.0])],
                     children=[walled(mesh("PostL", "box", "FinishGold", pos=(-7, 1.5, 0), scale=(0.5, 8, 0.5))),
                               walled(mesh("PostR", "box", "FinishGold", pos=(7, 1.5, 0), scale=(0.5, 8, 0.5))),
                               mesh("Bar", "box", "GlowChild", pos=(0, 5.5, 0), scale=(14.5, 1.0, 0.4))]))
+    # The line a driver keeps to, lane by lane: what the autopilot follows (never shown).
+    kids.append(obj("Guide", active=False, children=[obj("P%d" % i, pos=at(p, GROUND + 0.5))
+                                                     for i, p in enumerate(route.guide)]))
     if L in STOP_LEVELS:
-        kids += stop_content(L, plan)
+        kids += stop_content(L)
     if L in AMBULANCE_LEVELS:
-        kids.append(patient_swap(L, plan))
+        kids.append(patient_swap(L))
     if L in DROP_LEVELS:
-        kids.append(drop_point(L, plan, fin))
+        kids.append(drop_point(L))
     obstacles = []
-    if L in HURDLE_LEVELS:
-        for i, d in enumerate((plan["cps"][0] + 25, plan["cps"][-1] - 20)):
-            p = along(s, h, d, 15.0 if i % 2 == 0 else -15.0)
-            obstacles.append(obj("Cone%d" % i, tag="hurdle", pos=at(p, GROUND + 0.75),
-                                 comps=[comp("BoxCollider", isTrigger=True, size=[1.5, 1.5, 1.5])],
-                                 children=[mesh("Mesh", "cylinder", "Cone", scale=(0.9, 0.75, 0.9))]))
-    if L in FAILED_LEVELS:
-        p = along(s, h, plan["cps"][1] + 20, -16.0)
-        obstacles.append(obj("Barrier", tag="Failed", pos=at(p, GROUND + 1.0), rot=(0, h, 0),
-                             comps=[comp("BoxCollider", size=[4.0, 2.0, 1.0])],
-                             children=[mesh("Mesh", "box", "Barrier", scale=(4.0, 2.0, 1.0)),
-                                       mesh("Stripe", "box", "BarrierWhite", scale=(4.05, 0.4, 1.05))]))
+    for i, (k, d, side) in enumerate(lv.cones):
+        p, h = on_route(L, k, d, side)
+        obstacles.append(obj("Cone%d" % i, tag="hurdle", pos=at(p, GROUND + 0.6),
+                             comps=[comp("BoxCollider", isTrigger=True, size=[1.2, 1.2, 1.2])],
+                             children=[mesh("Mesh", "cylinder", "Cone", scale=(0.9, 0.6, 0.9)),
+                                       mesh("Band", "cylinder", "BarrierWhite", pos=(0, 0.1, 0), scale=(0.95, 0.12, 0.95))]))
+    for i, (k, d, side) in enumerate(lv.barriers):
+        p, h = on_route(L, k, d, side)
+        obstacles.append(obj("Barrier%d" % i if i else "Barrier", tag="Failed", pos=at(p, GROUND + 1.0), rot=(0, h, 0),
+                             comps=[comp("BoxCollider", size=[2.5, 2.0, 1.0])],
+                             children=[mesh("Mesh", "box", "Barrier", scale=(2.5, 2.0, 1.0)),
+                                       mesh("Stripe", "box", "BarrierWhite", scale=(2.55, 0.4, 1.05))]))
     kids.append(obj("Obstacles", children=obstacles))
     return obj("Level%d" % L, active=False, children=kids)
 
 
-def stop_content(L, plan):
-    s, h = plan["start"], plan["h"]
-    d = plan["stop"]
-    marker = along(s, h, d)
-    # The bus halts with its front at the marker: its door is about 8 m before it, on the right.
-    door = along(s, h, d - 4.5, 2.8)
-    wait = along(s, h, d - 4.5, 7.0)
-    kids = [obj("StopMarker", tag="stop", pos=at(marker, GROUND + 2.0), rot=(0, h, 0),
-                comps=[comp("BoxCollider", size=[9.0, 4.0, 1.0])],
-                children=[mesh("Bar", "box", "Barrier", pos=(0, -0.8, 0), scale=(9.0, 0.5, 0.3)),
-                          mesh("Sign", "cylinder", "StopSign", pos=(5.5, 0.5, 0), rot=(90, 0, 0), scale=(1.2, 0.1, 1.2))]),
+def stop_content(L):
+    route = LEVELS[L].route
+    k, d, _, h = route.bay_frames[0]
+    bay = town.BAY_LAT - town.LANE  # the bay's line, right of the lane
+
+    def B(dd, side=0.0):
+        return route.at(k, d + dd, bay + side)
+    # The marker stands in the bay: a bus in its lane passes it by; only one that slows down and
+    # turns in touches it. The bus halts with its front there and its door about 8 m back.
+    marker = B(0.0)
+    door = B(-4.5, 2.8)
+    wait = B(-13.0, 4.4)
+    kids = [obj("StopMarker", tag="stop", pos=at(marker, GROUND + 1.2), rot=(0, h, 0),
+                comps=[comp("BoxCollider", size=[2.4, 2.4, 0.6])],
+                children=[mesh("Bar", "box", "Barrier", pos=(0, -0.4, 0), scale=(2.4, 0.5, 0.3)),
+                          mesh("Stripe", "box", "BarrierWhite", pos=(0, 0.1, 0), scale=(2.4, 0.3, 0.3))]),
+            # The stop sign on the kerb beside the marker.
+            obj("StopSign", pos=at(B(0.5, 3.0), GROUND + town.KERB_H), rot=(0, h, 0),
+                comps=[solid(0.2, 3.0, 0.2, (0, 1.5, 0))], children=[
+                mesh("Pole", "box", "CityGrey", pos=(0, 1.5, 0), scale=(0.15, 3.0, 0.15)),
+                mesh("Sign", "cylinder", "StopSign", pos=(0, 2.9, 0), rot=(90, 0, 0), scale=(0.9, 0.08, 0.9))]),
             obj("DoorPoint", pos=at(door, GROUND)),
-            obj("Walkway", pos=(wait[0] - 0.0, GROUND - 0.1, wait[1]), rot=(0, h, 0),
+            obj("Walkway", pos=(wait[0], GROUND - 0.1, wait[1]), rot=(0, h, 0),
                 comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")]),
-            obj("Shelter", pos=at(along(s, h, d - 10, 10.0), GROUND), rot=(0, h, 0),
+            obj("Shelter", pos=at(B(-19.0, 4.3), GROUND + town.KERB_H), rot=(0, h, 0),
                 comps=[solid(1.8, 2.7, 4.5, (0, 1.35, 0))], children=[
                 # The model opens toward its +x; the road lies on this object's -x side.
                 common.model("Model", "stop", ["Shelter"], rot=(0, 180, 0))])]
@@ -289,7 +276,7 @@ def stop_content(L, plan):
     shirts = ["ShirtA", "ShirtB"]
     passengers = []
     for rider in RIDERS:
-        passengers.append(obj("Slot%d_%s" % (slot, rider), active=False, pos=at(wait, GROUND), rot=(0, h - 90, 0),
+        passengers.append(obj("Slot%d_%s" % (slot, rider), active=False, pos=at(wait, GROUND + town.KERB_H), rot=(0, h - 90, 0),
                               comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                                      comp("Animator"),
                                      comp("NavAgent", speed=2.5, radius=0.3),
@@ -298,29 +285,42 @@ def stop_content(L, plan):
                                           joycon=rider_bus(rider), speed=2.5)],
                               children=figure(shirts[L % 2], "Skin")))
     kids.append(obj("Passengers", children=passengers))
-    if L == 17:
-        # A passenger who waits right at the kerb and boards as the bus's pick-up point brushes by.
-        p = along(s, h, plan["cps"][0] + 15, 2.9)
-        kids.append(obj("KerbPassenger", pos=at(p, GROUND), children=[obj("Rider", comps=[
-            comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
-            comp("Rigidbody", isKinematic=True, useGravity=False),
-            comp("Animator"),
-            comp("PassengerMovement", Passenger=".", movingSpeed=2.0)], children=figure("ShirtB", "Skin"))]))
+    # More bays on the passenger routes: a passenger waits at the kerb and boards as the bus's
+    # pick-up point comes by, which it only does in the bay.
+    for n, (k2, d2, _, h2) in enumerate(route.bay_frames[1:]):
+        p = route.at(k2, d2 - 6.0, bay + 2.5)
+        kids.append(obj("KerbPassenger" if n == 0 else "KerbPassenger%d" % n, pos=at(p, GROUND + town.KERB_H),
+                        rot=(0, h2 - 90, 0), children=[obj("Rider", comps=[
+                            comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
+                            comp("Rigidbody", isKinematic=True, useGravity=False),
+                            comp("Animator"),
+                            comp("PassengerMovement", Passenger=".", movingSpeed=2.0)],
+                            children=figure("ShirtB", "Skin"))]))
+        sp = route.at(k2, d2 + 0.5, bay + 3.0)
+        kids.append(obj("BaySign%d" % (n + 1), pos=at(sp, GROUND + town.KERB_H), rot=(0, h2, 0),
+                        comps=[solid(0.2, 3.0, 0.2, (0, 1.5, 0))], children=[
+                            mesh("Pole", "box", "CityGrey", pos=(0, 1.5, 0), scale=(0.15, 3.0, 0.15)),
+                            mesh("Sign", "cylinder", "CityGreen", pos=(0, 2.9, 0), rot=(90, 0, 0), scale=(0.9, 0.08, 0.9))]))
     return kids
 
 
-def patient_swap(L, plan):
-    s, h = plan["start"], plan["h"]
-    spot = along(s, h, PATIENT_AT + 6, 9.0)
-    amb = along(s, h, PATIENT_AT + 16, 11.0)
-    nurse_from = along(s, h, PATIENT_AT + 12, 9.0)
+def patient_swap(L):
+    k, at_d = LEVELS[L].patient
+    route = LEVELS[L].route
+    h = route.heads[k]
+
+    def A(dd, side=0.0):
+        return route.at(k, at_d + dd, side)
+    spot = A(6, 9.0)
+    amb = A(16, 3.3)
+    nurse_from = A(12, 9.0)
     base = "/Levels/Level%d/Ambulance" % L
-    cam_pos = at(along(s, h, PATIENT_AT - 8, -6.0), GROUND + 6.0)
+    cam_pos = at(A(-8, -6.0), GROUND + 6.0)
     staged = base + "/Staged"
     # One group holds the staged ambulance and both triggers of the swap: the nurse's arrival
     # switches all of it off, so the bus that comes back is not inside the arrival trigger again.
     pickup = obj("PatientPickup", children=[
-        obj("Arrival", pos=at(along(s, h, PATIENT_AT), GROUND + 2.5), rot=(0, h, 0),
+        obj("Arrival", pos=at(A(0), GROUND + 2.5), rot=(0, h, 0),
             comps=[comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
                    comp("checkpataint", playerbus="/Buses", nurse=base + "/NurseTeam", ambu=staged)]),
         obj("Patient", pos=at(spot, GROUND), rot=(0, h, 0),
@@ -340,11 +340,11 @@ def patient_swap(L, plan):
             children=figure("Nurse", "Skin")),
         obj("StageCam", pos=cam_pos, rot=look_euler(cam_pos, at(spot, GROUND + 1.0)), comps=[comp("Camera", depth=7.0)]),
     ])
-    walk = obj("Walkway", pos=at(along(s, h, PATIENT_AT + 10, 12.0), GROUND - 0.1), rot=(0, h, 0),
+    walk = obj("Walkway", pos=at(A(10, 8.0), GROUND - 0.1), rot=(0, h, 0),
                comps=[comp("BoxCollider", size=[40.0, 0.2, 40.0]), comp("NavSurface")])
     # Hidden passengers of the pick-up table (slots 12-16): the ambulance levels have no stop marker.
     slot = SLOT[L]
-    hidden = [obj("Slot%d_%s" % (slot, rider), active=False, pos=at(along(s, h, PATIENT_AT + 6, 12.0), GROUND),
+    hidden = [obj("Slot%d_%s" % (slot, rider), active=False, pos=at(A(6, 8.5), GROUND),
                   comps=[comp("BoxCollider", isTrigger=True, size=[0.8, 1.8, 0.8], center=[0, 0.9, 0]),
                          comp("Animator"), comp("NavAgent", speed=2.5, radius=0.3),
                          comp("PassengerWalking", waypoint=staged + "/PatientPickup/Patient", fadePanel="/HUD/FadePanel",
@@ -354,12 +354,14 @@ def patient_swap(L, plan):
                                       obj("Passengers", children=hidden)])
 
 
-def drop_point(L, plan, fin):
-    s, h = plan["start"], plan["h"]
+def drop_point(L):
+    route = LEVELS[L].route
+    fin, h = route.finish
+    k, fd = len(route.heads) - 1, route.finish_d
     base = "/Levels/Level%d/Drop" % L
-    dpt = along(s, h, plan["finish"] + 4, 16.0)
-    cam_pos = at(along(s, h, plan["finish"] - 14, -8.0), GROUND + 7.0)
-    riders = [obj("Rider%d" % i, pos=at(along(s, h, plan["finish"] - 4 + 2.5 * i, 5.0), GROUND),
+    dpt = route.at(k, fd + 4, 9.4)
+    cam_pos = at(route.at(k, fd - 14, -8.0), GROUND + 7.0)
+    riders = [obj("Rider%d" % i, pos=at(route.at(k, fd - 4 + 2.5 * i, 5.0), GROUND),
                   comps=[comp("Animator"), comp("PassengerMovement", Passenger=".", movingSpeed=2.0, _isPicking=False)],
                   children=figure(["ShirtA", "ShirtB"][i % 2], "Skin")) for i in range(2)]
     return obj("Drop", children=[
@@ -389,7 +391,7 @@ def timeline(calls):
 def intro_cam(L):
     plan = PLANS[L]
     s, h = plan["start"], plan["h"]
-    pos = at(along(s, h, 26, -14.0), GROUND + 7.0)
+    pos = at(along(s, h, 26, -7.0), GROUND + 7.0)
     return obj("IntroCam", pos=pos, rot=look_euler(pos, at(along(s, h, 8), GROUND + 1.5)),
                comps=[comp("Camera", depth=10.0)])
 
@@ -629,31 +631,6 @@ def rect_full():
 
 # ----- scenery -----------------------------------------------------------------------------------
 
-AVENUES = [((2903.0, 2950.0), 0, 950), ((2650.0, 3598.3), 90, 1250),
-           ((5477.0, -2100.0), 0, 900), ((5150.0, -1638.5), 90, 750)]
-
-
-def road_segments():
-    segs = []
-    for L, p in enumerate(PLANS):
-        segs.append((along(p["start"], p["h"], -40), p["h"], p["finish"] + 90, "L%d" % L))
-    for i, (s, h, n) in enumerate(AVENUES):
-        segs.append((s, h, n, "Avenue%d" % i))
-    return segs
-
-
-def near_road(x, z, segs, margin):
-    for s, h, n, _ in segs:
-        f = fwd(h)
-        dx, dz = x - s[0], z - s[1]
-        t = dx * f[0] + dz * f[1]
-        if -margin <= t <= n + margin:
-            lat = abs(dx * f[1] - dz * f[0])
-            if lat < margin:
-                return True
-    return False
-
-
 def solid(w, h, d, center=(0, 0, 0)):
     """A solid box collider of the given size, for a building or a prop the bus must not pass."""
     return comp("BoxCollider", size=[w, h, d], center=list(center))
@@ -668,58 +645,23 @@ def out_of_bounds():
 
 
 def scenery():
-    segs = road_segments()
-    roads = []
-    for s, h, n, name in segs:
-        mid = along(s, h, n / 2)
-        roads.append(obj("Road" + name, pos=at(mid, GROUND + 0.01 + 0.002 * (len(roads) % 8)), rot=(0, h, 0), children=[
-            mesh("Asphalt", "box", "Road", scale=(12.0, 0.02, n)),
-            mesh("Line", "box", "RoadLine", pos=(0, 0.015, 0), scale=(0.25, 0.02, n))]))
-    # Street lamps along every road, on alternate sides, their heads reaching over the kerb; they
-    # stand on the verge beyond the road's edge and take no collider.
-    lamps = []
-    for s_, h, n, name in segs:
-        for k, d in enumerate(range(20, int(n) - 10, 70)):
-            side = 7.2 if k % 2 == 0 else -7.2
-            lamps.append(common.model("Lamp%s_%d" % (name, k), "lamp", pos=at(along(s_, h, d, side), GROUND),
-                                      rot=(0, h + (180 if side > 0 else 0), 0)))
-    roads.append(obj("Lamps", children=lamps))
-    # The box mesh is a unit cube: a child carries the ground's visible size, the collider its own.
-    grounds = [obj(n, pos=(c[0], GROUND - 0.5, c[1]), comps=[comp("BoxCollider", size=[w, 1.0, d])],
-                   children=[mesh("Surface", "box", "Grass", scale=(w, 1, d))])
-               for n, c, w, d in [("GroundNorth", (3250.0, 3450.0), 1400.0, 1300.0),
-                                  ("GroundSouth", (5500.0, -1650.0), 1000.0, 1100.0)]]
-    buildings, trees = [], []
-    mats = ["BuildingA", "BuildingB", "BuildingC"]
-    areas = [(2680, 3860, 3000, 3900), (5200, 5820, -2060, -1260)]
-    n = 0
-    for (x0, x1, z0, z1) in areas:
-        for i, x in enumerate(range(x0, x1, 55)):
-            for j, z in enumerate(range(z0, z1, 55)):
-                n += 1
-                w = 14 + (i * 7 + j * 3) % 12
-                d = 14 + (i * 5 + j * 11) % 12
-                ht = 10 + (i * 13 + j * 17) % 35
-                if near_road(x, z, segs, 12 + max(w, d) / 2 + 4):
-                    if (i + j) % 3 == 0 and not near_road(x, z, segs, 12):
-                        trees.append(obj("Tree%d" % n, template="Tree", pos=(x, GROUND, z)))
-                    continue
-                buildings.append(obj("Building%d" % n, pos=(x, GROUND + ht / 2, z), comps=[solid(w, ht, d)], children=[
-                    mesh("Block", "box", mats[(i + j) % 3], scale=(w, ht, d)),
-                    mesh("Windows", "box", "Window", pos=(0, ht * 0.1, 0), scale=(w + 0.1, ht * 0.6, d * 0.5))]))
-    # Traffic on back streets, away from every driving line: solid, moved by its route (kinematic).
-    cars = []
-    lanes = [((3000.0, 3530.0), (3240.0, 3530.0)), ((3300.0, 3680.0), (3560.0, 3680.0)),
-             ((5560.0, -1560.0), (5760.0, -1560.0)), ((5250.0, -1720.0), (5420.0, -1720.0))]
-    wps = []
-    for i, (a, b) in enumerate(lanes):
-        wps.append(obj("Lane%d" % i, children=[obj("A", pos=at(a, GROUND)), obj("B", pos=at(b, GROUND))]))
-        cars.append(obj("Car%d" % i, pos=at(a, GROUND),
-                        comps=[comp("Waypoints", waypoints=["/Scenery/Traffic/Lane%d/A" % i, "/Scenery/Traffic/Lane%d/B" % i],
-                                    minDist=2.0, speed=8.0, rand=True),
-                               comp("Rigidbody", isKinematic=True, useGravity=False),
-                               comp("BoxCollider", size=[1.9, 1.8, 4.2], center=[0, 1.0, 0])],
-                        children=[common.model("Model", "car", ["CarRed" if i % 2 else "CarBlue"])]))
+    routes = [LEVELS[L].route for L in range(LEVEL_COUNT)]
+    town_parts = []
+    for grid in town.GRIDS:
+        town_parts += town.build(grid, routes)
+    grounds = [p for p in town_parts if p["name"].startswith("Ground")]
+    rest = [p for p in town_parts if not p["name"].startswith("Ground")]
+    # Traffic: cars going round blocks that many routes pass, in their lanes. Kinematic and solid:
+    # a bus that runs into one is stopped by it; each waits while the bus is in its way.
+    loops, cars = [], []
+    for n, (grid, i, j, count) in enumerate([(town.NORTH, 2, 3, 2), (town.NORTH, 4, 4, 1), (town.NORTH, 5, 2, 1),
+                                             (town.SOUTH, 2, 3, 2), (town.SOUTH, 1, 2, 1), (town.SOUTH, 3, 4, 1)]):
+        pts = town.block_loop(grid, i, j)
+        path = "/Scenery/Traffic/Loop%d" % n
+        loops.append(obj("Loop%d" % n, children=[obj("W%d" % k, pos=at(p, GROUND)) for k, p in enumerate(pts)]))
+        for c in range(count):
+            cars.append(town.traffic_car("Car%d_%d" % (n, c), path, pts, 1 + c * len(pts) // count,
+                                         ["CarRed", "CarBlue", "CityGreen"][(n + c) % 3], 8.0))
     # A sign whose probe clears a loose cardboard box in a yard off the roads.
     yard = (3150.0, 3470.0)
     extras = [
@@ -732,9 +674,8 @@ def scenery():
         obj("LooseBox", pos=(yard[0] + 2.5, GROUND + 0.5, yard[1]),
             comps=[comp("BoxCollider", size=[1.0, 1.0, 1.0])], children=[mesh("Mesh", "box", "Garage")]),
     ]
-    return obj("Scenery", children=[obj("Ground", children=grounds + [out_of_bounds()]), obj("Roads", children=roads),
-                                   obj("Buildings", children=buildings), obj("Trees", children=trees),
-                                   obj("Traffic", children=wps + cars)] + extras)
+    return obj("Scenery", children=[obj("Ground", children=grounds + [out_of_bounds()])] + rest
+               + [obj("Traffic", children=loops + cars)] + extras)
 
 
 def festive():

@@ -145,6 +145,7 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+uniform float uAlpha;
 out vec4 fragColor;
 
 #if SHADOWS
@@ -189,7 +190,7 @@ void main() {
   c = base * vLight;
 #endif
   float f = vDepth * uFogDensity;
-  fragColor = vec4(mix(uFogColor, c, exp2(-f * f)), 1.0);
+  fragColor = vec4(mix(uFogColor, c, exp2(-f * f)), uAlpha);
 }
 )";
 
@@ -727,6 +728,8 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     shadowItems_.clear();
     for (const DrawItem& d : all) {
       if (*d.mesh == "plane" || (d.material && d.material->unlit)) continue;  // the ground only receives
+      if (const Material* look = d.colorFrom ? d.colorFrom : d.material; look && look->color.a < 0.999f)
+        continue;  // a ghost casts no shadow
       if (d.radius > 2 * radius) continue;
       if (lf.intersectsSphere(d.center, d.radius)) shadowItems_.push_back(d);
     }
@@ -775,11 +778,19 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
 
   for (auto& [name, m] : meshes_) m->staging[0].clear();
   Mesh& fallback = *meshes_.at("box");
+  // See-through materials (a ghost) are drawn after everything else, blended over it.
+  std::vector<std::size_t> seeThrough;
   for (std::size_t i = 0; i < visible; ++i) {
+    const Material* look = items_[i].colorFrom ? items_[i].colorFrom : items_[i].material;
+    if (look && look->color.a < 0.999f) {
+      seeThrough.push_back(i);
+      continue;
+    }
     auto it = meshes_.find(*items_[i].mesh);
     Mesh& m = it != meshes_.end() ? *it->second : fallback;
     appendInstance(m.staging[0], items_[i], m.vertexUv);
   }
+  glUniform1f(loc(p, "uAlpha"), 1.0f);
   Mesh* const plane = meshes_.at("plane").get();
   for (auto& [name, mp] : meshes_) {
     Mesh& m = *mp;
@@ -809,6 +820,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   drawOrder_.clear();
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
+  if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
 
   // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
   // the picture, with a plain horizon behind and no sky pass of their own.
@@ -880,6 +892,46 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glUseProgram(0);
+}
+
+void GlRenderer::drawSeeThrough(const std::vector<std::size_t>& items, GLuint p, GLint halfLoc, GLint vertexUvLoc) {
+  glUseProgram(p);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Hidden by what stands in front of it, hiding nothing behind it.
+  glDepthMask(GL_FALSE);
+  for (auto& [name, m] : meshes_) m->staging[0].clear();
+  Mesh& fallback = *meshes_.at("box");
+  float alpha = 1.0f;
+  for (std::size_t i : items) {
+    auto it = meshes_.find(*items_[i].mesh);
+    Mesh& m = it != meshes_.end() ? *it->second : fallback;
+    appendInstance(m.staging[0], items_[i], m.vertexUv);
+    alpha = std::min(alpha, (items_[i].colorFrom ? items_[i].colorFrom : items_[i].material)->color.a);
+  }
+  glUniform1f(loc(p, "uAlpha"), alpha);
+  for (auto& [name, mp] : meshes_) {
+    Mesh& m = *mp;
+    const std::size_t count = m.staging[0].size() / kInstanceFloats;
+    if (!count) continue;
+    upload(m, 0, m.staging[0], count);
+    glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+    glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
+    glBindVertexArray(m.vao[0]);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    ++stats_.draws;
+    stats_.instances += static_cast<int>(count);
+    stats_.triangles += static_cast<long>(count) * (m.indexCount / 3);
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {

@@ -278,12 +278,18 @@ void collectModelItems(const Engine& engine, const std::function<const ModelData
     clipsFor(*r, *model, clips);
     poseModel(*model, clips, pose);
     const glm::mat4 world = r->object().localToWorld();
+    // A see-through last material (a ghost's) is worn by every part, slot or not.
+    const Material* seeThrough = !r->materials.items.empty() && r->materials.items.back() &&
+                                         r->materials.items.back()->color.a < 0.999f
+                                     ? r->materials.items.back().get()
+                                     : nullptr;
     for (const ModelPart& part : model->parts) {
       DrawItem d;
       d.mesh = &part.key;
       d.material = &part.material;
       if (part.slot >= 0 && part.slot < static_cast<int>(r->materials.size()) && r->materials.items[static_cast<std::size_t>(part.slot)])
         d.colorFrom = r->materials.items[static_cast<std::size_t>(part.slot)].get();
+      if (seeThrough) d.colorFrom = seeThrough;
       d.model = world * pose[static_cast<std::size_t>(part.node)];
       d.center = Vec3(d.model * glm::vec4(part.center, 1.0f));
       const float s = std::max({glm::length(Vec3(d.model[0])), glm::length(Vec3(d.model[1])), glm::length(Vec3(d.model[2]))});

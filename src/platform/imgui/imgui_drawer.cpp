@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <vector>
 
+#include "platform/imgui/font_sizes.hpp"
 #include "platform/overlay.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_focus.hpp"
@@ -42,11 +44,46 @@ float canvasScale(const Object& o, const Engine& e) {
 
 struct ImguiDrawer::Impl {
   bool sdlBackend = false, glBackend = false;
-  ImFont* font = nullptr;
+  SDL_Window* window = nullptr;
+  bool ttf = false;
+  FontSizes sizes;
+  std::map<int, ImFont*> fonts;  // the atlas's fonts by pixel size
   ImDrawList* list() { return ImGui::GetForegroundDrawList(); }
+
+  ImFont* fontFor(float size) {
+    auto it = fonts.find(sizes.pick(size));
+    return it != fonts.end() ? it->second : ImGui::GetFont();
+  }
+  // Between frames only: the atlas's texture is in use while a frame is recorded.
+  void buildAtlas() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    fonts.clear();
+    for (int px : sizes.take(28)) {
+      ImFontConfig cfg;
+      // Glyphs at their exact size on whole pixels: sharp edges rather than a soft oversampled blur.
+      cfg.OversampleH = 2;
+      cfg.OversampleV = 1;
+      cfg.PixelSnapH = true;
+      ImFont* f = ttf ? io.Fonts->AddFontFromFileTTF(BUSGAME_FONT, static_cast<float>(px), &cfg) : nullptr;
+      if (!f) {
+        cfg.SizePixels = static_cast<float>(px);
+        f = io.Fonts->AddFontDefault(&cfg);
+      }
+      fonts[px] = f;
+    }
+    io.Fonts->Build();
+    if (glBackend) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+  }
 
   void text(const Rect& r, const std::string& s, float size, const Color& c, TextAnchor a, bool wrap) {
     if (s.empty() || size <= 0) return;
+    ImFont* font = fontFor(size);
+    // At the atlas's own size each glyph lands texel for pixel.
+    if (std::abs(font->FontSize - size) < 0.5f) size = font->FontSize;
     const float wrapW = wrap ? std::max(r.w, 1.0f) : 0.0f;
     const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, wrapW, s.c_str());
     list()->AddText(font, size, alignedPos(r, sz, a), rgba(c), s.c_str(), nullptr, wrapW);
@@ -70,9 +107,9 @@ bool ImguiDrawer::init(void* sdlWindow, void* glContext, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the overlay is worth remembering between runs
   io.LogFilename = nullptr;
-  // One large atlas size keeps scaled labels crisp; smaller sizes are drawn scaled down.
-  if (std::filesystem::exists(BUSGAME_FONT)) impl_->font = io.Fonts->AddFontFromFileTTF(BUSGAME_FONT, 48.0f);
-  if (!impl_->font) impl_->font = io.Fonts->AddFontDefault();
+  impl_->ttf = std::filesystem::exists(BUSGAME_FONT);
+  impl_->window = static_cast<SDL_Window*>(sdlWindow);
+  impl_->buildAtlas();
   impl_->sdlBackend = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext);
   if (!impl_->sdlBackend) {
     error = "the UI cannot attach to the window";
@@ -89,8 +126,21 @@ bool ImguiDrawer::init(void* sdlWindow, void* glContext, std::string& error) {
 void ImguiDrawer::processEvent(const void* e) { ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(e)); }
 
 void ImguiDrawer::beginFrame() {
+  if (impl_->sizes.rebuildDue()) impl_->buildAtlas();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // Everything here is laid out in the drawable's pixels (the UI's rectangles, the hit test), so
+  // ImGui draws one unit to one pixel; its SDL backend would count window units, which a
+  // high-density screen makes half as many.
+  if (impl_->window) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    if (w > 0 && h > 0) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+      io.DisplayFramebufferScale = ImVec2(1, 1);
+    }
+  }
   ImGui::NewFrame();
 }
 
@@ -227,9 +277,10 @@ void ImguiDrawer::drawSpeed(float kmh, int w, int h) {
 void ImguiDrawer::drawDebugOverlay(const std::string& line) {
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   const float size = 18;
-  const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0, line.c_str());
+  ImFont* font = impl_->fontFor(size);
+  const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, line.c_str());
   dl->AddRectFilled(ImVec2(0, 0), ImVec2(extent.x + 16, extent.y + 10), IM_COL32(0, 0, 0, 170));
-  dl->AddText(ImGui::GetFont(), size, ImVec2(8, 5), IM_COL32(255, 255, 255, 255), line.c_str());
+  dl->AddText(font, size, ImVec2(8, 5), IM_COL32(255, 255, 255, 255), line.c_str());
 }
 
 void ImguiDrawer::drawRecordingDot(int w, int h) {
