@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sound_fx.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 bool isStop(const std::string& tag) { return tag == "stop" || tag == "DPT"; }
@@ -34,4 +35,12 @@ void BusDoors::update() {
   const float step = engine().time().deltaTime() / std::max(0.05f, openSeconds);
   openness = std::clamp(openness + (opening_ ? step : -step), 0.0f, 1.0f);
   if (bg::Object* l = leaf.get()) l->localPosition = shut_ + openOffset * openness;
+}
+
+void BusDoors::describe(bg::ClassBuilder<BusDoors>& b) {
+  b.field("leaf", &BusDoors::leaf)
+      .field("pickUpView", &BusDoors::pickUpView)
+      .field("openOffset", &BusDoors::openOffset)
+      .field("openSeconds", &BusDoors::openSeconds)
+      .field("openness", &BusDoors::openness);
 }

@@ -8,6 +8,8 @@
 
 class BusDoors : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<BusDoors>& b);
   bg::ObjRef leaf;          // the door panel that slides
   bg::ObjRef pickUpView;    // on while a passenger walks to the bus
   bg::Vec3 openOffset{0.12f, 0.0f, -1.1f};  // the open leaf's move, in the bus's frame

@@ -1,6 +1,7 @@
 #include "gameplay/BusSignals.hpp"
 
 #include "platform/sound_fx.hpp"
+#include "platform/registry.hpp"
 
 void BusSignals::showLamps(bool leftOn, bool rightOn) {
   if (bg::Object* l = leftLamps.get()) l->setActive(leftOn);
@@ -37,4 +38,11 @@ void BusSignals::update() {
     }
   }
   showLamps(indicator == -1 && lampOn_, indicator == 1 && lampOn_);
+}
+
+void BusSignals::describe(bg::ClassBuilder<BusSignals>& b) {
+  b.field("leftLamps", &BusSignals::leftLamps)
+      .field("rightLamps", &BusSignals::rightLamps)
+      .field("blinkSeconds", &BusSignals::blinkSeconds)
+      .field("indicator", &BusSignals::indicator);
 }

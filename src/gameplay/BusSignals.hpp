@@ -6,6 +6,8 @@
 
 class BusSignals : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<BusSignals>& b);
   bg::ObjRef leftLamps;   // the lamps that blink for a left turn (switched on and off)
   bg::ObjRef rightLamps;
   float blinkSeconds = 0.4f;  // lamp on, then off, for this long each

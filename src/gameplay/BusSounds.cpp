@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/registry.hpp"
 
 namespace {
 const char* const kEngineLoops[4] = {"engine_idle.wav", "engine_low.wav", "engine_mid.wav", "engine_high.wav"};
@@ -65,4 +66,10 @@ void BusSounds::update() {
     if (now - fastSince_ <= kHardStopWithin) bg::playSoundEffect("brake_hiss.wav", 0.8f);
     fastSince_ = -1.0f;
   }
+}
+
+void BusSounds::describe(bg::ClassBuilder<BusSounds>& b) {
+  b.field("revSpeedKmh", &BusSounds::revSpeedKmh)
+      .field("squealSpeedKmh", &BusSounds::squealSpeedKmh)
+      .field("squealSteer", &BusSounds::squealSteer);
 }

@@ -10,6 +10,8 @@
 
 class BusSounds : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<BusSounds>& b);
   float revSpeedKmh = 60.0f;  // the speed at which the engine reaches its highest loop
   float squealSpeedKmh = 30.0f;
   float squealSteer = 0.6f;  // share of full lock above which the tyres squeal at speed

@@ -6,6 +6,7 @@
 #include "platform/follow_camera.hpp"
 #include "platform/haptics.hpp"
 #include "platform/sound_fx.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 bool partOf(const bg::Object* o, const bg::Object& root) {
@@ -69,4 +70,15 @@ void CrashFeedback::onGui() {
   style.textColor = bg::Color(1.0f, 0.25f, 0.2f, 1.0f);
   // Just above the middle of the view, clear of the top banner and the controls at the bottom.
   bg::engine().gui().label(bg::Rect{w * 0.5f - 40, h * 0.32f, 80, 56}, "-", style);
+}
+
+void CrashFeedback::describe(bg::ClassBuilder<CrashFeedback>& b) {
+  b.field("crashImpulse", &CrashFeedback::crashImpulse)
+      .field("scrapeImpulse", &CrashFeedback::scrapeImpulse)
+      .field("fullImpulse", &CrashFeedback::fullImpulse)
+      .field("kerbJolt", &CrashFeedback::kerbJolt)
+      .field("noteSeconds", &CrashFeedback::noteSeconds)
+      .field("lastImpulse", &CrashFeedback::lastImpulse)
+      .field("lastWasCrash", &CrashFeedback::lastWasCrash)
+      .staticField("crashes", &CrashFeedback::crashes);
 }

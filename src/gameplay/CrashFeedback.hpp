@@ -7,6 +7,8 @@
 
 class CrashFeedback : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<CrashFeedback>& b);
   float crashImpulse = 25000.0f;  // N s: a 12 t bus meeting a wall at about 7.5 km/h
   float scrapeImpulse = 2000.0f;  // N s: below this a contact is not heard at all
   float fullImpulse = 160000.0f;  // N s: the thud and the shake at their strongest (about 48 km/h)

@@ -7,6 +7,7 @@
 #include "gameplay/Stop.hpp"
 #include "platform/overlay.hpp"
 #include "platform/render.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 
@@ -157,4 +158,11 @@ void Minimap::onGui() {
   bg::OverlayShape me = shape(bg::OverlayShape::Polygon, bg::Color(1.0f, 1.0f, 1.0f, 1.0f));
   me.points = {mid + glm::vec2(0, -9), mid + glm::vec2(6, 7), mid + glm::vec2(-6, 7)};
   out.add(me);
+}
+
+void Minimap::describe(bg::ClassBuilder<Minimap>& b) {
+  b.field("targetTag", &Minimap::targetTag)
+      .field("streetMaterial", &Minimap::streetMaterial)
+      .field("rangeMetres", &Minimap::rangeMetres)
+      .field("controls", &Minimap::controls);
 }

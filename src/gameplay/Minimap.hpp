@@ -9,6 +9,8 @@
 
 class Minimap : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Minimap>& b);
   std::string targetTag = "Player";
   std::string streetMaterial = "Road";  // boxes of this material are the streets
   float rangeMetres = 160.0f;           // from the bus to the map's edge

@@ -5,6 +5,7 @@
 #include "platform/prefs.hpp"
 #include "platform/sound_fx.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   // Only the bus's dedicated checkpoint collider counts, not its body ("Player").
@@ -18,4 +19,11 @@ void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   bg::playSoundEffect("fx_coin.wav", 1.0f, true);
   engine().instantiate(textprefab, object().position(), bg::eulerToQuat(bg::Vec3(0, 90, 0)));
   object().setActive(false);
+}
+
+void NextCheckPoint::describe(bg::ClassBuilder<NextCheckPoint>& b) {
+  b.staticField("checkPointNumber", &NextCheckPoint::checkPointNumber)
+      .field("text", &NextCheckPoint::text)
+      .staticField("no", &NextCheckPoint::no)
+      .field("textprefab", &NextCheckPoint::textprefab);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 std::string LevelBest::textFor(int level) {
   bg::PreferenceStore& p = bg::prefs();
@@ -19,4 +20,8 @@ std::string LevelBest::textFor(int level) {
 
 void LevelBest::show() {
   if (bg::Text* t = label.get()) t->text = textFor(level);
+}
+
+void LevelBest::describe(bg::ClassBuilder<LevelBest>& b) {
+  b.field("level", &LevelBest::level).field("label", &LevelBest::label);
 }

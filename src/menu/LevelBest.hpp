@@ -6,6 +6,8 @@
 
 class LevelBest : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<LevelBest>& b);
   int level = 0;  // level index 0-19
   bg::Ref<bg::Text> label;
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -173,6 +174,14 @@ std::vector<Voice> AudioDevice::voices() const {
   for (const auto& [k, p] : playing_)
     if (!p.owner.expired()) out.push_back(p.voice);
   return out;
+}
+
+void AudioSource::describe(ClassBuilder<AudioSource>& b) {
+  b.field("clip", &AudioSource::clip)
+      .field("volume", &AudioSource::volume)
+      .field("loop", &AudioSource::loop)
+      .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("ui", &AudioSource::ui);
 }
 
 }  // namespace bg

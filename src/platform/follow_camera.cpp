@@ -7,6 +7,7 @@
 #include "platform/overlay.hpp"
 #include "platform/physics.hpp"
 #include "platform/render.hpp"
+#include "platform/registry.hpp"
 #include "platform/settings_service.hpp"
 #include "platform/vehicle.hpp"
 
@@ -236,6 +237,18 @@ void FollowCamera::onGui() {
     rim.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     out.add(rim);
   }
+}
+
+void FollowCamera::describe(ClassBuilder<FollowCamera>& b) {
+  b.field("targetTag", &FollowCamera::targetTag)
+      .field("offset", &FollowCamera::offset)
+      .field("lookHeight", &FollowCamera::lookHeight)
+      .field("seat", &FollowCamera::seat)
+      .field("topHeight", &FollowCamera::topHeight)
+      .field("shaking", &FollowCamera::shaking)
+      .field("leftMirror", &FollowCamera::leftMirror)
+      .field("rightMirror", &FollowCamera::rightMirror)
+      .field("mirrorPoint", &FollowCamera::mirrorPoint);
 }
 
 }  // namespace bg
