@@ -37,12 +37,13 @@ void Minimap::start() {
       const bg::Vec3 s = o.localScale.get();
       // The box's footprint; the world scale of a road's parents is 1 in our scenes.
       const bg::Vec3 hx = right * (s.x * 0.5f), hz = fwd * (s.z * 0.5f);
-      streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}});
+      streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}, c, glm::length(hx + hz)});
     }
   });
 }
 
 void Minimap::onGui() {
+  if (!bg::overlay().shown()) return;
   if (bg::Object* c = controls.get(); c && !c->activeInHierarchy()) return;
   const bg::Object* bus = engine().findWithTag(targetTag);
   if (!bus) return;
@@ -73,11 +74,22 @@ void Minimap::onGui() {
   out.add(back);
 
   // Streets, cut to the map's square (a street that reaches beyond it is clipped polygon-wise).
+  // Farther than this from the bus, no part of a street reaches the square's corners.
+  const float seen = rangeMetres * 1.4143f;
   for (const Street& s : streets_) {
-    std::vector<glm::vec2> poly;
+    const bg::Vec3 d = s.centre - at;
+    if (glm::length(glm::vec2(d.x, d.z)) - s.reach > seen) continue;
+    // A quad cut by four edges keeps at most eight corners.
+    struct Poly {
+      glm::vec2 p[12];
+      std::size_t n = 0;
+      std::size_t size() const { return n; }
+      const glm::vec2& operator[](std::size_t i) const { return p[i]; }
+      void push_back(const glm::vec2& v) { p[n++] = v; }
+    } poly;
     for (const auto& c : s.corners) poly.push_back(toMap(c));
     for (int edge = 0; edge < 4 && poly.size() >= 3; ++edge) {
-      std::vector<glm::vec2> kept;
+      Poly kept;
       auto in = [&](const glm::vec2& p) {
         switch (edge) {
           case 0: return p.x >= r.x;
@@ -101,11 +113,11 @@ void Minimap::onGui() {
         if (in(a)) kept.push_back(a);
         if (in(a) != in(b)) kept.push_back(cut(a, b));
       }
-      poly = std::move(kept);
+      poly = kept;
     }
     if (poly.size() < 3) continue;
     bg::OverlayShape street = shape(bg::OverlayShape::Polygon, bg::Color(0.55f, 0.57f, 0.6f, 0.95f));
-    street.points = std::move(poly);
+    street.points.assign(poly.p, poly.p + poly.n);
     out.add(street);
   }
 

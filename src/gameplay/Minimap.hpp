@@ -25,6 +25,8 @@ public:
 private:
   struct Street {
     bg::Vec3 corners[4];
+    bg::Vec3 centre;
+    float reach = 0;  // from the centre to the farthest corner
   };
   std::vector<Street> streets_;
 };

@@ -23,9 +23,14 @@ public:
   const std::vector<OverlayShape>& shapes() const { return shapes_; }
   /// Called as a GUI pass begins.
   void clear() { shapes_.clear(); }
+  /// Whether anything puts the shapes on a screen (a window's drawer); headless runs have none,
+  /// so costly shapes (the minimap) need not be worked out there.
+  bool shown() const { return shown_; }
+  void setShown(bool on) { shown_ = on; }
 
 private:
   std::vector<OverlayShape> shapes_;
+  bool shown_ = false;
 };
 
 Overlay& overlay();

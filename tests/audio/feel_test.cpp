@@ -1,5 +1,6 @@
 // The figures behind the bus's feel: where the engine sits between its loops, how hard a knock
-// was, how many stars a drive earns, and which inputs stand for the horn, indicators and camera.
+// was, how many stars a drive earns, which inputs stand for the horn, indicators and camera, and
+// what the corner map shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +8,9 @@
 
 #include "gameplay/BusSounds.hpp"
 #include "gameplay/CrashFeedback.hpp"
+#include "gameplay/Minimap.hpp"
 #include "gameplay/ResultPanel.hpp"
+#include "platform/overlay.hpp"
 #include "platform/settings_service.hpp"
 #include "support/game_fixture.hpp"
 
@@ -90,6 +93,84 @@ TEST_F(ActionKeysTest, KeysAndButtonsStandForTheActionsAsTheSettingsBindThem) {
   EXPECT_TRUE(actionAfter([](bg::Input& in) { in.queueKeyTap("J"); }, "horn"));
   frames(2);
   EXPECT_FALSE(actionAfter([](bg::Input& in) { in.queueKeyTap("H"); }, "horn"));
+}
+
+class MinimapTest : public bgtest::GameFixture {
+protected:
+  ~MinimapTest() override { bg::overlay().setShown(false); }
+  // The bus at (100, 0, 200) turned by yaw degrees; the next checkpoint 50 m ahead of it and the
+  // one after 30 m to its right, then far off; a street under the bus, one far away and a box of
+  // another material beside it.
+  void load(float yaw) {
+    const float r = yaw * 3.14159265f / 180.0f;
+    const bg::Vec3 at(100, 0, 200), ahead(std::sin(r), 0, std::cos(r)), right(std::cos(r), 0, -std::sin(r));
+    auto pos = [](const bg::Vec3& p) {
+      return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + "]";
+    };
+    const std::string yawJson = "[0, " + std::to_string(yaw) + ", 0]";
+    loadScene(R"({"name": "TestScene", "settings": {"materials": {"Road": {"color": [0.3, 0.3, 0.3, 1]}}}, "objects": [
+      {"name": "Bus", "tag": "Player", "position": )" + pos(at) + R"(, "rotation": )" + yawJson + R"(},
+      {"name": "Street", "position": )" + pos(at) + R"(, "rotation": )" + yawJson + R"(, "scale": [10, 1, 1000],
+       "components": [{"class": "MeshRenderer", "fields": {"mesh": "box", "material": "Road"}}]},
+      {"name": "FarStreet", "position": [5000, 0, 5000], "scale": [10, 1, 100],
+       "components": [{"class": "MeshRenderer", "fields": {"mesh": "box", "material": "Road"}}]},
+      {"name": "Wall", "position": )" + pos(at + right * 20.0f) + R"(, "scale": [5, 5, 5],
+       "components": [{"class": "MeshRenderer", "fields": {"mesh": "box"}}]},
+      {"name": "CP1", "active": false, "position": )" + pos(at + ahead * 50.0f) + R"(},
+      {"name": "CP2", "active": false, "position": )" + pos(at + ahead * 50.0f + right * 30.0f) + R"(},
+      {"name": "CP3", "active": false, "position": )" + pos(at + ahead * 2000.0f) + R"(},
+      {"name": "Route", "components": [{"class": "CheckPoints", "fields": {"checkPoints": ["/CP1", "/CP2", "/CP3"]}}]},
+      {"name": "Map", "components": [{"class": "Minimap"}]}
+    ]})");
+  }
+};
+
+TEST_F(MinimapTest, StreetsCutToTheSquareAndTheRouteAheadTurnWithTheBus) {
+  engine().setScreenSize(1280, 720);
+  const bg::Rect r = Minimap::area(1280, 720);
+  const glm::vec2 mid(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+  const float scale = r.w * 0.5f / 160.0f;
+  auto insideSquare = [&](const glm::vec2& p) {
+    return p.x >= r.x - 0.01f && p.x <= r.x + r.w + 0.01f && p.y >= r.y - 0.01f && p.y <= r.y + r.h + 0.01f;
+  };
+  for (float yaw : {0.0f, 90.0f, 215.0f}) {
+    SCOPED_TRACE(yaw);
+    load(yaw);
+    // Nothing puts the overlay on a screen: the map is not worked out at all.
+    frames(1);
+    EXPECT_TRUE(bg::overlay().shapes().empty());
+    bg::overlay().setShown(true);
+    frames(1);
+    const auto& shapes = bg::overlay().shapes();
+    ASSERT_EQ(shapes.size(), 5u) << "back, one street, the route, the next checkpoint, the bus";
+    // The street under the bus runs along it: a strip up the middle, cut at the square's edges.
+    const bg::OverlayShape& street = shapes[1];
+    ASSERT_EQ(street.kind, bg::OverlayShape::Polygon);
+    float top = 1e9f, bottom = -1e9f;
+    for (const auto& p : street.points) {
+      EXPECT_TRUE(insideSquare(p)) << p.x << "," << p.y;
+      EXPECT_NEAR(p.x, mid.x, 5 * scale + 0.1f);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+    EXPECT_NEAR(top, r.y, 0.1f);
+    EXPECT_NEAR(bottom, r.y + r.h, 0.1f);
+    // The route: from the bus straight up to the next checkpoint, right to the one after, then
+    // toward the far one up to the edge.
+    const bg::OverlayShape& route = shapes[2];
+    ASSERT_EQ(route.kind, bg::OverlayShape::Line);
+    ASSERT_EQ(route.points.size(), 4u);
+    EXPECT_NEAR(glm::distance(route.points[0], mid), 0, 0.01f);
+    EXPECT_NEAR(glm::distance(route.points[1], mid + glm::vec2(0, -50 * scale)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(route.points[2], mid + glm::vec2(30 * scale, -50 * scale)), 0, 0.05f);
+    EXPECT_TRUE(insideSquare(route.points[3]));
+    EXPECT_LT(route.points[3].y, r.y + 0.06f * r.h);
+    const bg::OverlayShape& next = shapes[3];
+    ASSERT_EQ(next.kind, bg::OverlayShape::Disc);
+    EXPECT_NEAR(glm::distance(next.points[0], route.points[1]), 0, 0.05f);
+    EXPECT_EQ(shapes[4].kind, bg::OverlayShape::Polygon);
+    bg::overlay().setShown(false);
+  }
 }
 
 }  // namespace

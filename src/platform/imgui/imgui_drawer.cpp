@@ -96,6 +96,7 @@ struct ImguiDrawer::Impl {
 ImguiDrawer::ImguiDrawer() : impl_(std::make_unique<Impl>()) {}
 
 ImguiDrawer::~ImguiDrawer() {
+  overlay().setShown(false);
   if (impl_->glBackend) ImGui_ImplOpenGL3_Shutdown();
   if (impl_->sdlBackend) ImGui_ImplSDL2_Shutdown();
   if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
@@ -120,6 +121,7 @@ bool ImguiDrawer::init(void* sdlWindow, void* glContext, std::string& error) {
     error = "the UI cannot draw with this OpenGL";
     return false;
   }
+  overlay().setShown(true);
   return true;
 }
 
