@@ -96,7 +96,8 @@ void EffectLoop::set(float gain) {
   gain_ = std::clamp(gain, 0.0f, 1.0f);
   AudioSource* s = source_.get();
   if (!s) return;
-  const float volume = gain_ * soundVolume();
+  // Most of a bus's loops sit at 0 at any moment: they need no look at the Sound preference.
+  const float volume = gain_ > 0.0f ? gain_ * soundVolume() : 0.0f;
   if (!(volume > 0.0f)) {
     if (s->isPlaying()) s->stop();
     return;
