@@ -162,6 +162,26 @@ Object* bodyOwner(Object& o) {
   return nullptr;
 }
 
+// Bullet saves the state of kinematic bodies by looking at every collision object each step, the
+// many static ones included; here only the bodies are looked at (statics are never kinematic, and
+// each body's save stands alone, so the order does not matter).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                const std::vector<std::unique_ptr<Body>>& bodies)
+      : btDiscreteDynamicsWorld(d, b, s, c), bodies_(bodies) {}
+  void saveKinematicState(btScalar timeStep) override {
+    for (const auto& b : bodies_) {
+      btRigidBody* body = b->body.get();
+      if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+    }
+  }
+
+private:
+  const std::vector<std::unique_ptr<Body>>& bodies_;
+};
+
 }  // namespace
 
 struct BulletPhysics::Impl {
@@ -255,7 +275,7 @@ struct BulletPhysics::Impl {
     dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
     broadphasePtr = std::make_unique<btDbvtBroadphase>();
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
-    worldPtr = std::make_unique<btDiscreteDynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
+    worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config, bodies);
     worldPtr->setGravity(btVector3(0, -9.81f, 0));
     touching.clear();
     staticsLinked = true;
