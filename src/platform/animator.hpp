@@ -22,6 +22,11 @@ public:
     return it != params_.end() ? it->second.amount : 0.0f;
   }
   float transitionSeconds = 0.8f;
+  /// Scene setting: the "walk" flag is on from the start (a pedestrian that is always walking).
+  bool walkAtStart = false;
+  void start() override {
+    if (walkAtStart) setBool("walk", true);
+  }
   /// Seconds of animation played while enabled (the walk cycle's phase).
   float phase = 0.0f;
   void update() override;

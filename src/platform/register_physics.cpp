@@ -46,7 +46,7 @@ void registerPhysicsComponents(Registry& reg) {
       .field("height", &NavAgent::height)
       .field("stoppingDistance", &NavAgent::stoppingDistance)
       .field("autoBraking", &NavAgent::autoBraking);
-  ClassBuilder<Animator>(reg, "Animator", true);
+  ClassBuilder<Animator>(reg, "Animator", true).field("walk", &Animator::walkAtStart);
   ClassBuilder<NavSurface>(reg, "NavSurface", true);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gl/models.hpp"
 #include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/vehicle.hpp"
 #include "support/game_fixture.hpp"
 
 namespace {
@@ -174,6 +175,33 @@ TEST_F(ModelSceneTest, AModelThatIsNotThereIsASceneError) {
   } catch (const bg::SceneLoadError& e) {
     EXPECT_NE(std::string(e.what()).find("unknown model spaceship"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(ModelSceneTest, FrontWheelsSteerWithTheControllerAndEveryWheelTurns) {
+  loadScene(R"({"objects": [{"name": "Bus", "components": [{"class": "VehicleController"}], "children": [
+      {"name": "Front", "components": [{"class": "VehicleAnimation", "fields": {"steerDegrees": 30}}]},
+      {"name": "Rear", "components": [{"class": "VehicleAnimation"}]}]}]})");
+  auto& vc = *at("/Bus").getComponent<bg::VehicleController>();
+  auto yaw = [&](const char* wheel) {
+    const Vec3 axle = at(std::string("/Bus/") + wheel).localRotation.get() * Vec3(1, 0, 0);
+    return glm::degrees(std::atan2(-axle.z, axle.x));
+  };
+  // Three quarters of a second at 30 km/h: three quarters of a turn at the default spin.
+  for (int k = 0; k < 45; ++k) {
+    vc.setReadings(30.0f, 1.0f, 1.0f);
+    engine().frame(1.0 / 60);
+  }
+  EXPECT_NEAR(std::abs(yaw("Front")), 30.0f, 0.5f) << "full lock within a second";
+  EXPECT_NEAR(yaw("Rear"), 0.0f, 0.5f) << "rear wheels do not steer";
+  // Both spin about their axles as the bus rolls.
+  const Vec3 up = at("/Bus/Front").localRotation.get() * Vec3(0, 1, 0);
+  EXPECT_LT(up.y, 0.999f);
+  // Straight again: the wheel comes back to the scene's pose about its upright.
+  for (int k = 0; k < 60; ++k) {
+    vc.setReadings(0.0f, 0.0f, 0.0f);
+    engine().frame(1.0 / 60);
+  }
+  EXPECT_NEAR(yaw("Front"), 0.0f, 0.5f);
 }
 
 }  // namespace
