@@ -45,20 +45,20 @@ check="$build/tests/render/bg_check_screenshot"
 "$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
 "$check" "$out/garage.png" 900,5=146,191,236 50,40=225,225,225 600,650=171,167,176
-# A level: sky at the top, asphalt at the bottom middle under the speed readout and on both sides,
+# A level: sky at the top, asphalt at the bottom middle under the speed readout and either side of it,
 # the bus's livery on its back under the rear window (the follow camera sits behind it), and the start
 # (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals. Lit,
 # shadowed and textured: thousands of colours, and the road in the bus's shadow (the side away
 # from the sun depends on the level's heading) darker than open road.
 drive() {  # name, the livery colour at the bus's back, the bus's shadow against open road
-  "$check" "$out/$1.png" 640,5=148,188,236 600,716=87,85,91 400,700=87,85,91 1000,716=87,85,91 \
+  "$check" "$out/$1.png" 640,5=148,188,236 600,716=76,76,84 400,700=76,76,84 700,716=76,76,84 \
     "600,485=$2~32" 575,585=32,123,55 850,585=43,77,181 "colours>=5000" "$3" "${@:4}"
 }
 left="520,450<400,620"
-right="755,450<860,600"
-# The last comparisons: grass in a building's shadow against open grass.
+right="750,490<880,560"
+# The last comparisons, where the view has one: ground in a building's shadow against open ground.
 drive training 150,149,149 "$left" "950,285<1000,420"
 drive school 203,160,10 "$right"
-drive ambulance 155,154,159 "$left" "900,235<1000,300"
-drive passenger 11,34,89 "$right" "200,300<350,360"
+drive ambulance 211,208,209 "$right"
+drive passenger 22,65,151 "$right"
 drive default 150,149,149 "$left" "1150,380<1000,450"

@@ -4,6 +4,7 @@
 #include "platform/ads.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void AdConsent::GiveConsent() { SetConsent(true); }
 void AdConsent::RefuseConsent() { SetConsent(false); }
@@ -15,3 +16,9 @@ void AdConsent::SetConsent(bool consent) {
 }
 
 bool AdConsent::Given() { return bg::prefs().getInt(keys::adConsent, 0) == 1; }
+
+void AdConsent::describe(bg::ClassBuilder<AdConsent>& b) {
+  b.method("GiveConsent", &AdConsent::GiveConsent)
+      .method("RefuseConsent", &AdConsent::RefuseConsent)
+      .method("SetConsent", &AdConsent::SetConsent);
+}

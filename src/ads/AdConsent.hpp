@@ -5,6 +5,8 @@
 
 class AdConsent : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<AdConsent>& b);
   void GiveConsent();
   void RefuseConsent();
   /// For a single toggle-like control.

@@ -3,6 +3,7 @@
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 bg::Ref<AdsManager> AdsManager::instance;
 bool AdsManager::isInitialized = false;
@@ -172,4 +173,37 @@ void AdsManager::HandleRewardBasedVideoClosed(const void*, const bg::RewardedEve
 }
 void AdsManager::HandleRewardBasedVideoLeftApplication(const void*, const bg::RewardedEventArgs&) {
   bg::log("Mediation HandleRewardBasedVideoLeftApplication event received");
+}
+
+void AdsManager::describe(bg::ClassBuilder<AdsManager>& b) {
+  b.field("updateFrequency", &AdsManager::updateFrequency)
+      .field("adTimer", &AdsManager::adTimer)
+      .field("OrvexAppID", &AdsManager::OrvexAppID)
+      .field("OrvexBannerID", &AdsManager::OrvexBannerID)
+      .field("RectBannerID", &AdsManager::RectBannerID)
+      .field("OrvexIntersID", &AdsManager::OrvexIntersID)
+      .field("myOrvexRewardedID", &AdsManager::myOrvexRewardedID)
+      .field("RewardIsAwailable", &AdsManager::RewardIsAwailable)
+      .method("InitializeAds", &AdsManager::InitializeAds)
+      .method("RequestBanner", &AdsManager::RequestBanner)
+      .method("RequestInterstitial", &AdsManager::RequestInterstitial)
+      .method("RequestRewardBasedVideo", &AdsManager::RequestRewardBasedVideo)
+      .method("ShowBannerTop", &AdsManager::ShowBannerTop)
+      .method("ShowBannerRectangle", &AdsManager::ShowBannerRectangle)
+      .method("HideOrvexBannerTop", &AdsManager::HideOrvexBannerTop)
+      .method("HideOrvexBannerRectangle", &AdsManager::HideOrvexBannerRectangle)
+      .method("HideAllAds", &AdsManager::HideAllAds)
+      .method("DestroyOrvexBannerTop", &AdsManager::DestroyOrvexBannerTop)
+      .method("DestroyOrvexRectangle", &AdsManager::DestroyOrvexRectangle)
+      .method("ShowInterstitial", &AdsManager::ShowInterstitial)
+      .method("HideInterstitial", &AdsManager::HideInterstitial)
+      .method("DestroyInterstitial", &AdsManager::DestroyInterstitial)
+      .method("ShowRewardBasedVideo", &AdsManager::ShowRewardBasedVideo)
+      .method("GiveRewardsMine", &AdsManager::GiveRewardsMine)
+      .method("InitializeTarpoAds", &AdsManager::InitializeTarpoAds)
+      .method("ShowTarpoAds", &AdsManager::ShowTarpoAds)
+      .method("HideTarpoAds", &AdsManager::HideTarpoAds)
+      .method("ShowTarpoRewardedVideo", &AdsManager::ShowTarpoRewardedVideo)
+      .staticField("instance", &AdsManager::instance)
+      .staticField("isInitialized", &AdsManager::isInitialized);
 }

@@ -9,6 +9,8 @@
 
 class AdsManager : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<AdsManager>& b);
   /// The manager; created on first use on its own object "AdsManager" that survives scene loads.
   static AdsManager* Instance();
 

@@ -2,6 +2,7 @@
 
 #include "ads/AdsManager.hpp"
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 void InitializeAdsManager::start() {
   bg::log("Mediation InitializeAdsManager class");
@@ -14,4 +15,12 @@ void InitializeAdsManager::start() {
   m->InitializeAds();
   m->HideOrvexBannerTop();
   m->HideOrvexBannerRectangle();
+}
+
+void InitializeAdsManager::describe(bg::ClassBuilder<InitializeAdsManager>& b) {
+  b.field("myOrvexAppID", &InitializeAdsManager::myOrvexAppID)
+      .field("myOrvexBannerID1", &InitializeAdsManager::myOrvexBannerID1)
+      .field("myOrvexBannerID2", &InitializeAdsManager::myOrvexBannerID2)
+      .field("myOrvexIntersID", &InitializeAdsManager::myOrvexIntersID)
+      .field("myOrvexRewardedID", &InitializeAdsManager::myOrvexRewardedID);
 }

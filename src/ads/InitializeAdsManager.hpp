@@ -7,6 +7,8 @@
 
 class InitializeAdsManager : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<InitializeAdsManager>& b);
   void start() override;
 
   std::string myOrvexAppID;

@@ -5,6 +5,8 @@
 
 class TestAdShow : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<TestAdShow>& b);
   void start() override;
   void showBannerTop();
   void hideBannerTop();

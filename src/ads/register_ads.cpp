@@ -6,52 +6,8 @@
 #include "ads/TestAdShow.hpp"
 
 void registerAds(bg::Registry& reg) {
-  bg::ClassBuilder<AdsManager>(reg, "AdsManager")
-      .field("updateFrequency", &AdsManager::updateFrequency)
-      .field("adTimer", &AdsManager::adTimer)
-      .field("OrvexAppID", &AdsManager::OrvexAppID)
-      .field("OrvexBannerID", &AdsManager::OrvexBannerID)
-      .field("RectBannerID", &AdsManager::RectBannerID)
-      .field("OrvexIntersID", &AdsManager::OrvexIntersID)
-      .field("myOrvexRewardedID", &AdsManager::myOrvexRewardedID)
-      .field("RewardIsAwailable", &AdsManager::RewardIsAwailable)
-      .method("InitializeAds", &AdsManager::InitializeAds)
-      .method("RequestBanner", &AdsManager::RequestBanner)
-      .method("RequestInterstitial", &AdsManager::RequestInterstitial)
-      .method("RequestRewardBasedVideo", &AdsManager::RequestRewardBasedVideo)
-      .method("ShowBannerTop", &AdsManager::ShowBannerTop)
-      .method("ShowBannerRectangle", &AdsManager::ShowBannerRectangle)
-      .method("HideOrvexBannerTop", &AdsManager::HideOrvexBannerTop)
-      .method("HideOrvexBannerRectangle", &AdsManager::HideOrvexBannerRectangle)
-      .method("HideAllAds", &AdsManager::HideAllAds)
-      .method("DestroyOrvexBannerTop", &AdsManager::DestroyOrvexBannerTop)
-      .method("DestroyOrvexRectangle", &AdsManager::DestroyOrvexRectangle)
-      .method("ShowInterstitial", &AdsManager::ShowInterstitial)
-      .method("HideInterstitial", &AdsManager::HideInterstitial)
-      .method("DestroyInterstitial", &AdsManager::DestroyInterstitial)
-      .method("ShowRewardBasedVideo", &AdsManager::ShowRewardBasedVideo)
-      .method("GiveRewardsMine", &AdsManager::GiveRewardsMine)
-      .method("InitializeTarpoAds", &AdsManager::InitializeTarpoAds)
-      .method("ShowTarpoAds", &AdsManager::ShowTarpoAds)
-      .method("HideTarpoAds", &AdsManager::HideTarpoAds)
-      .method("ShowTarpoRewardedVideo", &AdsManager::ShowTarpoRewardedVideo)
-      .staticField("instance", &AdsManager::instance)
-      .staticField("isInitialized", &AdsManager::isInitialized);
-  bg::ClassBuilder<InitializeAdsManager>(reg, "InitializeAdsManager")
-      .field("myOrvexAppID", &InitializeAdsManager::myOrvexAppID)
-      .field("myOrvexBannerID1", &InitializeAdsManager::myOrvexBannerID1)
-      .field("myOrvexBannerID2", &InitializeAdsManager::myOrvexBannerID2)
-      .field("myOrvexIntersID", &InitializeAdsManager::myOrvexIntersID)
-      .field("myOrvexRewardedID", &InitializeAdsManager::myOrvexRewardedID);
-  bg::ClassBuilder<TestAdShow>(reg, "TestAdShow")
-      .method("showBannerTop", &TestAdShow::showBannerTop)
-      .method("hideBannerTop", &TestAdShow::hideBannerTop)
-      .method("showBannerRect", &TestAdShow::showBannerRect)
-      .method("hideBanerRect", &TestAdShow::hideBanerRect)
-      .method("showInterstitial", &TestAdShow::showInterstitial)
-      .method("showTarpo", &TestAdShow::showTarpo);
-  bg::ClassBuilder<AdConsent>(reg, "AdConsent")
-      .method("GiveConsent", &AdConsent::GiveConsent)
-      .method("RefuseConsent", &AdConsent::RefuseConsent)
-      .method("SetConsent", &AdConsent::SetConsent);
+  bg::registerClass<AdsManager>(reg, "AdsManager");
+  bg::registerClass<InitializeAdsManager>(reg, "InitializeAdsManager");
+  bg::registerClass<TestAdShow>(reg, "TestAdShow");
+  bg::registerClass<AdConsent>(reg, "AdConsent");
 }

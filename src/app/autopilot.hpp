@@ -89,6 +89,9 @@ private:
   bool tap(Engine& engine, const std::string& path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
+  /// While a back-up manoeuvre lasts: holds reverse (ending it early when blocked behind too) and
+  /// returns true.
+  bool backingUp(Input& in, double now, float speedKmh);
   void measure(const Object& bus);
   /// Finds the level's guide line (the lane a driver keeps to) once per scene; false without one.
   bool loadGuide(Engine& engine);

@@ -444,17 +444,7 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
     slowSince_ = -1;
     return;
   }
-  if (now < reverseUntil_) {
-    status_ += ", backing up";
-    holdPad(in, -0.7f, reverseSteer_);
-    if (std::fabs(speedKmh) < 1.0f) {
-      if (reverseStalled_ < 0) reverseStalled_ = now;
-      else if (now - reverseStalled_ > 1.5) reverseUntil_ = now;
-    } else {
-      reverseStalled_ = -1;
-    }
-    return;
-  }
+  if (backingUp(in, now, speedKmh)) return;
   const float gap = wanted * 3.6f - speedKmh;
   float drive = 0.0f;
   if (gap > 0.0f) drive = std::clamp(0.2f + 0.15f * gap, 0.0f, 1.0f);
@@ -480,6 +470,20 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
   holdPad(in, drive, steer);
 }
 
+bool LevelDriver::backingUp(Input& in, double now, float speedKmh) {
+  if (now >= reverseUntil_) return false;
+  status_ += ", backing up";
+  holdPad(in, -0.7f, reverseSteer_);
+  // Blocked behind as well: try forward again.
+  if (std::fabs(speedKmh) < 1.0f) {
+    if (reverseStalled_ < 0) reverseStalled_ = now;
+    else if (now - reverseStalled_ > 1.5) reverseUntil_ = now;
+  } else {
+    reverseStalled_ = -1;
+  }
+  return true;
+}
+
 void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKmh) {
   Input& in = engine.input();
   const double now = engine.time().time();
@@ -501,18 +505,7 @@ void LevelDriver::drive(Engine& engine, Object& bus, Object& goal, float speedKm
   const bool reachable = std::fabs(err) < radians(90.0f) && arc > tuning_.turnRadius;
   if (now < reverseUntil_ && reverseToReach_ && arc > 1.4f * tuning_.turnRadius && std::fabs(err) < radians(60.0f))
     reverseUntil_ = now;
-  if (now < reverseUntil_) {
-    status_ += ", backing up";
-    holdPad(in, -0.7f, reverseSteer_);
-    // Blocked behind as well: try forward again.
-    if (std::fabs(speedKmh) < 1.0f) {
-      if (reverseStalled_ < 0) reverseStalled_ = now;
-      else if (now - reverseStalled_ > 1.5) reverseUntil_ = now;
-    } else {
-      reverseStalled_ = -1;
-    }
-    return;
-  }
+  if (backingUp(in, now, speedKmh)) return;
   const DriveCommand c = pursue(p, bus.forward(), speedKmh, target, tuning_);
   if (c.drive > 0.3f && std::fabs(speedKmh) < 1.5f) {
     if (slowSince_ < 0) slowSince_ = now;

@@ -5,7 +5,6 @@
 #include "ads/register_ads.hpp"
 #include "diag/register_diag.hpp"
 #include "gameplay/register_gameplay.hpp"
-#include "menu/SettingsScreen.hpp"
 #include "menu/register_menu.hpp"
 #include "platform/register_platform.hpp"
 #include "state/game_table.hpp"
@@ -26,7 +25,6 @@ void registerAll(Registry& reg) {
   registerCoreComponents(reg);
   registerState(reg);
   registerMenu(reg);
-  registerSettingsScreen(reg);
   registerAds(reg);
   registerLevel(reg);
   registerMechanics(reg);

@@ -148,6 +148,8 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   long frame = 0;
+  int extraFrames = 0;
+  constexpr int kCaptureGrace = 60;
   // Real frame times go to the engine in steps of 1/240 s (the rest carries over), as floats:
   // a recording writes each one exactly, and a steady frame rate gives long runs of one value.
   constexpr double kStep = 1.0 / 240.0;
@@ -185,6 +187,9 @@ int WindowSession::run(std::optional<long> frames, const std::string& screenshot
     if (frames && frame + 1 == *frames && !screenshot.empty()) captureNextFrame(screenshot);
     engine_.frame(dt);
     ++frame;
+    // A frame that drew nothing (a scene load in progress) leaves the capture waiting: a few more
+    // frames are played for it rather than ending without the picture that was asked for.
+    if (frames && frame == *frames && !capturePath_.empty() && extraFrames++ < kCaptureGrace) --frame;
   }
   stopLoadingBar();
   Log::get().flush();

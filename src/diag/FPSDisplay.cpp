@@ -1,4 +1,5 @@
 #include "diag/FPSDisplay.hpp"
+#include "platform/registry.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -47,4 +48,12 @@ void FPSToggle::update() {
 void FPSToggle::apply() {
   if (auto* display = object().getComponent<FPSDisplay>(); display && display->enabled() != shown)
     display->setEnabled(shown);
+}
+
+void FPSDisplay::describe(bg::ClassBuilder<FPSDisplay>& b) {
+  b.field("deltaTime", &FPSDisplay::deltaTime);
+}
+
+void FPSToggle::describe(bg::ClassBuilder<FPSToggle>& b) {
+  b.staticField("shown", &FPSToggle::shown);
 }

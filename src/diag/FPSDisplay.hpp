@@ -6,6 +6,8 @@
 
 class FPSDisplay : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<FPSDisplay>& b);
   float deltaTime = 0.0f;  // smoothed real frame duration, seconds
 
   void update() override;
@@ -18,6 +20,8 @@ public:
 /// and the player's choice carries into the scenes loaded after it.
 class FPSToggle : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<FPSToggle>& b);
   /// The overlay is wanted on (for the rest of the run).
   static bool shown;
   void start() override;

@@ -3,6 +3,6 @@
 #include "diag/FPSDisplay.hpp"
 
 void registerDiag(bg::Registry& reg) {
-  bg::ClassBuilder<FPSDisplay>(reg, "FPSDisplay").field("deltaTime", &FPSDisplay::deltaTime);
-  bg::ClassBuilder<FPSToggle>(reg, "FPSToggle").staticField("shown", &FPSToggle::shown);
+  bg::registerClass<FPSDisplay>(reg, "FPSDisplay");
+  bg::registerClass<FPSToggle>(reg, "FPSToggle");
 }

@@ -4,6 +4,8 @@
 
 class ArrowLook : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<ArrowLook>& b);
   bg::ObjRef target;
 
   void lateUpdate() override;

@@ -1,6 +1,7 @@
 #include "gameplay/BusTweaking.hpp"
 
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 void BusTweaking::hideParts() {
   for (auto& r : MeshRenderer) r->setVisible(false);
@@ -24,4 +25,9 @@ void BusTweaking::update() {
     buses[3]->setActive(true);
     hideParts();
   }
+}
+
+void BusTweaking::describe(bg::ClassBuilder<BusTweaking>& b) {
+  b.field("MeshRenderer", &BusTweaking::MeshRenderer)
+      .field("buses", &BusTweaking::buses);
 }

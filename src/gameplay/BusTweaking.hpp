@@ -7,6 +7,8 @@
 
 class BusTweaking : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<BusTweaking>& b);
   /// Parts to hide; their objects stay switched on.
   bg::List<bg::Ref<bg::MeshRenderer>> MeshRenderer;
   /// Bus models; entries 0 and 3 are used by number.

@@ -1,6 +1,7 @@
 #include "gameplay/CheckPoints.hpp"
 
 #include "gameplay/NextCheckPoint.hpp"
+#include "platform/registry.hpp"
 
 void CheckPoints::start() {
   pass = false;
@@ -14,4 +15,10 @@ void CheckPoints::update() {
   // Past the last entry the route is complete and nothing more is shown.
   if (currentCheckPoint < 0 || static_cast<std::size_t>(currentCheckPoint) >= checkPoints.size()) return;
   checkPoints[currentCheckPoint]->setActive(true);
+}
+
+void CheckPoints::describe(bg::ClassBuilder<CheckPoints>& b) {
+  b.staticField("pass", &CheckPoints::pass)
+      .field("checkPoints", &CheckPoints::checkPoints)
+      .field("currentCheckPoint", &CheckPoints::currentCheckPoint);
 }

@@ -5,6 +5,8 @@
 
 class CheckPoints : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<CheckPoints>& b);
   /// Cleared by every route start; kept for scenes that inspect it.
   static bool pass;
   /// The route in driving order; the scene places them switched off.

@@ -4,6 +4,7 @@
 
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void DropPoint::start() {
   carIndex = bg::prefs().getInt(keys::SelectedCar);
@@ -21,4 +22,13 @@ void DropPoint::onTriggerEnter(bg::Collider& other) {
   DropCam->setActive(true);
   mainCam->setActive(false);
   passengerDrop->setActive(true);
+}
+
+void DropPoint::describe(bg::ClassBuilder<DropPoint>& b) {
+  b.field("DropCam", &DropPoint::DropCam)
+      .field("mainCam", &DropPoint::mainCam)
+      .field("passengerDrop", &DropPoint::passengerDrop)
+      .staticField("Droped", &DropPoint::Droped)
+      .field("playerCars", &DropPoint::playerCars)
+      .field("carIndex", &DropPoint::carIndex);
 }

@@ -6,6 +6,8 @@
 
 class DropPoint : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<DropPoint>& b);
   bg::ObjRef DropCam;
   bg::ObjRef mainCam;
   bg::ObjRef passengerDrop;

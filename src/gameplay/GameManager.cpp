@@ -5,6 +5,7 @@
 #include "platform/log.hpp"
 #include "platform/physics.hpp"
 #include "platform/prefs.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
@@ -366,6 +367,86 @@ void LevelManager<Self>::Passangerlvl4() {
 template <class Self>
 void LevelManager<Self>::Passangerlvl5() {
   handOver([&]() -> bg::Object& { return passanger_scene->child(4).child(0); });
+}
+
+template <class Self>
+void LevelManager<Self>::describe(bg::ClassBuilder<Self>& b) {
+  using T = Self;
+  b.field("aPA", &T::aPA)
+      .field("axis", &T::axis)
+      .field("speed", &T::speed)
+      .field("bus", &T::bus)
+      .field("bus2", &T::bus2)
+      .field("bus3", &T::bus3)
+      .field("panel1", &T::panel1)
+      .field("panel2", &T::panel2)
+      .field("jetcontoller", &T::jetcontoller);
+  Self::describeControls(b);
+  b.field("BusesGamePlay", &T::BusesGamePlay)
+      .field("tapToPlay", &T::tapToPlay)
+      .field("isStartPressed", &T::isStartPressed)
+      .field("isThrottlePressed", &T::isThrottlePressed)
+      .field("isJoystickPressd", &T::isJoystickPressd)
+      .field("Complete_panel", &T::Complete_panel)
+      .field("Pause_panel", &T::Pause_panel)
+      .field("Fail_panel", &T::Fail_panel)
+      .field("guidePanel", &T::guidePanel)
+      .field("busPos", &T::busPos)
+      .field("currentLevel", &T::currentLevel)
+      .field("currentbus", &T::currentbus)
+      .field("Levels", &T::Levels)
+      .field("SelectedLevelNO", &T::SelectedLevelNO)
+      .field("selectedbusno1", &T::selectedbusno1)
+      .field("selectedbusno2", &T::selectedbusno2)
+      .field("ads", &T::ads)
+      .field("gerage_Scene", &T::gerage_Scene)
+      .field("gerage_Scene2", &T::gerage_Scene2);
+  if constexpr (requires { &T::garageBuses; }) b.field("garageBuses", &T::garageBuses);
+  b.field("busStop", &T::busStop)
+      .field("MainBusCam", &T::MainBusCam)
+      .field("ambulence_Scene", &T::ambulence_Scene)
+      .field("passanger_scene", &T::passanger_scene)
+      .field("skip", &T::skip);
+
+  b.method("StartBtnPressed", &T::StartBtnPressed)
+      .method("ThrotleBtnPressed", &T::ThrotleBtnPressed)
+      .method("JoyBtnPressed", &T::JoyBtnPressed)
+      .method("TapToPlayActive", &T::TapToPlayActive)
+      .method("StartBtn", &T::StartBtn)
+      .method("Tap", &T::Tap)
+      .method("closepanel", &T::closepanel)
+      .method("Buttons", &T::Buttons)
+      .method("Restart", &T::Restart)
+      .method("Back", &T::Back)
+      .method("Next", &T::Next)
+      .method("After_Anim", &T::After_Anim)
+      .method("Lvl6Camoff", &T::Lvl6Camoff)
+      .method("Lvl7Start", &T::Lvl7Start)
+      .method("Lvl8Start", &T::Lvl8Start)
+      .method("Lvl9Start", &T::Lvl9Start)
+      .method("Lvl10Start", &T::Lvl10Start)
+      .method("AmbulanceLvl1", &T::AmbulanceLvl1)
+      .method("AmbulanceLvl2", &T::AmbulanceLvl2)
+      .method("AmbulanceLvl3", &T::AmbulanceLvl3)
+      .method("AmbulanceLvl4", &T::AmbulanceLvl4)
+      .method("AmbulanceLvl5", &T::AmbulanceLvl5)
+      .method("Passangerlvl1", &T::Passangerlvl1)
+      .method("Passangerlvl2", &T::Passangerlvl2)
+      .method("Passangerlvl3", &T::Passangerlvl3)
+      .method("Passangerlvl4", &T::Passangerlvl4)
+      .method("Passangerlvl5", &T::Passangerlvl5);
+
+  b.staticField("gm", &T::gm)
+      .staticField("ms", &T::ms)
+      .staticField("isNexttrain", &T::isNexttrain)
+      .staticField("isNextschool", &T::isNextschool)
+      .staticField("isNextambu", &T::isNextambu)
+      .staticField("isNextPass", &T::isNextPass);
+}
+
+void GameManager::describeControls(bg::ClassBuilder<GameManager>& b) { b.field("controlgui", &GameManager::controlgui); }
+void GameManager1::describeControls(bg::ClassBuilder<GameManager1>& b) {
+  b.field("playercontroller", &GameManager1::playercontroller);
 }
 
 template class LevelManager<GameManager>;

@@ -8,18 +8,14 @@
 #include "platform/vehicle.hpp"
 #include "state/cross_scene.hpp"
 
-namespace bg {
-class Registry;
-}
-void registerLevel(bg::Registry& reg);
-/// Describes the level manager classes to the registry (register_level.cpp).
-struct LevelManagerFields;
-
 /// Everything the two level manager classes share; Self supplies the few points where they differ
 /// (menu scene, on-screen control layout, garage buses, logging and the kinematic switch at set-up).
 template <class Self>
 class LevelManager : public bg::Component {
  public:
+  /// Fields, methods and statics both level managers share, in scene-file order; Self's
+  /// describeControls adds the field that stands after jetcontoller.
+  static void describe(bg::ClassBuilder<Self>& b);
   bg::List<bg::Ref<bg::VehicleAnimation>> aPA;
   std::string axis = "Vertical";
   float speed = 2.0f;
@@ -84,7 +80,6 @@ class LevelManager : public bg::Component {
   void Passangerlvl5();
 
  protected:
-  friend struct LevelManagerFields;
   int SelectedLevelNO = 0;
   int selectedbusno1 = 0;
   int selectedbusno2 = 0;
@@ -112,6 +107,7 @@ class GameManager : public LevelManager<GameManager> {
 
   static constexpr const char* kMenuScene = "newmain";
   static constexpr bool kIsCopy = false;
+  static void describeControls(bg::ClassBuilder<GameManager>& b);
 
   bg::ObjRef controlgui;
   bg::List<bg::ObjRef> garageBuses;
@@ -126,6 +122,7 @@ class GameManager1 : public LevelManager<GameManager1> {
 
   static constexpr const char* kMenuScene = "MainMenu";
   static constexpr bool kIsCopy = true;
+  static void describeControls(bg::ClassBuilder<GameManager1>& b);
 
   /// Stands where GameManager has its control layout; nothing switches it.
   bg::ObjRef playercontroller;

@@ -5,6 +5,7 @@
 #include "platform/prefs.hpp"
 #include "state/cross_scene.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void Gamecontroller::start() { instance = this; }
 
@@ -39,4 +40,16 @@ void Gamecontroller::Next() {
   ad->HideOrvexBannerTop();
   ad->HideOrvexBannerRectangle();
   ms = true;
+}
+
+void Gamecontroller::describe(bg::ClassBuilder<Gamecontroller>& b) {
+  b.field("Fail_panel", &Gamecontroller::Fail_panel)
+      .field("Completepanel", &Gamecontroller::Completepanel)
+      .field("jetcontroller", &Gamecontroller::jetcontroller)
+      .field("ads", &Gamecontroller::ads)
+      .method("Level_fail", &Gamecontroller::Level_fail)
+      .method("LevelComplete", &Gamecontroller::LevelComplete)
+      .method("Next", &Gamecontroller::Next)
+      .staticField("instance", &Gamecontroller::instance)
+      .staticField("ms", &Gamecontroller::ms);
 }

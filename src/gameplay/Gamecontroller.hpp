@@ -11,6 +11,8 @@ void registerLevel(bg::Registry& reg);
 
 class Gamecontroller : public bg::Component {
  public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Gamecontroller>& b);
   static bg::Ref<Gamecontroller> instance;
   /// Open a level selection by itself at the next menu start.
   static inline bool& ms = NextMenu::ms;

@@ -6,6 +6,7 @@
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void LevelFinish::start() {
   rb = object().getComponent<bg::Rigidbody>();
@@ -59,3 +60,14 @@ void LevelFinish::delaykinematicfalse() {
 }
 
 void LevelFinish::Delayy() { Gamecontroller::instance->LevelComplete(); }
+
+void LevelFinish::describe(bg::ClassBuilder<LevelFinish>& b) {
+  b.field("rb", &LevelFinish::rb)
+      .field("nurse", &LevelFinish::nurse)
+      .field("ambulance", &LevelFinish::ambulance)
+      .field("passanger", &LevelFinish::passanger)
+      .method("delaykinematicfalse", &LevelFinish::delaykinematicfalse)
+      .method("Delayy", &LevelFinish::Delayy)
+      .staticField("pass", &LevelFinish::pass)
+      .staticField("score", &LevelFinish::score);
+}

@@ -11,6 +11,8 @@ void registerLevel(bg::Registry& reg);
 
 class LevelFinish : public bg::Component {
  public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<LevelFinish>& b);
   static bool pass;
   /// The reward paid at the last finish.
   static int score;

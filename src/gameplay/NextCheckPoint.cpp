@@ -4,6 +4,7 @@
 
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   // Only the bus's dedicated checkpoint collider counts, not its body ("Player").
@@ -16,4 +17,11 @@ void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   bg::savePrefs([] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount) + kReward); });
   engine().instantiate(textprefab, object().position(), bg::eulerToQuat(bg::Vec3(0, 90, 0)));
   object().setActive(false);
+}
+
+void NextCheckPoint::describe(bg::ClassBuilder<NextCheckPoint>& b) {
+  b.staticField("checkPointNumber", &NextCheckPoint::checkPointNumber)
+      .field("text", &NextCheckPoint::text)
+      .staticField("no", &NextCheckPoint::no)
+      .field("textprefab", &NextCheckPoint::textprefab);
 }

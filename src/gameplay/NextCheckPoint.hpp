@@ -7,6 +7,8 @@
 
 class NextCheckPoint : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<NextCheckPoint>& b);
   /// Checkpoints passed on the current route (shared by every route controller).
   static int checkPointNumber;
   bg::Ref<bg::Text> text;

@@ -4,6 +4,7 @@
 
 #include "gameplay/DropPoint.hpp"
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 void PassengerMovement::start() {
   // Resumes the whole game clock, not only this passenger: a level starting from a paused
@@ -59,4 +60,15 @@ void PassengerMovement::onTriggerEnter(bg::Collider& other) {
   body->setKinematic(true);
   self.setActive(false);
   _isPicking = false;
+}
+
+void PassengerMovement::describe(bg::ClassBuilder<PassengerMovement>& b) {
+  b.field("Passenger", &PassengerMovement::Passenger)
+      .field("movingSpeed", &PassengerMovement::movingSpeed)
+      .field("_isPicking", &PassengerMovement::_isPicking)
+      .field("targetPoint", &PassengerMovement::targetPoint)
+      .field("dropTarget", &PassengerMovement::dropTarget)
+      .field("reached", &PassengerMovement::reached)
+      .field("cube", &PassengerMovement::cube)
+      .field("_isDroped", &PassengerMovement::_isDroped);
 }

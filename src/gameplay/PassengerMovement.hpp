@@ -8,6 +8,8 @@
 
 class PassengerMovement : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<PassengerMovement>& b);
   bg::Ref<bg::Animator> Passenger;
   float movingSpeed = 0.0f;
   /// true: waiting to board; false: a drop passenger.

@@ -4,6 +4,7 @@
 
 #include "gameplay/PickPassengers.hpp"
 #include "platform/vehicle.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 
 void PassengerWalking::start() {
@@ -55,4 +56,20 @@ void PassengerWalking::changeposition() {
   auto* drive = joycon->getComponent<bg::JoystickDrive>();
   if (!drive) throw std::runtime_error(joycon->path() + " has no JoystickDrive");
   drive->setEnabled(true);
+}
+
+void PassengerWalking::describe(bg::ClassBuilder<PassengerWalking>& b) {
+  b.field("passengerChar", &PassengerWalking::passengerChar)
+      .field("anim", &PassengerWalking::anim)
+      .field("player", &PassengerWalking::player)
+      .field("jody", &PassengerWalking::jody)
+      .field("waypoint", &PassengerWalking::waypoint)
+      .field("fadePanel", &PassengerWalking::fadePanel)
+      .staticField("trigger", &PassengerWalking::trigger)
+      .field("agent", &PassengerWalking::agent)
+      .field("button", &PassengerWalking::button)
+      .field("startHint", &PassengerWalking::startHint)
+      .field("joycon", &PassengerWalking::joycon)
+      .field("speed", &PassengerWalking::speed)
+      .method("changeposition", &PassengerWalking::changeposition);
 }

@@ -9,6 +9,8 @@
 
 class PassengerWalking : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<PassengerWalking>& b);
   bg::ObjRef passengerChar;
   bg::Ref<bg::Animator> anim;
   /// The walk goal at the bus door (tagged "fade").

@@ -7,6 +7,7 @@
 #include "gameplay/PassengerWalking.hpp"
 #include "platform/log.hpp"
 #include "platform/vehicle.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 
@@ -126,4 +127,25 @@ void PickPassengers::MainCamera() {
 void PickPassengers::Delay() {
   Gamecontroller::instance->LevelComplete();
   bg::log("finsh2");
+}
+
+void PickPassengers::describe(bg::ClassBuilder<PickPassengers>& b) {
+  b.staticField("instance", &PickPassengers::instance)
+      .field("rb", &PickPassengers::rb)
+      .field("passsegerCam", &PickPassengers::passsegerCam)
+      .field("m_Camera", &PickPassengers::m_Camera)
+      .field("passengers", &PickPassengers::passengers)
+      .field("anim", &PickPassengers::anim)
+      .field("cube", &PickPassengers::cube)
+      .field("button", &PickPassengers::button)
+      .field("joyController", &PickPassengers::joyController)
+      .field("time", &PickPassengers::time)
+      .method("delaykinematicfalse", &PickPassengers::delaykinematicfalse)
+      .method("delaykinematictrue", &PickPassengers::delaykinematictrue)
+      .method("PassengerCamera", &PickPassengers::PassengerCamera)
+      .method("Changecamera", &PickPassengers::Changecamera)
+      .method("Changecamera2", &PickPassengers::Changecamera2)
+      .method("Changecamera3", &PickPassengers::Changecamera3)
+      .method("MainCamera", &PickPassengers::MainCamera)
+      .method("Delay", &PickPassengers::Delay);
 }

@@ -11,6 +11,8 @@
 
 class PickPassengers : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<PickPassengers>& b);
   static bg::Ref<PickPassengers> instance;
   bg::Ref<bg::Camera> passsegerCam;
   bg::Ref<bg::Camera> m_Camera;

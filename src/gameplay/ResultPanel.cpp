@@ -7,6 +7,7 @@
 #include "gameplay/NextCheckPoint.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void ResultPanel::start() {
   // The reward of an earlier level in this run is not this level's.
@@ -30,4 +31,12 @@ std::string ResultPanel::clock(float seconds) {
   const long total = seconds > 0 ? static_cast<long>(std::floor(seconds)) : 0;
   const long s = total % 60;
   return std::to_string(total / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+}
+
+void ResultPanel::describe(bg::ClassBuilder<ResultPanel>& b) {
+  b.field("panel", &ResultPanel::panel)
+      .field("reward", &ResultPanel::reward)
+      .field("checkpoints", &ResultPanel::checkpoints)
+      .field("time", &ResultPanel::time)
+      .field("coins", &ResultPanel::coins);
 }

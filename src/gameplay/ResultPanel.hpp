@@ -6,6 +6,8 @@
 
 class ResultPanel : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<ResultPanel>& b);
   bg::ObjRef panel;  // the level-complete panel; the figures are filled in while it shows
   bg::Ref<bg::Text> reward;
   bg::Ref<bg::Text> checkpoints;

@@ -4,6 +4,8 @@
 
 class Rotation : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Rotation>& b);
   /// The object turns 5 x speed degrees per frame.
   int speed = 10;
 

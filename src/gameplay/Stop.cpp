@@ -1,4 +1,5 @@
 #include "gameplay/Stop.hpp"
+#include "platform/registry.hpp"
 
 void Stop::start() {
   rb = object().getComponent<bg::Rigidbody>();
@@ -13,4 +14,8 @@ void Stop::onTriggerEnter(bg::Collider& other) {
   object().setRotation(bg::eulerToQuat(kParkEuler));
   rb->setKinematic(true);
   bar->value = 0.5f;
+}
+
+void Stop::describe(bg::ClassBuilder<Stop>& b) {
+  b.field("rb", &Stop::rb).field("anim", &Stop::anim).field("bar", &Stop::bar);
 }

@@ -8,6 +8,8 @@
 
 class Stop : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Stop>& b);
   bg::Ref<bg::Animator> anim;
 
   static constexpr bg::Vec3 kParkPosition{3522.4f, 48.0f, 3598.3f};

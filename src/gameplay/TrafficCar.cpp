@@ -4,6 +4,7 @@
 
 #include "gameplay/Waypoints.hpp"
 #include "platform/vehicle.hpp"
+#include "platform/registry.hpp"
 
 void TrafficCar::start() {
   route = object().getComponent<Waypoints>();
@@ -42,4 +43,11 @@ void TrafficCar::update() {
   if (route->num == last && !route->rand &&
       glm::distance(object().position(), route->waypoints[last]->position()) <= route->minDist)
     route->num = 0;
+}
+
+void TrafficCar::describe(bg::ClassBuilder<TrafficCar>& b) {
+  b.field("keepClear", &TrafficCar::keepClear)
+      .field("laneHalfWidth", &TrafficCar::laneHalfWidth)
+      .field("startDelay", &TrafficCar::startDelay)
+      .field("waiting", &TrafficCar::waiting);
 }

@@ -9,6 +9,8 @@ class Waypoints;
 
 class TrafficCar : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<TrafficCar>& b);
   /// How far ahead (metres, from the car's centre to the bus's) the car keeps clear of a bus.
   float keepClear = 15.0f;
   /// Half the width of the band ahead that counts as the car's way.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/ui.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 
@@ -36,4 +37,10 @@ bg::Routine TypeWriterEffect::ShowText() {
     label->text = currentText;
     co_await bg::WaitSeconds{delay};
   }
+}
+
+void TypeWriterEffect::describe(bg::ClassBuilder<TypeWriterEffect>& b) {
+  b.field("delay", &TypeWriterEffect::delay)
+      .field("fullText", &TypeWriterEffect::fullText)
+      .field("currentText", &TypeWriterEffect::currentText);
 }

@@ -6,6 +6,8 @@
 
 class TypeWriterEffect : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<TypeWriterEffect>& b);
   /// Seconds of game time between two reveal steps.
   float delay = 0.1f;
   std::string fullText;

@@ -1,4 +1,5 @@
 #include "gameplay/Waypoints.hpp"
+#include "platform/registry.hpp"
 
 void Waypoints::update() {
   if (waypoints.empty()) return;
@@ -23,4 +24,15 @@ void Waypoints::move() {
   self.lookAt(waypoints[num]->position(), bg::kUp);
   // Not clamped: a long step overshoots and the follower turns back on the next frame.
   self.setPosition(self.position() + self.forward() * speed * engine().time().deltaTime());
+}
+
+void Waypoints::describe(bg::ClassBuilder<Waypoints>& b) {
+  b.field("waypoints", &Waypoints::waypoints)
+      .field("num", &Waypoints::num)
+      .field("minDist", &Waypoints::minDist)
+      .field("speed", &Waypoints::speed)
+      .field("rand", &Waypoints::rand)
+      .field("go", &Waypoints::go)
+      .field("atonce", &Waypoints::atonce)
+      .method("move", &Waypoints::move);
 }

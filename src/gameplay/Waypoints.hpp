@@ -4,6 +4,8 @@
 
 class Waypoints : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Waypoints>& b);
   bg::List<bg::ObjRef> waypoints;
   int num = 0;
   float minDist = 0.0f;

@@ -6,6 +6,8 @@
 
 class checkpataint : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<checkpataint>& b);
   bg::ObjRef playerbus;
   bg::ObjRef nurse;
   bg::ObjRef ambu;

@@ -6,6 +6,8 @@
 
 class checkstrecher : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<checkstrecher>& b);
   bg::ObjRef playerbus;
   bg::ObjRef nurse;
   bg::ObjRef ambus;

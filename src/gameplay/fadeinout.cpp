@@ -1,6 +1,7 @@
 #include "gameplay/fadeinout.hpp"
 
 #include "gameplay/GameManager.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 
 void fadeinout::start() { instance = this; }
@@ -69,4 +70,22 @@ void fadeinout::Lvl12Start() {
     default:
       break;
   }
+}
+
+void fadeinout::describe(bg::ClassBuilder<fadeinout>& b) {
+  b.field("ImageFade", &fadeinout::ImageFade)
+      .field("Image_object", &fadeinout::Image_object)
+      .method("fade_in", &fadeinout::fade_in)
+      .method("Fade_out", &fadeinout::Fade_out)
+      .method("object_close", &fadeinout::object_close)
+      .method("object_open", &fadeinout::object_open)
+      .method("GameStart", &fadeinout::GameStart)
+      .method("Lvl6Start", &fadeinout::Lvl6Start)
+      .method("Lvl7Start", &fadeinout::Lvl7Start)
+      .method("Lvl8Start", &fadeinout::Lvl8Start)
+      .method("Lvl9Start", &fadeinout::Lvl9Start)
+      .method("Lvl10Start", &fadeinout::Lvl10Start)
+      .method("Lvl11Start", &fadeinout::Lvl11Start)
+      .method("Lvl12Start", &fadeinout::Lvl12Start)
+      .staticField("instance", &fadeinout::instance);
 }

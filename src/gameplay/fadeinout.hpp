@@ -6,6 +6,8 @@
 
 class fadeinout : public bg::Component {
  public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<fadeinout>& b);
   static bg::Ref<fadeinout> instance;
 
   bg::Ref<bg::Image> ImageFade;

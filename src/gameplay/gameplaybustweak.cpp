@@ -1,6 +1,7 @@
 #include "gameplay/gameplaybustweak.hpp"
 
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 
@@ -11,4 +12,9 @@ void gameplaybustweak::start() {
   bg::log("Level Name" + scene);
   for (auto& r : MeshRenderer) r->setVisible(false);
   for (auto& b : buses) b->setActive(false);
+}
+
+void gameplaybustweak::describe(bg::ClassBuilder<gameplaybustweak>& b) {
+  b.field("MeshRenderer", &gameplaybustweak::MeshRenderer)
+      .field("buses", &gameplaybustweak::buses);
 }

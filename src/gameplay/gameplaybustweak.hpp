@@ -5,6 +5,8 @@
 
 class gameplaybustweak : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<gameplaybustweak>& b);
   bg::List<bg::Ref<bg::MeshRenderer>> MeshRenderer;
   bg::List<bg::ObjRef> buses;
 

@@ -7,6 +7,8 @@
 
 class patrol : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<patrol>& b);
   bg::List<bg::ObjRef> points;
   float speed = 9.0f;
 

@@ -5,6 +5,8 @@
 
 class GameMusic : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<GameMusic>& b);
   bg::Ref<bg::AudioSource> music;
   bg::List<bg::AudioClip> clipstoPlay;
 

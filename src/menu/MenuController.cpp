@@ -7,6 +7,7 @@
 #include "platform/app_services.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "platform/registry.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
@@ -428,4 +429,59 @@ void MenuController::buy1() {
   // Nothing is bought here, so no coins are taken.
   isbus2sold = bg::prefs().getInt(keys::bust2);
   if (isbus2sold == 1) buyy2->setActive(false);
+}
+
+void MenuController::describe(bg::ClassBuilder<MenuController>& b) {
+  using T = MenuController;
+  b.field("NoOfLevelUnlocked", &T::NoOfLevelUnlocked)
+      .field("ModePanel", &T::ModePanel)
+      .field("Bgimage", &T::Bgimage)
+      .field("Mainmenupanel", &T::Mainmenupanel)
+      .field("Levelselectionpanel", &T::Levelselectionpanel)
+      .field("LevelSelectionPanelPassengerMode", &T::LevelSelectionPanelPassengerMode)
+      .field("Levelselectionpanelschoolbus", &T::Levelselectionpanelschoolbus)
+      .field("quit_panel", &T::quit_panel)
+      .field("setting_panel", &T::setting_panel)
+      .field("playerBus", &T::playerBus)
+      .field("ambuLevels", &T::ambuLevels)
+      .field("isBusSelectionActive", &T::isBusSelectionActive)
+      .field("geragePanel", &T::geragePanel)
+      .field("buses", &T::buses)
+      .field("wings", &T::wings)
+      .field("busesPrice", &T::busesPrice)
+      .field("mainCAm", &T::mainCAm)
+      .field("Nbutton", &T::Nbutton)
+      .field("Pbutton", &T::Pbutton)
+      .field("Scorepoint", &T::Scorepoint)
+      .field("moneyamount", &T::moneyamount)
+      .field("buyy2", &T::buyy2)
+      .field("isbus2sold", &T::isbus2sold)
+      .field("levelno", &T::levelno)
+      .field("levelButtons", &T::levelButtons)
+      .field("loadingScreen", &T::loadingScreen)
+      .field("gCam", &T::gCam)
+      .field("Nbuttonbus", &T::Nbuttonbus);
+  // Each mode's garage carries the same controls under the mode's prefix.
+#define BG_MODE_GARAGE(m)                          \
+  b.field(#m "GaragePanel", &T::m##GaragePanel)    \
+      .field(#m "Pbutton", &T::m##Pbutton)         \
+      .field(#m "Nbutton", &T::m##Nbutton)         \
+      .field(#m "BuyButton", &T::m##BuyButton)     \
+      .field(#m "PricePanel", &T::m##PricePanel)   \
+      .field(#m "NoAmount", &T::m##NoAmount)       \
+      .field(#m "ScorePoint", &T::m##ScorePoint)   \
+      .field(#m "priceText", &T::m##priceText);
+  BG_MODE_GARAGE(tm)
+  BG_MODE_GARAGE(bm)
+  BG_MODE_GARAGE(am)
+  BG_MODE_GARAGE(pm)
+#undef BG_MODE_GARAGE
+  b.field("privacyPolicyUrl", &T::privacyPolicyUrl)
+      .field("rateUsUrl", &T::rateUsUrl)
+      .field("moreGamesUrl", &T::moreGamesUrl)
+      .method("Buttons", &T::Buttons)
+      .method("LoadLevel", &T::LoadLevel)
+      .method("tm", &T::tm)
+      .method("Bm", &T::Bm)
+      .method("buy1", &T::buy1);
 }

@@ -9,6 +9,8 @@
 
 class MenuController : public bg::Component {
 public:
+  /// What both looks' controllers carry under their own class names (`b.inherit<MenuController>()`).
+  static void describe(bg::ClassBuilder<MenuController>& b);
   int NoOfLevelUnlocked = 0;
   bg::ObjRef ModePanel;
   bg::ObjRef Bgimage;

@@ -5,6 +5,8 @@
 
 class MenuManager : public MenuController {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<MenuManager>& b);
   /// The bus shown in a garage; it carries the chosen bus into the gameplay scene.
   static inline int& _index = MenuChoice::_index;
   /// The level launched last.

@@ -5,6 +5,8 @@
 
 class MenuManagerFestive : public MenuController {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<MenuManagerFestive>& b);
   static bg::Ref<MenuManagerFestive> instance;
 
 protected:

@@ -5,6 +5,7 @@
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void Musiccontroller::start() {
   // Before the handlers are attached, so that resetting the sliders stores nothing.
@@ -50,3 +51,18 @@ void Musiccontroller::SoundChangeCheck() { soundFrom(*soundSlider); }
 void Musiccontroller::ValueChangeCheckf() { musicFrom(*musicSliderF); }
 void Musiccontroller::SoundChangeCheckf() { soundFrom(*soundSliderF); }
 void Musiccontroller::SetVolume(float vol) { musicVolume = vol; }
+
+void Musiccontroller::describe(bg::ClassBuilder<Musiccontroller>& b) {
+  b.field("audioSrc", &Musiccontroller::audioSrc)
+      .field("musicSlider", &Musiccontroller::musicSlider)
+      .field("soundSlider", &Musiccontroller::soundSlider)
+      .field("musicSliderF", &Musiccontroller::musicSliderF)
+      .field("soundSliderF", &Musiccontroller::soundSliderF)
+      .field("musicVolume", &Musiccontroller::musicVolume)
+      .field("soundVolume", &Musiccontroller::soundVolume)
+      .method("ValueChangeCheck", &Musiccontroller::ValueChangeCheck)
+      .method("SoundChangeCheck", &Musiccontroller::SoundChangeCheck)
+      .method("ValueChangeCheckf", &Musiccontroller::ValueChangeCheckf)
+      .method("SoundChangeCheckf", &Musiccontroller::SoundChangeCheckf)
+      .method("SetVolume", &Musiccontroller::SetVolume);
+}

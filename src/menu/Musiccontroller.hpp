@@ -7,6 +7,8 @@
 
 class Musiccontroller : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Musiccontroller>& b);
   bg::Ref<bg::AudioSource> audioSrc;
   bg::Ref<bg::Slider> musicSlider;
   bg::Ref<bg::Slider> soundSlider;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/settings_service.hpp"
+#include "platform/registry.hpp"
 
 bool SettingsScreen::capturingKey = false;
 
@@ -210,9 +211,8 @@ void SettingsScreen::update() {
   }
 }
 
-void registerSettingsScreen(bg::Registry& reg) {
-  bg::ClassBuilder<SettingsScreen>(reg, "SettingsScreen")
-      .field("settingsPanel", &SettingsScreen::settingsPanel)
+void SettingsScreen::describe(bg::ClassBuilder<SettingsScreen>& b) {
+  b.field("settingsPanel", &SettingsScreen::settingsPanel)
       .staticField("capturingKey", &SettingsScreen::capturingKey)
       .method("Open", &SettingsScreen::Open)
       .method("Close", &SettingsScreen::Close)

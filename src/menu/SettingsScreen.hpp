@@ -12,6 +12,8 @@
 
 class SettingsScreen : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<SettingsScreen>& b);
   /// The menu's settings panel, which opens this screen and which it returns to.
   bg::ObjRef settingsPanel;
 
@@ -44,4 +46,3 @@ private:
   bool releaseNextFrame_ = false;
 };
 
-void registerSettingsScreen(bg::Registry& reg);

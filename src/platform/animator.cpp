@@ -1,4 +1,5 @@
 #include "platform/animator.hpp"
+#include "platform/registry.hpp"
 
 #include <algorithm>
 
@@ -9,6 +10,10 @@ void Animator::update() {
   if (getBool("walk")) phase += dt;
   const float step = transitionSeconds > 0 ? dt / transitionSeconds : 1.0f;
   for (auto& [name, p] : params_) p.amount = std::clamp(p.amount + (p.on ? step : -step), 0.0f, 1.0f);
+}
+
+void Animator::describe(ClassBuilder<Animator>& b) {
+  b.field("walk", &Animator::walkAtStart);
 }
 
 }  // namespace bg

@@ -10,6 +10,8 @@ namespace bg {
 
 class Animator : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Animator>& b);
   void setBool(const std::string& name, bool value) { params_[name].on = value; }
   bool getBool(const std::string& name) const {
     auto it = params_.find(name);

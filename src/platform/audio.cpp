@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -171,6 +172,13 @@ std::vector<Voice> AudioDevice::voices() const {
   for (const auto& [k, p] : playing_)
     if (!p.owner.expired()) out.push_back(p.voice);
   return out;
+}
+
+void AudioSource::describe(ClassBuilder<AudioSource>& b) {
+  b.field("clip", &AudioSource::clip)
+      .field("volume", &AudioSource::volume)
+      .field("loop", &AudioSource::loop)
+      .field("playOnAwake", &AudioSource::playOnAwake);
 }
 
 }  // namespace bg

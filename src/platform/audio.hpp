@@ -40,6 +40,8 @@ template <> struct Codec<AudioClip> {
 /// A sound emitter on an object: plays its clip at its volume (times the master volume).
 class AudioSource : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<AudioSource>& b);
   AudioClip clip;
   float volume = 1.0f;
   bool loop = false;

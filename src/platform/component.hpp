@@ -12,6 +12,9 @@ class Engine;
 class Collider;
 struct ClassInfo;
 class Routine;
+/// A class describes its scene fields and callable methods to the registry with a
+/// `static void describe(ClassBuilder<Self>&)` defined in its own .cpp (platform/registry.hpp).
+template <class T> class ClassBuilder;
 
 /// A collision contact as the game sees it: the other object and its collider.
 struct Collision {

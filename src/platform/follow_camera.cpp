@@ -4,6 +4,7 @@
 
 #include "platform/physics.hpp"
 #include "platform/settings_service.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -57,6 +58,12 @@ void FollowCamera::lateUpdate() {
   // A building between the bus and the camera's place: the camera comes in along its line of sight.
   object().setPosition(pullIn(*target, look, wanted));
   object().lookAt(look, Vec3(0, 1, 0));
+}
+
+void FollowCamera::describe(ClassBuilder<FollowCamera>& b) {
+  b.field("targetTag", &FollowCamera::targetTag)
+      .field("offset", &FollowCamera::offset)
+      .field("lookHeight", &FollowCamera::lookHeight);
 }
 
 }  // namespace bg

@@ -9,6 +9,8 @@ namespace bg {
 
 class FollowCamera : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<FollowCamera>& b);
   std::string targetTag = "Player";
   Vec3 offset{0, 6, -14};  // in the target's frame: up and behind
   float lookHeight = 2.0f;  // the point looked at, above the target's origin

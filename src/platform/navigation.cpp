@@ -1,4 +1,5 @@
 #include "platform/navigation.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -13,6 +14,16 @@ bool NavAgent::setDestination(const Vec3& target) {
   pending_ = true;  // until the navigation module has planned the path
   ++requestVersion_;
   return true;
+}
+
+void NavAgent::describe(ClassBuilder<NavAgent>& b) {
+  b.field("speed", &NavAgent::speed)
+      .field("acceleration", &NavAgent::acceleration)
+      .field("angularSpeed", &NavAgent::angularSpeed)
+      .field("radius", &NavAgent::radius)
+      .field("height", &NavAgent::height)
+      .field("stoppingDistance", &NavAgent::stoppingDistance)
+      .field("autoBraking", &NavAgent::autoBraking);
 }
 
 }  // namespace bg

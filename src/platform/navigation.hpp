@@ -8,6 +8,8 @@ namespace bg {
 /// An agent on the navigation mesh: it walks to its destination by itself, around obstacles.
 class NavAgent : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<NavAgent>& b);
   float speed = 3.5f;
   float acceleration = 8.0f;
   float angularSpeed = 120.0f;

@@ -1,4 +1,5 @@
 #include "platform/physics.hpp"
+#include "platform/registry.hpp"
 
 #include <stdexcept>
 
@@ -72,5 +73,33 @@ void drawLine(const Vec3& from, const Vec3& to, const Color& color) {
   if (g_world) g_world->drawLine(from, to, color);
 }
 }  // namespace Physics
+
+void Rigidbody::describe(ClassBuilder<Rigidbody>& b) {
+  b.field("mass", &Rigidbody::mass)
+      .field("drag", &Rigidbody::drag)
+      .field("angularDrag", &Rigidbody::angularDrag)
+      .field("useGravity", &Rigidbody::useGravity)
+      .field("isKinematic", &Rigidbody::sceneKinematic)
+      .field("constraints", &Rigidbody::sceneConstraints);
+}
+
+void Collider::describe(ClassBuilder<Collider>& b) {
+  b.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+}
+
+void BoxCollider::describe(ClassBuilder<BoxCollider>& b) {
+  b.inherit<Collider>().field("size", &BoxCollider::size);
+}
+
+void SphereCollider::describe(ClassBuilder<SphereCollider>& b) {
+  b.inherit<Collider>().field("radius", &SphereCollider::radius);
+}
+
+void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& b) {
+  b.inherit<Collider>()
+      .field("radius", &CapsuleCollider::radius)
+      .field("height", &CapsuleCollider::height)
+      .field("direction", &CapsuleCollider::direction);
+}
 
 }  // namespace bg

@@ -28,6 +28,8 @@ enum RigidbodyConstraints : std::uint32_t {
 /// A body that physics moves (dynamic) or that only code moves (kinematic).
 class Rigidbody : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Rigidbody>& b);
   float mass = 1.0f;
   float drag = 0.0f;
   float angularDrag = 0.05f;
@@ -69,6 +71,8 @@ private:
 /// A collision shape on an object; a trigger reports entries instead of colliding.
 class Collider : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Collider>& b);
   bool isTrigger = false;
   Vec3 center{0, 0, 0};
   /// The rigid body on this object or its nearest parent, or nullptr (a static collider).
@@ -87,16 +91,22 @@ public:
 
 class BoxCollider : public Collider {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<BoxCollider>& b);
   Vec3 size{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<SphereCollider>& b);
   float radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<CapsuleCollider>& b);
   float radius = 0.5f;
   float height = 2.0f;
   int direction = 1;  // 0 = x, 1 = y, 2 = z

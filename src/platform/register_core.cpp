@@ -6,16 +6,9 @@
 namespace bg {
 
 void registerCoreComponents(Registry& reg) {
-  ClassBuilder<Timeline>(reg, "Timeline", true).field("times", &Timeline::times).field("calls", &Timeline::calls);
-  ClassBuilder<ObjectSwitch>(reg, "ObjectSwitch", true)
-      .field("target", &ObjectSwitch::target)
-      .method("SetActive", &ObjectSwitch::SetActive)
-      .method("On", &ObjectSwitch::On)
-      .method("Off", &ObjectSwitch::Off);
-  ClassBuilder<FollowCamera>(reg, "FollowCamera", true)
-      .field("targetTag", &FollowCamera::targetTag)
-      .field("offset", &FollowCamera::offset)
-      .field("lookHeight", &FollowCamera::lookHeight);
+  registerClass<Timeline>(reg, "Timeline");
+  registerClass<ObjectSwitch>(reg, "ObjectSwitch");
+  registerClass<FollowCamera>(reg, "FollowCamera");
 }
 
 }  // namespace bg

@@ -91,8 +91,6 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::map<std::string, MethodInfo> methods;
   std::map<std::string, StaticInfo> statics;
-  /// Engine components (UI, physics) that scene files may use freely; game classes are not.
-  bool platform = false;
 
   const FieldInfo* field(const std::string& n) const;
   const MethodInfo* method(const std::string& n) const;
@@ -250,23 +248,37 @@ template <class E> struct ListTraits<List<E>> : std::true_type {
   using Elem = E;
 };
 
-/// Describes one component class: `ClassBuilder<MenuManager>(reg, "MenuManager").field(...)`.
+/// Collects one component class's description; a class fills it in its own
+/// `static void describe(bg::ClassBuilder<T>&)` and its folder's register file names it with
+/// `bg::registerClass<T>(reg, "Name")`. Field order is the order of the describe calls.
 template <class T> class ClassBuilder {
 public:
-  ClassBuilder(Registry& reg, std::string name, bool platform = false) : reg_(reg) {
-    info_.name = std::move(name);
-    info_.type = typeid(T);
-    info_.create = [] { return std::unique_ptr<Component>(new T()); };
-    info_.hooks = hooksOf<T>();
-    info_.platform = platform;
+  ClassBuilder(Registry& reg, std::string name) : reg_(reg), info_(&own_) {
+    own_.name = std::move(name);
+    own_.type = typeid(T);
+    own_.create = [] { return std::unique_ptr<Component>(new T()); };
+    own_.hooks = hooksOf<T>();
   }
-  ~ClassBuilder() { reg_.add(std::move(info_)); }
+  ~ClassBuilder() {
+    if (info_ == &own_) reg_.add(std::move(own_));
+  }
+  ClassBuilder(const ClassBuilder&) = delete;
+  ClassBuilder& operator=(const ClassBuilder&) = delete;
+
+  /// Adds what base class B describes of itself (`B::describe(ClassBuilder<B>&)`) at this point
+  /// of the field order; the fields keep this class's name in their messages.
+  template <class B> ClassBuilder& inherit() {
+    static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "inherit names a base class");
+    ClassBuilder<B> part(reg_, *info_);
+    B::describe(part);
+    return *this;
+  }
 
   template <class F, class C> ClassBuilder& field(const std::string& name, F C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the field must belong to the class or a base");
     FieldInfo f;
     f.name = name;
-    std::string label = info_.name + "." + name;
+    std::string label = info_->name + "." + name;
     const char* cl = reg_.intern(label);
     if constexpr (ListTraits<F>::value) {
       using E = typename ListTraits<F>::Elem;
@@ -316,37 +328,37 @@ public:
       f.size = [](Component&) { return -1; };
       f.label = [member, cl](Component& c) { labelElem(static_cast<T&>(c).*member, cl); };
     }
-    info_.fields.push_back(std::move(f));
+    info_->fields.push_back(std::move(f));
     return *this;
   }
 
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)()) {
-    info_.methods[name] = {name, ArgKind::None, [fn](Component& c, const Value&) { (static_cast<C&>(static_cast<T&>(c)).*fn)(); }};
+    info_->methods[name] = {name, ArgKind::None, [fn](Component& c, const Value&) { (static_cast<C&>(static_cast<T&>(c)).*fn)(); }};
     return *this;
   }
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(int)) {
-    info_.methods[name] = {name, ArgKind::Int,
+    info_->methods[name] = {name, ArgKind::Int,
                            [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<int>(v)); }};
     return *this;
   }
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(float)) {
-    info_.methods[name] = {name, ArgKind::Float,
+    info_->methods[name] = {name, ArgKind::Float,
                            [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<float>(v)); }};
     return *this;
   }
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(bool)) {
-    info_.methods[name] = {name, ArgKind::Bool,
+    info_->methods[name] = {name, ArgKind::Bool,
                            [fn](Component& c, const Value& v) { (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<bool>(v)); }};
     return *this;
   }
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(std::string)) {
-    info_.methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
+    info_->methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
                              (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
     return *this;
   }
   template <class C> ClassBuilder& method(const std::string& name, void (C::*fn)(const std::string&)) {
-    info_.methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
+    info_->methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
                              (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
     return *this;
@@ -359,17 +371,30 @@ public:
     s.get = [ptr]() { return Codec<F>::get(*ptr); };
     s.set = [ptr](const Value& v) { Codec<F>::set(*ptr, v); };
     // Statics outlive every scene load, so they are labelled once here rather than by the loader.
-    labelElem(*ptr, reg_.intern(info_.name + "." + name));
-    info_.statics[name] = std::move(s);
+    labelElem(*ptr, reg_.intern(info_->name + "." + name));
+    info_->statics[name] = std::move(s);
     return *this;
   }
 
 private:
+  template <class> friend class ClassBuilder;
+  /// A base class's part of a derived class's description, written straight into it.
+  ClassBuilder(Registry& reg, ClassInfo& into) : reg_(reg), info_(&into) {}
   template <class E> static void labelElem(E& e, const char* l) {
     if constexpr (requires { e.setLabel(l); }) e.setLabel(l);
   }
   Registry& reg_;
-  ClassInfo info_;
+  ClassInfo own_;
+  ClassInfo* info_;
 };
+
+/// Registers component class T under its scene name with what `T::describe` says of it; a class
+/// without fields, methods or statics needs no describe. A class that inherits a base's describe
+/// must give its own (one that may start with `b.inherit<Base>()`), so no description is dropped.
+template <class T> void registerClass(Registry& reg, std::string name) {
+  ClassBuilder<T> b(reg, std::move(name));
+  if constexpr (requires { T::describe(b); }) T::describe(b);
+  else static_assert(!requires { &T::describe; }, "T inherits describe(): give T its own, starting with b.inherit<Base>()");
+}
 
 }  // namespace bg

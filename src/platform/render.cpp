@@ -1,4 +1,5 @@
 #include "platform/render.hpp"
+#include "platform/registry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +301,30 @@ void Codec<MaterialRef>::set(MaterialRef& v, const Value& x) {
   if (!s) throw FieldError("expected a material name");
   v = findMaterial(*s);
   if (!v) throw FieldError("unknown material " + *s);
+}
+
+void MeshRenderer::describe(ClassBuilder<MeshRenderer>& b) {
+  b.field("mesh", &MeshRenderer::mesh)
+      .field("material", &MeshRenderer::material)
+      .field("visible", &MeshRenderer::sceneVisible);
+}
+
+void ModelRenderer::describe(ClassBuilder<ModelRenderer>& b) {
+  b.field("model", &ModelRenderer::model)
+      .field("materials", &ModelRenderer::materials)
+      .field("visible", &ModelRenderer::sceneVisible);
+}
+
+void Camera::describe(ClassBuilder<Camera>& b) {
+  b.field("depth", &Camera::depth)
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("background", &Camera::background);
+}
+
+void Light::describe(ClassBuilder<Light>& b) {
+  b.field("color", &Light::color).field("intensity", &Light::intensity);
 }
 
 }  // namespace bg

@@ -40,6 +40,8 @@ using MaterialRef = std::shared_ptr<Material>;
 /// An invisible renderer draws nothing while its object stays switched on.
 class MeshRenderer : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<MeshRenderer>& b);
   std::string mesh = "box";
   MaterialRef material;
   bool visible() const { return sceneVisible; }
@@ -63,6 +65,8 @@ struct ModelName {
 /// loads the file the first time it draws one; headless runs never read it.
 class ModelRenderer : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<ModelRenderer>& b);
   ModelName model;
   List<MaterialRef> materials;
   bool visible() const { return sceneVisible; }
@@ -80,6 +84,8 @@ bool modelExists(const std::string& name);
 /// A camera; the renderer draws from the active, enabled camera of highest depth.
 class Camera : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Camera>& b);
   float depth = 0.0f;
   float fieldOfView = 60.0f;
   float nearClip = 0.3f;
@@ -91,6 +97,8 @@ public:
 
 class Light : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Light>& b);
   Color color{1, 0.97f, 0.9f, 1};
   float intensity = 1.0f;
 };

@@ -1,6 +1,7 @@
 #include "platform/timeline.hpp"
 
 #include "platform/log.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -22,6 +23,10 @@ void Timeline::update() {
       break;
     }
   }
+}
+
+void Timeline::describe(ClassBuilder<Timeline>& b) {
+  b.field("times", &Timeline::times).field("calls", &Timeline::calls);
 }
 
 }  // namespace bg

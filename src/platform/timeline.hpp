@@ -7,6 +7,8 @@ namespace bg {
 
 class Timeline : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Timeline>& b);
   List<float> times;      // seconds after start, one per call
   List<Binding> calls;    // what to run at each time
   void start() override;

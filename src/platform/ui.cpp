@@ -6,6 +6,7 @@
 
 #include "platform/log.hpp"
 #include "platform/render.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -389,6 +390,51 @@ void UiModule::uiEvents(Engine& engine) {
   }
   for (auto& [id, c] : captures_)
     if (auto p = in.pointers().find(id); p != in.pointers().end()) drag(c, p->second.x);
+}
+
+void Canvas::describe(ClassBuilder<Canvas>& b) {
+  b.field("referenceWidth", &Canvas::referenceWidth)
+      .field("referenceHeight", &Canvas::referenceHeight)
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("sortOrder", &Canvas::sortOrder);
+}
+
+void UIElement::describe(ClassBuilder<UIElement>& b) {
+  b.field("anchorMin", &UIElement::anchorMin)
+      .field("anchorMax", &UIElement::anchorMax)
+      .field("pivot", &UIElement::pivot)
+      .field("anchoredPosition", &UIElement::anchoredPosition)
+      .field("sizeDelta", &UIElement::sizeDelta)
+      .field("raycastTarget", &UIElement::raycastTarget);
+}
+
+void Text::describe(ClassBuilder<Text>& b) {
+  b.inherit<UIElement>()
+      .field("text", &Text::text)
+      .field("fontSize", &Text::fontSize)
+      .field("color", &Text::color)
+      .field("alignment", &Text::alignmentIndex);
+}
+
+void Image::describe(ClassBuilder<Image>& b) {
+  b.inherit<UIElement>().field("color", &Image::color);
+}
+
+void Button::describe(ClassBuilder<Button>& b) {
+  b.inherit<UIElement>().field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+}
+
+void Slider::describe(ClassBuilder<Slider>& b) {
+  b.inherit<UIElement>()
+      .field("minValue", &Slider::minValue)
+      .field("maxValue", &Slider::maxValue)
+      .field("value", &Slider::sceneValue)
+      .field("interactable", &Slider::interactable)
+      .field("onValueChanged", &Slider::onValueChanged);
+}
+
+void Scrollbar::describe(ClassBuilder<Scrollbar>& b) {
+  b.inherit<UIElement>().field("value", &Scrollbar::value);
 }
 
 }  // namespace bg

@@ -14,6 +14,8 @@ namespace bg {
 /// Root of a UI tree: scales its controls from the reference resolution to the screen.
 class Canvas : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Canvas>& b);
   float referenceWidth = 1280.0f;
   float referenceHeight = 720.0f;
   /// 0 = match width, 1 = match height, in between = blend (logarithmic), as phones expect.
@@ -27,6 +29,8 @@ public:
 /// reference pixels. Every control component derives from it.
 class UIElement : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<UIElement>& b);
   Vec3 anchorMin{0.5f, 0.5f, 0};
   Vec3 anchorMax{0.5f, 0.5f, 0};
   Vec3 pivot{0.5f, 0.5f, 0};
@@ -41,6 +45,8 @@ public:
 /// A text label.
 class Text : public UIElement {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Text>& b);
   std::string text;
   int fontSize = 24;
   Color color{0, 0, 0, 1};
@@ -52,6 +58,8 @@ public:
 /// A coloured image, with a timed alpha fade in game time.
 class Image : public UIElement {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Image>& b);
   Color color{1, 1, 1, 1};
   float alpha() const { return color.a; }
   void setAlpha(float a) { color.a = a; }
@@ -70,6 +78,8 @@ private:
 /// A button: its taps run the calls bound to it in the scene file.
 class Button : public UIElement {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Button>& b);
   List<Binding> onClick;
   bool interactable = true;
   /// Extra listeners from code.
@@ -83,6 +93,8 @@ public:
 /// A horizontal slider between minValue and maxValue; value changes run its listeners.
 class Slider : public UIElement {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Slider>& b);
   float minValue = 0.0f;
   float maxValue = 1.0f;
   bool interactable = true;
@@ -110,6 +122,8 @@ private:
 /// A scrollbar's handle position (0..1).
 class Scrollbar : public UIElement {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<Scrollbar>& b);
   float value = 0.0f;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/register_platform.hpp"
 #include "platform/render.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
 
@@ -268,9 +269,13 @@ UIElement* uiFocused(const Engine& engine) {
 }
 
 void registerFocusComponents(Registry& reg) {
-  ClassBuilder<DefaultFocus>(reg, "DefaultFocus", true);
-  ClassBuilder<StartControl>(reg, "StartControl", true).field("order", &StartControl::order);
-  ClassBuilder<DrivingControls>(reg, "DrivingControls", true);
+  registerClass<DefaultFocus>(reg, "DefaultFocus");
+  registerClass<StartControl>(reg, "StartControl");
+  registerClass<DrivingControls>(reg, "DrivingControls");
+}
+
+void StartControl::describe(ClassBuilder<StartControl>& b) {
+  b.field("order", &StartControl::order);
 }
 
 }  // namespace bg

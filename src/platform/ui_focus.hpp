@@ -20,6 +20,8 @@ class DefaultFocus : public Component {};
 /// press the shown one with the lowest order, wherever the focus is.
 class StartControl : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<StartControl>& b);
   int order = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/vehicle.hpp"
+#include "platform/registry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,23 @@ void VehicleAnimation::update() {
   steer_ += std::clamp(target - steer_, -step, step);
   spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
   object().localRotation = glm::normalize(rest_ * eulerToQuat(Vec3(0, steer_, 0)) * eulerToQuat(Vec3(spin_, 0, 0)));
+}
+
+void VehicleController::describe(ClassBuilder<VehicleController>& b) {
+  b.field("driveAxis", &VehicleController::driveAxis)
+      .field("steerAxis", &VehicleController::steerAxis)
+      .field("maxSpeedKmh", &VehicleController::maxSpeedKmh)
+      .field("maxSteerDegrees", &VehicleController::maxSteerDegrees)
+      .field("joystick", &VehicleController::joystick);
+}
+
+void VehicleAnimation::describe(ClassBuilder<VehicleAnimation>& b) {
+  b.field("spinDegreesPerSecond", &VehicleAnimation::spinDegreesPerSecond)
+      .field("steerDegrees", &VehicleAnimation::steerDegrees);
+}
+
+void JoystickDrive::describe(ClassBuilder<JoystickDrive>& b) {
+  b.field("characterSpeed", &JoystickDrive::characterSpeed);
 }
 
 }  // namespace bg

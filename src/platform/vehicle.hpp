@@ -14,6 +14,8 @@ class JoystickDrive;
 /// Drives the rigid body on its object as a road vehicle.
 class VehicleController : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<VehicleController>& b);
   std::string driveAxis = "Vertical";   // forward drive, brake, reverse
   std::string steerAxis = "Horizontal";
   float maxSpeedKmh = 60.0f;
@@ -53,6 +55,8 @@ private:
 /// wheel (steerDegrees above 0) also turns about its upright toward the controller's steering.
 class VehicleAnimation : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<VehicleAnimation>& b);
   float spinDegreesPerSecond = 720.0f;
   /// The wheel's angle at full lock; 0 for a wheel that does not steer.
   float steerDegrees = 0.0f;
@@ -70,6 +74,8 @@ private:
 /// vehicle controller (or moves a character); while disabled the vehicle gets no drive.
 class JoystickDrive : public Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(ClassBuilder<JoystickDrive>& b);
   float characterSpeed = 4.0f;  // units per second, when moving a character without a vehicle
 
   void onEnable() override { live().add(this); }

@@ -4,6 +4,8 @@
 
 class LevelZero : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<LevelZero>& b);
   bg::ObjRef levelZero;  // the first-run prompt
   bg::ObjRef MainGame;   // the scene's normal content
 

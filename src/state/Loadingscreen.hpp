@@ -4,6 +4,8 @@
 
 class Loadingscreen : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Loadingscreen>& b);
   void start() override;
   void Nextlevel();
 };

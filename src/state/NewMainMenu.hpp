@@ -4,6 +4,8 @@
 
 class NewMainMenu : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<NewMainMenu>& b);
   NewMainMenu() { locked.items.assign(8, false); }
   bg::ObjRef MenuPanel, ModePanel, GaragaPanel;
   bg::ObjRef TrainingLevel, SchoolLevel, AmbulanceLevel, PassengerLevel, SilentLevel;

@@ -1,6 +1,7 @@
 #include "state/SaveNotice.hpp"
 
 #include "platform/prefs.hpp"
+#include "platform/registry.hpp"
 
 void SaveNotice::update() {
   std::string text = bg::unsavedProgressMessage();
@@ -17,4 +18,10 @@ void SaveNotice::update() {
   }
   if (!text.empty()) message->text = text;
   if (panel->activeSelf() != !text.empty()) panel->setActive(!text.empty());
+}
+
+void SaveNotice::describe(bg::ClassBuilder<SaveNotice>& b) {
+  b.field("panel", &SaveNotice::panel)
+      .field("message", &SaveNotice::message)
+      .field("retrySeconds", &SaveNotice::retrySeconds);
 }

@@ -6,6 +6,8 @@
 
 class SaveNotice : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<SaveNotice>& b);
   bg::ObjRef panel;             // switched on while progress waits
   bg::Ref<bg::Text> message;    // "Progress could not be saved: <reason>. It will be retried."
   float retrySeconds = 5.0f;    // real time between retries while progress waits

@@ -4,6 +4,8 @@
 
 class Splash : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<Splash>& b);
   void start() override;
   void LoadMainLevel();
 };

@@ -2,11 +2,13 @@
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/LevelZero.hpp"
+#include "state/NewMainMenu.hpp"
 #include "state/Loadingscreen.hpp"
 #include "state/Splash.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 using namespace bg;
 
@@ -43,4 +45,31 @@ void LevelZero::_LevelZeroClick() {
   // The first-run level ends with "level_complete" like any other: its start is counted too.
   analytics().send("level_start", {{"level_index", table.firstRunLevel}});
   engine().loadScene("GamePlayScene01");
+}
+
+void Splash::describe(bg::ClassBuilder<Splash>& b) {
+  b.method("LoadMainLevel", &Splash::LoadMainLevel);
+}
+
+void Loadingscreen::describe(bg::ClassBuilder<Loadingscreen>& b) {
+  b.method("Nextlevel", &Loadingscreen::Nextlevel);
+}
+
+void LevelZero::describe(bg::ClassBuilder<LevelZero>& b) {
+  b.field("levelZero", &LevelZero::levelZero)
+      .field("MainGame", &LevelZero::MainGame)
+      .method("_LevelZeroClick", &LevelZero::_LevelZeroClick);
+}
+
+void NewMainMenu::describe(bg::ClassBuilder<NewMainMenu>& b) {
+  b.field("MenuPanel", &NewMainMenu::MenuPanel)
+      .field("ModePanel", &NewMainMenu::ModePanel)
+      .field("GaragaPanel", &NewMainMenu::GaragaPanel)
+      .field("TrainingLevel", &NewMainMenu::TrainingLevel)
+      .field("SchoolLevel", &NewMainMenu::SchoolLevel)
+      .field("AmbulanceLevel", &NewMainMenu::AmbulanceLevel)
+      .field("PassengerLevel", &NewMainMenu::PassengerLevel)
+      .field("SilentLevel", &NewMainMenu::SilentLevel)
+      .field("Vehicles", &NewMainMenu::Vehicles)
+      .field("locked", &NewMainMenu::locked);
 }

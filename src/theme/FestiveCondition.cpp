@@ -5,6 +5,7 @@
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 void FestiveCondition::start() {
   const std::string stored = bg::prefs().getString(keys::ui);
@@ -33,4 +34,14 @@ void FestiveCondition::BuyUI() {
 
 void FestiveCondition::SaveInFile() {
   bg::writeSaveFile(bg::persistentDataPath() + "/save.dat", {{"Level", "Completed"}, {"Repo", "Finished"}});
+}
+
+void FestiveCondition::describe(bg::ClassBuilder<FestiveCondition>& b) {
+  b.field("NormalUi", &FestiveCondition::NormalUi)
+      .field("FestiveUi", &FestiveCondition::FestiveUi)
+      .field("Condition", &FestiveCondition::Condition)
+      .method("changeCondition", &FestiveCondition::changeCondition)
+      .method("AdCancel", &FestiveCondition::AdCancel)
+      .method("BuyUI", &FestiveCondition::BuyUI)
+      .method("SaveInFile", &FestiveCondition::SaveInFile);
 }

@@ -7,6 +7,8 @@
 
 class FestiveCondition : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<FestiveCondition>& b);
   bg::List<bg::ObjRef> NormalUi;
   bg::List<bg::ObjRef> FestiveUi;
   /// The look last applied, whatever text it was.

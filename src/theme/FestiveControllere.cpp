@@ -3,6 +3,7 @@
 #include "platform/errors.hpp"
 #include "platform/prefs.hpp"
 #include "state/pref_keys.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 
@@ -28,4 +29,14 @@ void FestiveControllere::ChangeCondition(std::string cond) {
   const bg::Color& glow = festive ? kFestiveGlow : kNormalGlow;
   tint(glowParent, "glowParent", glow);
   tint(glowChild, "glowChild", glow);
+}
+
+void FestiveControllere::describe(bg::ClassBuilder<FestiveControllere>& b) {
+  b.field("NormalUi", &FestiveControllere::NormalUi)
+      .field("FestiveUi", &FestiveControllere::FestiveUi)
+      .field("condition", &FestiveControllere::condition)
+      .field("skyboxes", &FestiveControllere::skyboxes)
+      .field("glowParent", &FestiveControllere::glowParent)
+      .field("glowChild", &FestiveControllere::glowChild)
+      .method("ChangeCondition", &FestiveControllere::ChangeCondition);
 }

@@ -7,6 +7,8 @@
 
 class FestiveControllere : public bg::Component {
 public:
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
+  static void describe(bg::ClassBuilder<FestiveControllere>& b);
   bg::List<bg::ObjRef> NormalUi;
   bg::List<bg::ObjRef> FestiveUi;
   /// The look last applied.

@@ -1,8 +1,10 @@
 // Runs one command under the limits a hostile input must stay within, and checks how it ended:
 //   limit_run [--seconds S] [--mb M] [--exit N|nonzero] [--expect REGEX]... -- COMMAND ARGS...
 // Its output (stdout and stderr together) must match every REGEX; the run must end by itself within
-// S seconds with a peak resident size of at most M megabytes. Sanitizer builds get more time and
-// no memory bound: their own bookkeeping is what they would measure.
+// S seconds of processor time with a peak resident size of at most M megabytes. Processor time,
+// not the wall clock: a loaded CI machine stretches the one, not the other. A run that waits without
+// working is stopped by the wall clock at ten times S (at least 30 s). Sanitizer builds get more
+// time and no memory bound: their own bookkeeping is what they would measure.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +76,9 @@ int main(int argc, char** argv) {
   std::string output;
   bool timedOut = false;
   char buf[65536];
+  const double wallLimit = std::max(30.0, seconds * 10);
   for (;;) {
-    const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double left = wallLimit - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (left <= 0) {
       timedOut = true;
       break;
@@ -93,9 +97,13 @@ int main(int argc, char** argv) {
   ::wait4(pid, &status, 0, &ru);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const long peakMb = ru.ru_maxrss / 1024;
+  const auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const double cpu = secondsOf(ru.ru_utime) + secondsOf(ru.ru_stime);
 
   std::vector<std::string> faults;
-  if (timedOut) faults.push_back("did not end within " + std::to_string(seconds) + " s");
+  if (timedOut) faults.push_back("did not end within " + std::to_string(wallLimit) + " s");
+  else if (cpu > seconds)
+    faults.push_back("took " + std::to_string(cpu) + " s of processor time, over " + std::to_string(seconds) + " s");
   if (WIFSIGNALED(status) && !timedOut) faults.push_back(std::string("died of signal ") + strsignal(WTERMSIG(status)));
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
   if (mb > 0 && peakMb > mb) faults.push_back("peak memory " + std::to_string(peakMb) + " MB, over " + std::to_string(mb) + " MB");
   for (const auto& e : expects)
     if (!std::regex_search(output, std::regex(e))) faults.push_back("output does not match: " + e);
-  std::cout << "ran in " << took << " s, peak " << peakMb << " MB\n";
+  std::cout << "ran in " << took << " s (" << cpu << " s of processor time), peak " << peakMb << " MB\n";
   if (faults.empty()) return 0;
   for (const auto& f : faults) std::cout << "FAULT: " << f << "\n";
   std::cout << "--- output ---\n" << output.substr(0, 8192) << "\n";

@@ -148,7 +148,7 @@ TEST_F(ContactTest, ThePlaceholderComponentsLoadAndTakeNoPartInPhysics) {
   for (const char* cls : {"Collider", "moveUpanddow"}) {
     const ClassInfo* info = registry().find(cls);
     ASSERT_NE(info, nullptr) << cls;
-    EXPECT_FALSE(info->platform) << cls;
+    EXPECT_NE(info->type, std::type_index(typeid(bg::Collider))) << cls;
   }
   loadScene(scene({R"({"name": "Prop", "components": [{"class": "Collider"}, {"class": "moveUpanddow"}]})",
                    R"({"name": "Post", "position": [5, 0, 0], "components": [{"class": "Collider"}, {"class": "BoxCollider"}]})"}));

@@ -807,13 +807,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     // A flat plane is seen from below too (ground under a camera that dips).
     if (&m == plane) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
-    glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
-    glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
-    glBindVertexArray(m.vao[0]);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-    ++stats_.draws;
-    stats_.instances += static_cast<int>(count);
-    stats_.triangles += static_cast<long>(count) * (m.indexCount / 3);
+    drawColourInstances(m, count, halfLoc, vertexUvLoc);
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
@@ -830,6 +824,16 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glUseProgram(0);
+}
+
+void GlRenderer::drawColourInstances(Mesh& m, std::size_t count, GLint halfLoc, GLint vertexUvLoc) {
+  glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+  glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
+  glBindVertexArray(m.vao[0]);
+  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  ++stats_.draws;
+  stats_.instances += static_cast<int>(count);
+  stats_.triangles += static_cast<long>(count) * (m.indexCount / 3);
 }
 
 void GlRenderer::drawSeeThrough(const std::vector<std::size_t>& items, GLuint p, GLint halfLoc, GLint vertexUvLoc) {
@@ -858,13 +862,7 @@ void GlRenderer::drawSeeThrough(const std::vector<std::size_t>& items, GLuint p,
     const std::size_t count = m.staging[0].size() / kInstanceFloats;
     if (!count) continue;
     upload(m, 0, m.staging[0], count);
-    glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
-    glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
-    glBindVertexArray(m.vao[0]);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-    ++stats_.draws;
-    stats_.instances += static_cast<int>(count);
-    stats_.triangles += static_cast<long>(count) * (m.indexCount / 3);
+    drawColourInstances(m, count, halfLoc, vertexUvLoc);
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
