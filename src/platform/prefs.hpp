@@ -63,6 +63,8 @@ public:
 PreferenceStore& prefs();
 /// Installs the store that prefs() returns; it must outlive its installation (nullptr takes it out).
 void installPrefs(PreferenceStore* store);
+/// Whether a store is installed (engine code that runs in tests without one asks first).
+bool hasPrefs();
 
 /// Runs a handler's writes so that a store that cannot save now does not stop the handler: the
 /// values wait in the store for the next write and the player is told. False when they wait.
