@@ -115,10 +115,13 @@ struct Voice {
 
 /// A voice as it started: which clip, how loud, and when (unscaled seconds).
 struct StartedVoice {
+  /// The clip's file name.
   std::string clip;
+  /// The volume it started at, 0..1.
   float volume = 0.0f;
+  /// When it started, in unscaled seconds.
   double at = 0.0;
-  std::uint64_t serial = 0;  // counts every voice the device started, from 1
+  std::uint64_t serial = 0;  ///< counts every voice the device started, from 1
 };
 
 /// The sound device: plays what the sources ask at sourceVolume x master volume. This base is
@@ -146,6 +149,7 @@ public:
   /// The latest voices started (a short clip may have ended already), oldest first; the last
   /// kStartedKept are kept.
   const std::vector<StartedVoice>& started() const { return started_; }
+  /// How many started voices started() keeps.
   static constexpr std::size_t kStartedKept = 256;
 
 protected:

@@ -17,15 +17,15 @@ public:
   static void describe(ClassBuilder<FollowCamera>& b);
   /// Tag of the object trailed: the first active one with it.
   std::string targetTag = "Player";
-  Vec3 offset{0, 6, -14};  // in the target's frame: up and behind
-  float lookHeight = 2.0f;  // the point looked at, above the target's origin
-  float wallGap = 0.4f;     // how far short of a wall a pulled-in camera stops
-  Vec3 seat{0, 2.3f, 5.7f};  // the driver's eye in the target's frame: just past the windscreen, which is opaque
-  float topHeight = 42.0f;    // the top-down view's height above the target
-  bool shaking = false;       // a shake is running (set by the camera)
+  Vec3 offset{0, 6, -14};  ///< in the target's frame: up and behind
+  float lookHeight = 2.0f;  ///< the point looked at, above the target's origin
+  float wallGap = 0.4f;     ///< how far short of a wall a pulled-in camera stops
+  Vec3 seat{0, 2.3f, 5.7f};  ///< the driver's eye in the target's frame: just past the windscreen, which is opaque
+  float topHeight = 42.0f;    ///< the top-down view's height above the target
+  bool shaking = false;       ///< a shake is running (set by the camera)
   /// Inset cameras shown as side mirrors in the driver's seat (switched on only there).
   ObjRef leftMirror, rightMirror;
-  Vec3 mirrorPoint{1.45f, 2.35f, 5.3f};  // the right mirror in the target's frame (the left one at -x)
+  Vec3 mirrorPoint{1.45f, 2.35f, 5.3f};  ///< the right mirror in the target's frame (the left one at -x)
   void lateUpdate() override;
   void onGui() override;
 

@@ -7,13 +7,16 @@ namespace bg {
 
 /// The last rumble asked for and how many were asked in this run.
 struct RumbleRequest {
-  float strength = 0.0f;  // 0..1
+  float strength = 0.0f;  ///< 0..1
+  /// How long it was to last, in seconds.
   float seconds = 0.0f;
+  /// Requests so far in this run.
   long count = 0;
 };
 
 /// Asks every controller to rumble at strength 0..1 for seconds.
 void rumble(float strength, float seconds);
+/// The last request, as recorded whether or not a controller could rumble.
 const RumbleRequest& lastRumble();
 /// The device side (the window): called with each request; empty = requests are only recorded.
 void installRumble(std::function<void(float strength, float seconds)> sink);

@@ -8,16 +8,21 @@
 
 namespace bg {
 
+/// One flat shape over the scene.
 struct OverlayShape {
+  /// A filled convex polygon, a polyline, or a filled disc.
   enum Kind { Polygon, Line, Disc } kind = Polygon;
-  std::vector<glm::vec2> points;  // pixels, top-left origin: a convex polygon, a polyline, or a disc's centre
+  std::vector<glm::vec2> points;  ///< pixels, top-left origin: a convex polygon, a polyline, or a disc's centre
+  /// Fill or line colour.
   Color color{1, 1, 1, 1};
-  float width = 2.0f;   // Line: thickness in pixels
-  float radius = 0.0f;  // Disc
+  float width = 2.0f;   ///< Line: thickness in pixels
+  float radius = 0.0f;  ///< Disc
 };
 
+/// The shapes asked for during the GUI pass, for the window's drawer and for tests.
 class Overlay {
 public:
+  /// Adds a shape to this pass.
   void add(OverlayShape s) { shapes_.push_back(std::move(s)); }
   /// The shapes of the last GUI pass.
   const std::vector<OverlayShape>& shapes() const { return shapes_; }
@@ -26,6 +31,7 @@ public:
   /// Whether anything puts the shapes on a screen (a window's drawer); headless runs have none,
   /// so costly shapes (the minimap) need not be worked out there.
   bool shown() const { return shown_; }
+  /// The window's drawer says it puts the shapes on a screen.
   void setShown(bool on) { shown_ = on; }
 
 private:
@@ -33,6 +39,7 @@ private:
   bool shown_ = false;
 };
 
+/// The process's one overlay.
 Overlay& overlay();
 
 }  // namespace bg

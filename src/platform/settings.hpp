@@ -14,11 +14,11 @@ struct Settings {
   std::optional<int> windowX, windowY;  ///< unset: centred on the display
   /// Fullscreen on the chosen display, or a window.
   bool fullscreen = false;
-  int display = 0;  // index of the monitor the window opens on
+  int display = 0;  ///< index of the monitor the window opens on
   /// Waits for the display's refresh before each frame.
   bool vsync = true;
-  std::string quality = "auto";       // one of settingsQualityLevels()
-  std::string cameraView = "follow";  // one of settingsCameraViews()
+  std::string quality = "auto";       ///< one of settingsQualityLevels()
+  std::string cameraView = "follow";  ///< one of settingsCameraViews()
   /// Driving action (and horn, indicators, camera view) -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
   /// Return, F8, F10, F11 and F12 keep the game's own meaning and cannot be bound.
   std::map<std::string, std::string> keys = defaultKeyBindings();
@@ -53,6 +53,7 @@ std::string settingsProblem(const Settings& s);
 /// Empty when neither a folder nor HOME is known.
 std::string settingsPath(const std::string& dataDirOverride);
 
+/// What loadSettings found, and what it did about a bad file.
 struct SettingsLoad {
   /// How loading went: the file was read, there was none, or it was bad and replaced.
   enum class Status { Loaded, Missing, Replaced };

@@ -27,9 +27,13 @@ bool playSoundEffectAt(const std::string& clip, const Vec3& where, float gain = 
 /// anything else keeps it playing at gain x Sound volume.
 class EffectLoop {
 public:
+  /// Makes the loop's source under owner, for clip; the loop stays silent until set() gives a gain.
   void attach(Object& owner, const std::string& clip);
+  /// Follows gain this frame: 0 (or a muted Sound) stops the loop, anything else plays it at gain x Sound volume.
   void set(float gain);
+  /// Whether the loop is heard now.
   bool playing() const;
+  /// The gain last set.
   float gain() const { return gain_; }
 
 private:
