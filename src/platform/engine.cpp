@@ -532,6 +532,7 @@ void Engine::destroyTree(Object& o) {
   }
   for (auto& ch : o.childrenInternal()) destroyTree(*ch);
   o.setLiveInternal(false);
+  o.endGenerationInternal();
   structureChanged();
 }
 

@@ -81,6 +81,9 @@ public:
   void setActive(bool on);
   /// Removed by Engine::destroy: it goes at the end of the frame and counts as inactive until then.
   bool markedForRemoval() const { return removed_; }
+  /// Grows once, when the object is destroyed (its components have had their destroy calls): a
+  /// handle that saw an earlier generation refers to an object that is gone (see Ref).
+  std::uint64_t generation() const { return generation_; }
 
   // --- Hierarchy --------------------------------------------------------------------------
   /// The parent, or nullptr for a top-level object.
@@ -198,6 +201,8 @@ public:
     removed_ = true;
     for (auto& c : children_) c->markRemovedSilently();
   }
+  /// The object's scene life is over: handles to it read as empty from now on.
+  void endGenerationInternal() { ++generation_; }
 
 private:
   // The world cache is valid while worldDirty_ is false; a dirty object has only dirty children,
@@ -227,6 +232,7 @@ private:
   bool activeInHierarchy_ = false;
   bool removed_ = false;
   bool live_ = false;
+  std::uint64_t generation_ = 0;
   std::uint64_t poseVersion_ = 0;
   mutable bool worldDirty_ = true;
   mutable bool poseWatched_ = false;

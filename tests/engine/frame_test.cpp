@@ -209,6 +209,39 @@ TEST_F(EngineTest, UnsetReferenceNamesItsFieldAndStopsOnlyThatHandler) {
   EXPECT_THROW(a.target.need(), ReferenceError);
 }
 
+TEST_F(EngineTest, ReferenceToADestroyedObjectFailsEvenWhileItsMemoryIsStillHeld) {
+  loadScene(kTwoTracers);
+  Tracer& a = tracer("/A");
+  Object& b = at("/B");
+  // Something still holds the removed object (a handler's copy of a child list, say), so its memory
+  // outlives its place in the scene: the handles must see that it is gone all the same.
+  std::shared_ptr<Object> held = b.shared_from_this();
+  a.target = &b;
+  Ref<Tracer> other(b.getComponent<Tracer>());
+  other.setLabel("Tracer.other");
+  engine().destroy(b);
+  EXPECT_EQ(a.target.get(), &b) << "a removed object is still there until the end of its frame";
+  frames(1);
+  ASSERT_FALSE(held->live()) << "the fixture must keep a destroyed object";
+  EXPECT_FALSE(a.target.valid());
+  EXPECT_EQ(other.get(), nullptr);
+  EXPECT_EQ(a.target.objectOrNull(), nullptr);
+  EXPECT_THROW(other.need(), ReferenceError);
+  trace().clear();
+  engine().guarded(&a, "UseRef", [&] { Registry::callMethod(a, "UseRef"); });
+  EXPECT_TRUE(logged("Tracer.UseRef failed: Tracer.target refers to a removed object"));
+  EXPECT_TRUE(trace().empty()) << "the handler stops at the stale reference";
+  // Once the memory is free, new objects may take its address: none of them is the old one.
+  held.reset();
+  for (int i = 0; i < 8; ++i) engine().createObject("B");
+  EXPECT_EQ(a.target.get(), nullptr);
+  EXPECT_EQ(other.get(), nullptr);
+  // Setting the reference again reaches the new object.
+  Object& fresh = engine().createObject("C");
+  a.target = &fresh;
+  EXPECT_EQ(a.target.get(), &fresh);
+}
+
 TEST_F(EngineTest, UnsetStaticReferenceNamesItsField) {
   // Statics are reached by components that never declared them; the message must still say which.
   Gamecontroller::instance.reset();
