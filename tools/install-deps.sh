@@ -8,7 +8,7 @@ packages=(
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
   libgl-dev libopengl-dev libgl1-mesa-dri libegl1
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev libtinygltf-dev
   libtomlplusplus-dev

@@ -18,7 +18,6 @@ class Routine {
 public:
   /// What the compiler needs of a coroutine type; the engine reads pendingWait and error.
   struct promise_type {
-    double resumeAt = 0;  // game time at which to resume; set by the engine when awaiting
     /// The wait the coroutine asked for at its last co_await, in game seconds.
     float pendingWait = 0;
     /// An exception that ended the coroutine; the engine logs it as "Class.routine failed: ...".
