@@ -20,6 +20,7 @@
 #include "app/window_loop.hpp"
 #include "platform/crash_report.hpp"
 #include "platform/data_dir.hpp"
+#include "platform/file_text.hpp"
 #include "platform/log.hpp"
 #include "platform/memory_prefs.hpp"
 #include "platform/render.hpp"
@@ -306,10 +307,9 @@ int Game::playScenario() {
         file = fs::path(opts_.scenario).parent_path() / file;
       // The name its file declares (a test may stand in for a real scene), else the file's stem.
       std::string key = file.stem().string();
-      if (std::ifstream in(file); in) {
-        const Json doc = Json::parse(in, nullptr, false);
-        if (doc.is_object() && doc.contains("name") && doc["name"].is_string()) key = doc["name"].get<std::string>();
-      }
+      std::string unread;  // an unreadable file keeps its stem; its load says what is wrong
+      if (const auto doc = readJsonFile(file.string(), unread))
+        if (doc->is_object() && doc->contains("name") && (*doc)["name"].is_string()) key = (*doc)["name"].get<std::string>();
       engine_->scenes().setFile(key, file.string());
       return engine_->loadSceneNow(key);
     }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/record.hpp"
+#include "platform/file_text.hpp"
 #include "platform/log.hpp"
 #include "platform/object.hpp"
 #include "platform/render.hpp"
@@ -18,11 +19,8 @@ constexpr double kSampleEvery = 0.1;  // game seconds between kept poses
 const char* const kLevelScene = "GamePlayScene";
 
 bool readTrack(const std::string& path, GhostTrack& t) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  return t.load(s.str());
+  std::string text;
+  return readFileText(path, text) == FileRead::Read && t.load(text);
 }
 
 // The product of the scales from o up to (not including) root: the part's size in the bus.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/file_text.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
 #include "platform/value.hpp"
@@ -134,35 +135,17 @@ void ScenarioRunner::addCommand(const std::string& name, Handler h, bool isExpec
 }
 
 int ScenarioRunner::runFile(const std::string& path) {
-  std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
-  const char* why = nullptr;
-  if (ec || !std::filesystem::exists(st)) why = "no such file";
-  else if (std::filesystem::is_directory(st)) why = "it is a folder";
-  else if (!std::filesystem::is_regular_file(st)) why = "it is not a regular file";
-  std::ifstream in;
-  if (!why) {
-    in.open(path, std::ios::binary);
-    if (!in) why = "permission denied";
-  }
-  if (why) {
-    std::cout << path << ":0: cannot read the scenario file: " << why << std::endl;
-    return 2;
-  }
   // A script is a page of commands; megabytes of it are not one.
   constexpr std::size_t kMaxBytes = 4u << 20;
-  std::string text(kMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    std::cout << path << ":0: cannot read the scenario file" << std::endl;
-    return 2;
+  std::string text;
+  switch (const FileRead r = readFileText(path, text, kMaxBytes, true)) {
+    case FileRead::Read: return runText(text, path);
+    case FileRead::Unreadable: std::cout << path << ":0: cannot read the scenario file" << std::endl; return 2;
+    case FileRead::TooLarge:
+      std::cout << path << ":0: the scenario file is larger than " << kMaxBytes << " bytes" << std::endl;
+      return 2;
+    default: std::cout << path << ":0: cannot read the scenario file: " << fileReadProblem(r) << std::endl; return 2;
   }
-  if (text.size() > kMaxBytes) {
-    std::cout << path << ":0: the scenario file is larger than " << kMaxBytes << " bytes" << std::endl;
-    return 2;
-  }
-  return runText(text, path);
 }
 
 int ScenarioRunner::runText(const std::string& text, const std::string& name) {
@@ -321,14 +304,7 @@ Object& ScenarioRunner::resolveRef(const Word& w) {
   std::string rest;
   if (s[0] == '/') {
     // A path from a scene root; walked segment by segment so that indexes work too.
-    std::size_t i = 1;
-    std::vector<std::string> parts;
-    while (i <= s.size()) {
-      std::size_t j = s.find('/', i);
-      if (j == std::string::npos) j = s.size();
-      parts.push_back(s.substr(i, j - i));
-      i = j + 1;
-    }
+    const std::vector<std::string> parts = splitPath(s, 1);
     for (const auto* list : {&engine_.roots(), &engine_.persistentRoots()}) {
       for (const auto& r : *list)
         if (r->name == parts[0]) {

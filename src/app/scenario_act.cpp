@@ -132,19 +132,8 @@ void addActCommands(ScenarioRunner& runner) {
         Value arg = l.words.size() > 2 ? R::parseValue(l.words[2]) : Value{};
         Component& c = r.componentOf(cls);
         r.engine().gui().clearCalls();
-        try {
-          // The argument kind is checked before the call, so a mismatch is the file's fault.
-          if (m->arg == ArgKind::Float && std::holds_alternative<int>(arg))
-            arg = static_cast<float>(std::get<int>(arg));
-          const ArgKind given = arg.index() == 0   ? ArgKind::None
-                                : arg.index() == 1 ? ArgKind::Int
-                                : arg.index() == 2 ? ArgKind::Float
-                                : arg.index() == 3 ? ArgKind::Bool
-                                                   : ArgKind::String;
-          if (given != m->arg) throw ScenarioError("wrong argument for " + what);
-        } catch (const ScenarioError&) {
-          throw;
-        }
+        // The argument kind is checked before the call, so a mismatch is the file's fault.
+        if (!fitArgument(arg, m->arg)) throw ScenarioError("wrong argument for " + what);
         // Like a control's call: an error inside is logged and the game goes on.
         r.engine().guarded(&c, method.c_str(), [&] { m->call(c, arg); });
         Log::get().flush();

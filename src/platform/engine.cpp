@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "platform/file_text.hpp"
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/scene_loader.hpp"
@@ -41,14 +42,10 @@ const char* hookName(std::uint32_t hook) {
 void SceneLibrary::loadBuildList(const std::string& dir) {
   dir_ = dir;
   const std::string file = dir + "/build.json";
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error(file + ": cannot open the build list");
-  Json j;
-  try {
-    j = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    throw std::runtime_error(file + ": " + e.what());
-  }
+  std::string why;
+  const std::optional<Json> read = readJsonFile(file, why);
+  if (!read) throw std::runtime_error(file + ": cannot read the build list: " + why);
+  const Json& j = *read;
   if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
     throw std::runtime_error(file + ": /scenes: expected a list of scene names");
   names_.clear();
@@ -107,18 +104,16 @@ Engine& Engine::current() {
 void Engine::guarded(Component* c, const char* handler, const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    log((c ? c->className() : std::string("Engine")) + "." + handler + " failed: " + e.what());
   } catch (...) {
-    log((c ? c->className() : std::string("Engine")) + "." + handler + " failed: unknown error");
+    logFailure((c ? c->className() : std::string("Engine")) + "." + handler);
   }
 }
 
 void Engine::guarded(const std::string& what, const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    log(what + " failed: " + e.what());
+  } catch (...) {
+    logFailure(what);
   }
 }
 
@@ -199,10 +194,8 @@ void Engine::runHook(std::uint32_t hook) {
         case kHookLateUpdate: c->lateUpdate(); break;
         default: c->onGui(); break;
       }
-    } catch (const std::exception& e) {
-      log(c->className() + "." + name + " failed: " + e.what());
     } catch (...) {
-      log(c->className() + "." + name + " failed: unknown error");
+      logFailure(c->className() + "." + name);
     }
   }
 }
@@ -262,10 +255,8 @@ void Engine::resumeRoutine(RoutineSlot& slot) {
   if (p.error) {
     try {
       std::rethrow_exception(p.error);
-    } catch (const std::exception& e) {
-      log(slot.comp->className() + ".routine failed: " + e.what());
     } catch (...) {
-      log(slot.comp->className() + ".routine failed: unknown error");
+      logFailure(slot.comp->className() + ".routine");
     }
     p.error = nullptr;
   }
@@ -416,9 +407,12 @@ void Engine::applyRenderSettings() {
   RenderSettings& rs = renderSettings();
   rs = RenderSettings{};
   const Json& s = sceneSettings();
+  // The loader has checked the settings; a colour that is still not one keeps the default.
   auto color = [](const Json& j, Color& out) {
-    if (!j.is_array() || j.size() < 3) return;
-    out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f);
+    try {
+      out = parse::colour(j);
+    } catch (const ValueError&) {
+    }
   };
   if (s.contains("sky") && s["sky"].is_string()) rs.skybox = material(s["sky"].get<std::string>());
   if (s.contains("ambient")) color(s["ambient"], rs.ambient);
@@ -622,14 +616,7 @@ Object* Engine::findWithTag(const std::string& tag) const {
 
 Object* Engine::findPath(const std::string& path) const {
   if (path.empty() || path[0] != '/') return nullptr;
-  std::vector<std::string> parts;
-  std::size_t i = 1;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    parts.push_back(path.substr(i, j - i));
-    i = j + 1;
-  }
+  const std::vector<std::string> parts = splitPath(path, 1);
   Object* cur = nullptr;
   for (auto* list : {&roots_, &persistent_}) {
     for (auto& r : *list)

@@ -124,6 +124,16 @@ void Log::clearMemory() {
   memory_.clear();
 }
 
+void logFailure(const std::string& what) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    log(what + " failed: " + e.what());
+  } catch (...) {
+    log(what + " failed: unknown error");
+  }
+}
+
 std::string toText(bool v) { return v ? "True" : "False"; }
 std::string toText(int v) { return std::to_string(v); }
 std::string toText(float v) {

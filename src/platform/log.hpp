@@ -76,6 +76,10 @@ private:
 /// The game's debug log call.
 inline void log(std::string text) { Log::get().write(std::move(text)); }
 
+/// Only inside a catch block: logs "WHAT failed: MESSAGE" for the exception being handled
+/// ("unknown error" for one that is not a std::exception). The one form of every isolated failure.
+void logFailure(const std::string& what);
+
 /// Text forms that match what the game's log lines show.
 std::string toText(bool v);          ///< "True" / "False"
 /// An int in decimal ("-3").

@@ -49,31 +49,40 @@ void Registry::callMethod(Component& c, const std::string& method, const Value& 
   const ClassInfo* info = c.classInfo();
   const MethodInfo* m = info ? info->method(method) : nullptr;
   if (!m) throw std::invalid_argument(c.className() + " has no method " + method);
-  auto kindOf = [](const Value& v) {
-    switch (v.index()) {
-      case 0: return ArgKind::None;
-      case 1: return ArgKind::Int;
-      case 2: return ArgKind::Float;
-      case 3: return ArgKind::Bool;
-      case 4: return ArgKind::String;
-      default: return ArgKind::None;
-    }
-  };
-  ArgKind given = kindOf(arg);
   Value a = arg;
-  // An integer literal serves a float parameter, as in the scene editor.
-  if (m->arg == ArgKind::Float && given == ArgKind::Int) {
-    a = static_cast<float>(std::get<int>(arg));
-    given = ArgKind::Float;
-  }
-  if (given != m->arg)
-    throw std::invalid_argument(c.className() + "." + method + " takes " +
-                                (m->arg == ArgKind::None    ? std::string("no argument")
-                                 : m->arg == ArgKind::Int   ? std::string("an integer")
-                                 : m->arg == ArgKind::Float ? std::string("a number")
-                                 : m->arg == ArgKind::Bool  ? std::string("true or false")
-                                                            : std::string("a text")));
+  if (!fitArgument(a, m->arg))
+    throw std::invalid_argument(c.className() + "." + method + " takes " + describeArgKind(m->arg));
   m->call(c, a);
+}
+
+std::optional<ArgKind> argKindOf(const Value& v) {
+  if (std::holds_alternative<std::monostate>(v)) return ArgKind::None;
+  if (std::holds_alternative<int>(v)) return ArgKind::Int;
+  if (std::holds_alternative<float>(v)) return ArgKind::Float;
+  if (std::holds_alternative<bool>(v)) return ArgKind::Bool;
+  if (std::holds_alternative<std::string>(v)) return ArgKind::String;
+  return std::nullopt;
+}
+
+bool fitArgument(Value& arg, ArgKind want) {
+  const std::optional<ArgKind> given = argKindOf(arg);
+  if (given == want) return true;
+  if (want == ArgKind::Float && given == ArgKind::Int) {
+    arg = static_cast<float>(std::get<int>(arg));
+    return true;
+  }
+  return false;
+}
+
+std::string describeArgKind(ArgKind want) {
+  switch (want) {
+    case ArgKind::None: return "no argument";
+    case ArgKind::Int: return "an integer";
+    case ArgKind::Float: return "a number";
+    case ArgKind::Bool: return "true or false";
+    case ArgKind::String: return "a text";
+  }
+  return "a text";
 }
 
 Registry& registry() {
@@ -162,18 +171,10 @@ void loadBinding(Binding& v, const Json& j, FieldLoad& ctx, bool takesEventValue
     else if (a.is_string()) v.argument = a.get<std::string>();
     else throw FieldError("binding argument must be an integer, number, text or boolean");
   }
-  ArgKind given = v.argument.index() == 0   ? ArgKind::None
-                  : v.argument.index() == 1 ? ArgKind::Int
-                  : v.argument.index() == 2 ? ArgKind::Float
-                  : v.argument.index() == 3 ? ArgKind::Bool
-                                            : ArgKind::String;
-  if (m->arg == ArgKind::Float && given == ArgKind::Int) {
-    v.argument = static_cast<float>(std::get<int>(v.argument));
-    given = ArgKind::Float;
-  }
-  const bool fromEvent = takesEventValue && given == ArgKind::None &&
+  const bool fits = fitArgument(v.argument, m->arg);
+  const bool fromEvent = takesEventValue && std::holds_alternative<std::monostate>(v.argument) &&
                          (m->arg == ArgKind::Float || m->arg == ArgKind::Int || m->arg == ArgKind::Bool);
-  if (given != m->arg && !fromEvent)
+  if (!fits && !fromEvent)
     throw FieldError("binding argument does not fit " + v.className + "." + v.method);
   Binding* target = &v;
   const std::string cls = v.className;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,14 @@ struct ValueBinding : Binding {};
 
 /// The argument a method takes: none, one int, float, text or flag.
 enum class ArgKind { None, Int, Float, String, Bool };
+
+/// The kind of argument a value is; nullopt for an object reference, which no method takes.
+std::optional<ArgKind> argKindOf(const Value& v);
+/// Makes arg fit a method taking `want` where a scene editor would (an integer serves a number);
+/// false, with arg unchanged, when it does not fit. Every caller by name checks its argument here.
+bool fitArgument(Value& arg, ArgKind want);
+/// What a method taking `want` expects, for messages ("no argument", "an integer", ...).
+std::string describeArgKind(ArgKind want);
 
 /// A method callable by name (by controls, scheduled calls and scenarios).
 struct MethodInfo {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/file_text.hpp"
 #include "platform/render.hpp"
 
 namespace bg {
@@ -142,42 +143,17 @@ private:
 };
 
 bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    error = "cannot open the scene file";
-    return false;
+  switch (readFileText(path, text, maxBytes)) {
+    case FileRead::Read: return true;
+    case FileRead::Folder: error = "is a folder, not a scene file"; return false;
+    case FileRead::TooLarge: error = "the file is larger than the limit of " + sizeText(maxBytes) + " bytes"; return false;
+    case FileRead::Unreadable: error = "cannot read the scene file"; return false;
+    case FileRead::Missing:
+    case FileRead::NotRegular:
+    case FileRead::Unopenable: break;
   }
-  if (std::filesystem::is_directory(status)) {
-    error = "is a folder, not a scene file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the scene file";
-    return false;
-  }
-  // Read at most one byte past the limit: a special file could be endless. The buffer grows with
-  // what is read, starting from the file's size, so a small scene does not clear the whole limit.
-  const std::size_t want = maxBytes + 1;
-  const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
-  std::size_t chunk = std::min<std::size_t>(want, ec || size == 0 ? 64u << 10 : static_cast<std::size_t>(size) + 1);
-  text.clear();
-  while (text.size() < want) {
-    const std::size_t at = text.size();
-    const std::size_t n = std::min(chunk, want - at);
-    text.resize(at + n);
-    in.read(text.data() + at, static_cast<std::streamsize>(n));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    text.resize(at + got);
-    if (got < n) break;
-    chunk = std::max(chunk, text.size());
-  }
-  if (text.size() > maxBytes) {
-    error = "the file is larger than the limit of " + sizeText(maxBytes) + " bytes";
-    return false;
-  }
-  return true;
+  error = "cannot open the scene file";
+  return false;
 }
 
 }  // namespace
@@ -769,20 +745,12 @@ void SceneLoader::addComponent(Object& o, const Json& def, const Ptr& ptr) {
 }
 
 Object* SceneLoader::resolvePath(Object* from, const std::string& path, std::string& error) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
   const bool absolute = !path.empty() && path[0] == '/';
   if (!absolute && path.rfind(".", 0) != 0) {
     error = "expected a path starting with / or ./ (got \"" + path + "\")";
     return nullptr;
   }
-  if (absolute) i = 1;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    parts.push_back(path.substr(i, j - i));
-    i = j + 1;
-  }
+  const std::vector<std::string> parts = splitPath(path, absolute ? 1 : 0);
   auto pick = [&](const std::vector<std::shared_ptr<Object>>& list, const std::string& name,
                   const std::string& where) -> Object* {
     Object* found = nullptr;

@@ -83,14 +83,6 @@ void Image::update() {
 }
 
 namespace {
-ArgKind kindOf(const Value& v) {
-  if (std::holds_alternative<int>(v)) return ArgKind::Int;
-  if (std::holds_alternative<float>(v)) return ArgKind::Float;
-  if (std::holds_alternative<bool>(v)) return ArgKind::Bool;
-  if (std::holds_alternative<std::string>(v)) return ArgKind::String;
-  return ArgKind::None;
-}
-
 void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
   const std::string what = "UI binding " + b.className + "." + b.method;
   Object* target = b.target.get();
@@ -117,8 +109,9 @@ void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
     if (m->arg == ArgKind::Int) arg = static_cast<int>(std::lround(*f));
     else if (m->arg == ArgKind::Bool) arg = *f != 0.0f;
   }
-  if (kindOf(arg) != m->arg) arg = Value{};
-  if (kindOf(arg) != m->arg) {
+  // A value the method cannot take is dropped: a method taking nothing is still called.
+  if (!fitArgument(arg, m->arg)) arg = Value{};
+  if (!fitArgument(arg, m->arg)) {
     log(what + " failed: the call has no argument of the kind the method takes");
     return;
   }

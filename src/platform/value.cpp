@@ -20,6 +20,17 @@ std::string describe(const Value& v) {
   return std::visit(V{}, v);
 }
 
+std::vector<std::string> splitPath(std::string_view path, std::size_t from) {
+  std::vector<std::string> steps;
+  for (std::size_t i = from; i <= path.size();) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    steps.emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return steps;
+}
+
 namespace parse {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/math.hpp"
 
@@ -25,6 +26,10 @@ struct ObjectValue {
 
 /// No value, or one int, float, bool, text or object reference.
 using Value = std::variant<std::monostate, int, float, bool, std::string, ObjectValue>;
+
+/// The steps of a hierarchy path from position `from` on, split at every '/', empty steps kept:
+/// ("/A/B", 1) gives {"A", "B"}, ("./C", 0) gives {".", "C"}, ("/", 1) gives {""}.
+std::vector<std::string> splitPath(std::string_view path, std::size_t from);
 
 /// Human-readable form, for error messages ("7", "0.25", "true", "\"text\"", "none").
 std::string describe(const Value& v);

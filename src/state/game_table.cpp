@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/file_text.hpp"
 #include "platform/value.hpp"
 
 namespace {
@@ -136,12 +137,13 @@ GameTable GameTable::parse(const std::string& text, const std::string& file) {
 }
 
 GameTable GameTable::read(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw GameTableError(file + ": cannot open the table of modes, buses and levels");
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw GameTableError(file + ": cannot read the table of modes, buses and levels");
-  return parse(s.str(), file);
+  std::string text;
+  switch (bg::readFileText(file, text)) {
+    case bg::FileRead::Read: return parse(text, file);
+    case bg::FileRead::Missing:
+    case bg::FileRead::Unopenable: throw GameTableError(file + ": cannot open the table of modes, buses and levels");
+    default: throw GameTableError(file + ": cannot read the table of modes, buses and levels");
+  }
 }
 
 const GameMode& GameTable::mode(std::string_view name) const {

@@ -1,6 +1,7 @@
 // The one value parser: what scene files, scenarios and the command line accept, and what they refuse.
 #include <gtest/gtest.h>
 
+#include "platform/registry.hpp"
 #include "platform/value.hpp"
 
 using namespace bg;
@@ -49,4 +50,29 @@ TEST(ValueParse, JsonValuesAreFiniteAndInRange) {
   EXPECT_EQ(parse::reference(J("./A")), "./A");
   EXPECT_THROW(parse::reference(J("A")), ValueError);
   EXPECT_THROW(parse::reference(J(3)), ValueError);
+}
+
+TEST(ValueParse, MethodArgumentsFitByKind) {
+  struct Case {
+    Value given;
+    ArgKind method;
+    bool fits;
+    Value after;
+  };
+  const Case cases[] = {
+      {Value{}, ArgKind::None, true, Value{}},
+      {Value{3}, ArgKind::Float, true, Value{3.0f}},  // an integer serves a number
+      {Value{3}, ArgKind::Int, true, Value{3}},
+      {Value{2.5f}, ArgKind::Int, false, Value{2.5f}},  // never rounded here
+      {Value{true}, ArgKind::Int, false, Value{true}},
+      {Value{std::string("x")}, ArgKind::String, true, Value{std::string("x")}},
+      {Value{}, ArgKind::String, false, Value{}},
+      {Value{ObjectValue{}}, ArgKind::String, false, Value{ObjectValue{}}},  // no method takes an object
+      {Value{ObjectValue{}}, ArgKind::None, false, Value{ObjectValue{}}},
+  };
+  for (const Case& c : cases) {
+    Value arg = c.given;
+    EXPECT_EQ(fitArgument(arg, c.method), c.fits) << describe(c.given) << " for " << describeArgKind(c.method);
+    EXPECT_EQ(arg, c.after) << describe(c.given);
+  }
 }
