@@ -7,3 +7,5 @@ void registerLevel(bg::Registry& reg);
 void registerMechanics(bg::Registry& reg);
 /// Bus livery and scene dressing components.
 void registerDressing(bg::Registry& reg);
+/// The game's particle effects, the weather and the effects showcase.
+void registerEffects(bg::Registry& reg);
