@@ -30,6 +30,7 @@ void registerAll(Registry& reg) {
   registerMechanics(reg);
   registerDressing(reg);
   registerEffects(reg);
+  registerFeel(reg);
   registerTheme(reg);
   registerDiag(reg);
 }

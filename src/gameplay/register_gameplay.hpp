@@ -9,3 +9,5 @@ void registerMechanics(bg::Registry& reg);
 void registerDressing(bg::Registry& reg);
 /// The game's particle effects, the weather and the effects showcase.
 void registerEffects(bg::Registry& reg);
+/// How the driven bus sounds and feels: engine and road sounds, horn and indicators, knocks.
+void registerFeel(bg::Registry& reg);
