@@ -68,6 +68,8 @@ public:
   /// -1..1 as the device gives it (no dead zone); 0 when never moved.
   float padAxis(const std::string& name) const;
 
+  /// Mouse wheel steps turned this frame: positive away from the player (scroll up).
+  float wheel() const { return wheel_; }
   /// The kind of device the player used last (a key, a press, a controller button or a stick
   /// pushed past its dead zone).
   Device lastDevice() const { return lastDevice_; }
@@ -104,6 +106,8 @@ public:
   void queueButtonTap(const std::string& button);
   /// A controller axis takes value (-1..1) at the next snapshot.
   void queuePadAxis(const std::string& axis, float value);
+  /// The mouse wheel turns by steps at the next snapshot.
+  void queueWheel(float steps);
   /// Everything held comes up and every stick centres: the window lost the focus, so no key-up
   /// or release will follow for what was held.
   void queueReleaseAll();
@@ -125,7 +129,7 @@ public:
   void mapKey(const std::string& key, bool down, bool up, bool held);
 
   /// A raw event as a source queued it (x holds an axis value).
-  enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis };
+  enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis, Wheel };
   /// One raw event: what kind, which key, button or axis, which pointer and where.
   struct Event {
     /// What happened.
@@ -153,6 +157,7 @@ private:
   std::map<long, PointerState> pointers_;
   std::map<std::string, float> axes_;
   Device lastDevice_ = Device::None;
+  float wheel_ = 0;
 };
 
 }  // namespace bg

@@ -114,6 +114,14 @@ struct StaticInfo {
   std::function<void(const Value&)> set;
 };
 
+/// A field whose value is wrong together with the others (a range upside down): the field and why.
+struct FieldProblem {
+  /// The field's registered name ("" when nothing is wrong).
+  std::string field, message;
+  /// Whether nothing is wrong.
+  bool empty() const { return field.empty(); }
+};
+
 /// What the registry knows of one component class.
 struct ClassInfo {
   /// The registered (scene) name.
@@ -130,6 +138,8 @@ struct ClassInfo {
   std::map<std::string, MethodInfo> methods;
   /// Static fields by name.
   std::map<std::string, StaticInfo> statics;
+  /// Run by the scene loader once a component's fields are loaded; the scene check reports a problem.
+  std::function<FieldProblem(const Component&)> check;
 
   /// A field by name, or nullptr.
   const FieldInfo* field(const std::string& n) const;
@@ -427,6 +437,12 @@ public:
     info_->methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
                              (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
+    return *this;
+  }
+
+  /// A check of the loaded fields together (see ClassInfo::check).
+  ClassBuilder& check(FieldProblem (*fn)(const T&)) {
+    info_->check = [fn](const Component& c) { return fn(static_cast<const T&>(c)); };
     return *this;
   }
 
