@@ -23,63 +23,80 @@ enum class ParticleShape { Soft, Dot, Flake };
 /// Live particles allowed at once over every emitter: spawns past it are refused (and counted),
 /// so a pile-up of effects costs a known, bounded amount per frame.
 struct ParticleBudget {
+  /// Most live particles at once.
   int cap = 20000;
+  /// Live particles now.
   int live = 0;
+  /// Spawns refused so far for want of room.
   long refused = 0;
 };
+/// The process's one budget.
 ParticleBudget& particleBudget();
 
 /// Whether emitters simulate: the window's renderer turns it on; headless runs leave it off.
 void setParticlesSimulated(bool on);
+/// Whether emitters simulate now.
 bool particlesSimulated();
 
+/// One live particle.
 struct Particle {
-  Vec3 position{0.0f};  // world space, or the emitter's local space
+  Vec3 position{0.0f};  ///< world space, or the emitter's local space
+  /// Metres per second, in the same space as the position.
   Vec3 velocity{0.0f};
+  /// Seconds lived, and seconds it lives in all.
   float age = 0, life = 1;
-  float size = 1;  // this particle's share of the size over life
-  float spin = 0;  // radians, for flakes
+  float size = 1;  ///< this particle's share of the size over life
+  float spin = 0;  ///< radians, for flakes
+  /// Radians per second.
   float spinRate = 0;
-  Color tint{1, 1, 1, 1};  // one of the emitter's tints (confetti colours)
+  Color tint{1, 1, 1, 1};  ///< one of the emitter's tints (confetti colours)
 };
 
 /// Emits particles from its object: a steady rate while playing, plus bursts.
 class ParticleEmitter : public Component {
 public:
   // Scene fields.
-  bool playing = true;    // emits at `rate` while true
-  float rate = 10;        // particles per second while playing
-  int burstOnPlay = 0;    // particles at once each time it starts playing (Play)
-  int maxParticles = 500; // this emitter's own cap
-  float lifetimeMin = 1, lifetimeMax = 2;  // seconds
-  float speedMin = 1, speedMax = 2;        // metres per second
-  float coneAngle = 25;   // degrees around `direction`
-  Vec3 direction{0, 1, 0};  // in the object's frame
-  float radius = 0;       // particles start within a sphere of this radius
-  Vec3 gravity{0, 0, 0};  // world acceleration, m/s^2
-  float drag = 0;         // share of speed lost per second
-  float startSize = 0.3f, endSize = 0.6f;  // metres
+  bool playing = true;    ///< emits at `rate` while true
+  float rate = 10;        ///< particles per second while playing
+  int burstOnPlay = 0;    ///< particles at once each time it starts playing (Play)
+  int maxParticles = 500; ///< this emitter's own cap
+  float lifetimeMin = 1, lifetimeMax = 2;  ///< seconds
+  float speedMin = 1, speedMax = 2;        ///< metres per second
+  float coneAngle = 25;   ///< degrees around `direction`
+  Vec3 direction{0, 1, 0};  ///< in the object's frame
+  float radius = 0;       ///< particles start within a sphere of this radius
+  Vec3 gravity{0, 0, 0};  ///< world acceleration, m/s^2
+  float drag = 0;         ///< share of speed lost per second
+  float startSize = 0.3f, endSize = 0.6f;  ///< metres
   Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
   /// Each particle's colour is multiplied by one of these, picked at random; none: no tint.
   List<Color> tints;
+  /// How its colour meets the picture.
   ParticleBlend blend = ParticleBlend::Alpha;
+  /// Where its live particles stay.
   ParticleSpace space = ParticleSpace::World;
+  /// The sprite's shape.
   ParticleShape shape = ParticleShape::Soft;
-  float softness = 0.5f;  // metres over which a particle fades where it meets the scene; 0 cuts hard
+  float softness = 0.5f;  ///< metres over which a particle fades where it meets the scene; 0 cuts hard
   /// Multipliers the game sets while running (exhaust with the throttle).
   float rateScale = 1, sizeScale = 1, speedScale = 1;
 
   /// Bursts asked for so far (also headless, where nothing is simulated): what tests can read.
   int bursts = 0;
 
+  /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<ParticleEmitter>& b);
 
+  /// Starts emitting at the rate, with burstOnPlay particles at once.
   void Play();
+  /// Stops emitting; live particles live out their lives.
   void Stop();
   /// Emits n particles at once (at the next step); headless only counted.
   void Burst(int n);
+  /// Drops every live particle at once.
   void Clear();
 
+  /// Seeds the emitter's own random stream from the game's seed.
   void awake() override;
   /// Switched on (first or again): a new burst of `burstOnPlay` while playing.
   void onEnable() override;
@@ -90,10 +107,13 @@ public:
 
   /// Advances every particle by dt seconds and emits what is due (update calls it while simulated).
   void step(float dt);
+  /// The live particles.
   const std::vector<Particle>& particles() const { return particles_; }
+  /// How many particles live.
   int liveCount() const { return static_cast<int>(particles_.size()); }
   /// Size and colour at a share of life t in 0..1, with a short fade-in so nothing pops.
   float sizeAt(const Particle& p, float t) const;
+  /// Colour at a share of life t in 0..1.
   Color colorAt(float t) const;
   /// Restarts this emitter's random stream (tests; awake seeds it from the game's seed).
   void reseed(std::uint64_t seed) { rng_.reseed(seed); }
@@ -109,9 +129,12 @@ private:
 
 /// One emitter to draw this frame: its particles, its frame for local space, and a sphere around them.
 struct ParticleDraw {
+  /// The emitter, whose particles are drawn.
   const ParticleEmitter* emitter = nullptr;
-  glm::mat4 model{1.0f};  // identity for world space
+  glm::mat4 model{1.0f};  ///< identity for world space
+  /// Centre of a sphere around its particles, in world space.
   Vec3 center{0.0f};
+  /// Radius of that sphere.
   float radius = 0;
 };
 /// Every active, enabled emitter with live particles, in hierarchy order.
