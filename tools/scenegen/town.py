@@ -420,9 +420,10 @@ def near_any(p, items, r):
     return any(dist(p, q) < r for q in items)
 
 
-def build(grid, routes, extra_clear=(), places=()):
+def build(grid, routes, extra_clear=(), places=(), walkable=None):
     """The scene objects of one grid: ground, roads, markings, pavements, buildings, trees, lamps,
-    parked cars, and the named places given (scene objects, already built)."""
+    parked cars, and the named places given (scene objects, already built). The pavement pieces
+    that `walkable(street start, heading, from, to, lateral)` picks are walkable surfaces."""
     name = grid.name
     # The corner lots of a roundabout stay open: its disc reaches past the building lines.
     clear = grid.keep_clear + list(extra_clear) + [p + (RING_PAVED + 2.0,) for p in grid.roundabout_points()]
@@ -498,9 +499,10 @@ def build(grid, routes, extra_clear=(), places=()):
                     lat = side * (HALF + dep + w / 2)
                     c = offset(s, h, (pa + pb) / 2, lat)
                     n += 1
+                    walk = [comp("NavSurface")] if walkable and walkable(s, h, pa, pb, lat) else []
                     paves.append(obj("Pavement%d" % n, pos=(c[0], GROUND + KERB_H / 2, c[1]), rot=(0, h, 0),
                                      comps=[solid(1, 1, 1),
-                                            comp("MeshRenderer", mesh="box", material="Pavement")],
+                                            comp("MeshRenderer", mesh="box", material="Pavement")] + walk,
                                      scale=(w, KERB_H, pb - pa)))
                     if dep:
                         # The bay's own asphalt, where the pavement steps back.
