@@ -79,6 +79,7 @@ private:
   RenderStats stats_;
   std::vector<DrawItem> items_;
   std::vector<DrawItem> shadowItems_;
+  std::vector<DrawItem> insetItems_;
 };
 
 /// A plain loading screen: a dark background and a bar filled to fraction (0..1), drawn with
