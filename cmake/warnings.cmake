@@ -19,3 +19,15 @@ if(BUSGAME_FUZZ)
   target_compile_options(bg_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(bg_options INTERFACE -fsanitize=address)
 endif()
+
+# Debug info is most of a build's size: every test executable links the whole game with it, and CI
+# keeps a plain and a sanitizer build side by side. Compressed sections keep the full information
+# (gdb and the sanitizers' stack traces read them) at about a third of the disk.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -gz=zlib)
+check_cxx_source_compiles("int main() { return 0; }" BUSGAME_HAS_COMPRESSED_DEBUG)
+unset(CMAKE_REQUIRED_FLAGS)
+if(BUSGAME_HAS_COMPRESSED_DEBUG)
+  add_compile_options(-gz=zlib)
+  add_link_options(-gz=zlib)
+endif()

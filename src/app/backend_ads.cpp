@@ -79,7 +79,7 @@ void installAdsBackend(Engine& engine, BackendSet& set) {
   // Headless runs complete loads before the next frame so that scripts can rely on them; with a
   // window a load takes about half a second, as a real network's does.
   o.loadDelayFrames = set.headless ? 1 : 30;
-  auto& b = set.make<AdsBackend>(o, set.dataDir + "/analytics.jsonl", set.headless);
+  auto& b = set.make<AdsBackend>(o, set.dataDir + "/analytics.jsonl", set.keepEvents);
   engine.addModule(&b.module);
   // The window draws what the network shows, where a real network would put it.
   setAdOverlaySource([] {

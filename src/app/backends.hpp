@@ -12,6 +12,8 @@ namespace bg {
 
 struct BackendSet {
   bool headless = true;
+  /// Keep every analytics event in memory, for a scenario's expectations to read back.
+  bool keepEvents = true;
   std::string dataDir;
   /// Owned modules and services; destroyed in reverse order after the engine is cleared.
   std::vector<std::shared_ptr<void>> owned;

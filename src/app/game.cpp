@@ -112,6 +112,9 @@ void Game::setUpServices(const std::string& dataDir, bool headless) {
   // Headless runs repeat themselves; a window plays a new game each time unless told otherwise.
   engine_->random().reseed(opts_.seed ? *opts_.seed : headless ? 1 : clockSeed());
   backends_.headless = headless;
+  // A scenario in a window (for a screenshot) checks events as it does headless; a plain window
+  // session sends them to the file only, so a long game does not keep them all.
+  backends_.keepEvents = headless || !opts_.scenario.empty();
   backends_.dataDir = dirs.data;
   installPhysicsBackend(*engine_, backends_);
   installUiBackend(*engine_, backends_);

@@ -12,6 +12,7 @@ level with a bus of another mode no intro switches a bus on, and the level manag
 import math
 
 import common
+import places
 import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, wing_parts
@@ -115,6 +116,7 @@ def materials():
         "GlowChild": {"color": [1, 1, 1, 1], "_TintColor": [1, 0, 0, 1], "unlit": True},
         "Garage": {"color": [0.55, 0.55, 0.58, 1], "texture": "pavement", "tile": [2, 2]},
     })
+    m.update(town.MATERIALS)
     return m
 
 
@@ -637,9 +639,18 @@ def out_of_bounds():
 
 def scenery():
     routes = [LEVELS[L].route for L in range(LEVEL_COUNT)]
+    # Every route of a mode ends at the building that mode drives to.
+    kinds = {L: kind for levels, kind in ((SCHOOL.levels, "School"), (AMBULANCE.levels, "Hospital"),
+                                         (PASSENGER.levels, "Terminus")) for L in levels}
+    frames = places.place_frames(LEVELS, kinds)
     town_parts = []
     for grid in town.GRIDS:
-        town_parts += town.build(grid, routes)
+        clear = [c for g, c in places.clearings(frames) if g is grid]
+        named = places.build(frames, grid)
+        if grid is town.NORTH:
+            clear.append(places.depot_clearing(DEPOT))
+            named.append(places.depot(DEPOT))
+        town_parts += town.build(grid, routes, clear, named)
     grounds = [p for p in town_parts if p["name"].startswith("Ground")]
     rest = [p for p in town_parts if not p["name"].startswith("Ground")]
     # Traffic: cars going round blocks that many routes pass, in their lanes. Kinematic and solid:

@@ -21,11 +21,19 @@ PARK = 5.3          # parked cars stand on this line, in the parking strip betwe
 PAVE = 5.0          # pavement width behind the kerb
 KERB_H = 0.15
 SETBACK = HALF + PAVE + 0.5   # where buildings start, from a street's centre line
+EDGE = 4.0          # the lane's edge line, between the lane and the parking strip
 BAY_LAT = 6.2       # a bus standing in a stop bay, from the centre line
 BAY_DEPTH = 2.0     # how far a bay cuts into the pavement
 BAY_LEN = 26.0      # the bay's straight part
 TAPER = 14.0        # the swing from the lane into the bay (and back out)
 R_RIGHT, R_LEFT = 13.0, 15.0  # corner arcs a bus drives, right and left turns
+
+
+# Materials of the markings (merged into the scene's materials).
+MATERIALS = {
+    "LaneEdge": {"color": [0.92, 0.92, 0.88, 1]},
+    "StopLine": {"color": [0.97, 0.97, 0.95, 1]},
+}
 
 
 # ----- geometry -----------------------------------------------------------------------------------
@@ -287,9 +295,11 @@ def near_any(p, items, r):
     return any(dist(p, q) < r for q in items)
 
 
-def build(grid, routes, extra_clear=()):
-    """The scene objects of one grid: ground, roads, pavements, buildings, trees, lamps, parked cars."""
+def build(grid, routes, extra_clear=(), places=()):
+    """The scene objects of one grid: ground, roads, markings, pavements, buildings, trees, lamps,
+    parked cars, and the named places given (scene objects, already built)."""
     name = grid.name
+    clear = grid.keep_clear + list(extra_clear)
     x0, x1, z0, z1 = grid.bounds(RUN_OUT)
     ground = obj("Ground" + name, pos=((x0 + x1) / 2, GROUND - 0.5, (z0 + z1) / 2),
                  comps=[comp("BoxCollider", size=[x1 - x0, 1.0, z1 - z0])],
@@ -320,8 +330,19 @@ def build(grid, routes, extra_clear=()):
         for a, b in spans_between(juncs, length, HALF + 1.0):
             c = offset(s, h, (a + b) / 2)
             seg = b - a
-            marks.append(obj("Mark%s%s_%d" % (name, sname, int(a)), pos=(c[0], GROUND + 0.03, c[1]), rot=(0, h, 0), children=[
-                mesh("Centre", "box", "RoadLine", scale=(0.22, 0.02, seg))]))
+            # The centre line, the lane's edge toward the parking strip on both sides, and a stop
+            # line across the lane that meets each junction (none where the street runs out).
+            lines = [mesh("Centre", "box", "RoadLine", scale=(0.22, 0.02, seg)),
+                     mesh("EdgeR", "box", "LaneEdge", pos=(EDGE, 0, 0), scale=(0.14, 0.02, seg)),
+                     mesh("EdgeL", "box", "LaneEdge", pos=(-EDGE, 0, 0), scale=(0.14, 0.02, seg))]
+            if any(abs(b + HALF + 1.0 - jd) < 0.5 for jd in juncs):
+                lines.append(mesh("StopAhead", "box", "StopLine", pos=(EDGE / 2, 0.002, seg / 2 - 0.3),
+                                  scale=(EDGE, 0.02, 0.5)))
+            if any(abs(a - HALF - 1.0 - jd) < 0.5 for jd in juncs):
+                lines.append(mesh("StopBack", "box", "StopLine", pos=(-EDGE / 2, 0.002, -seg / 2 + 0.3),
+                                  scale=(EDGE, 0.02, 0.5)))
+            marks.append(obj("Mark%s%s_%d" % (name, sname, int(a)), pos=(c[0], GROUND + 0.03, c[1]), rot=(0, h, 0),
+                             children=lines))
         # Pavements: the streets along x carry the corner squares, those along z stop at them.
         pclear = 0.0 if h == 90.0 else HALF + PAVE
         for a, b in spans_between(juncs, length, pclear if h == 0.0 else HALF):
@@ -366,7 +387,7 @@ def build(grid, routes, extra_clear=()):
                     t = pa + 14.0 + hash01(sname, side, int(pa)) * 8.0
                     while t < pb - 14.0:
                         p = offset(s, h, t, side * (HALF + PAVE - 1.0))
-                        if not near_any(p, [(q[0], q[1]) for q in grid.keep_clear], 6.0):
+                        if not near_any(p, [(q[0], q[1]) for q in clear], 6.0):
                             n += 1
                             if hash01(n, "tree") < 0.55:
                                 props.append(obj("Tree%d" % n, template="Tree", pos=(p[0], GROUND + KERB_H, p[1])))
@@ -391,19 +412,19 @@ def build(grid, routes, extra_clear=()):
         for j in range(len(grid.zs) - 1):
             bx0, bx1 = grid.xs[i] + SETBACK, grid.xs[i + 1] - SETBACK
             bz0, bz1 = grid.zs[j] + SETBACK, grid.zs[j + 1] - SETBACK
-            blds += block_buildings(grid, "%s%d_%d" % (name, i, j), bx0, bx1, bz0, bz1)
+            blds += block_buildings(clear, "%s%d_%d" % (name, i, j), bx0, bx1, bz0, bz1)
     return [ground,
             obj("Roads" + name, children=roads + marks),
             obj("Pavements" + name, children=paves),
             obj("Buildings" + name, children=blds),
             obj("Street" + name, children=props),
-            obj("Parked" + name, children=cars)]
+            obj("Parked" + name, children=cars)] + ([obj("Places" + name, children=list(places))] if places else [])
 
 
 MATS = ["BuildingA", "BuildingB", "BuildingC"]
 
 
-def block_buildings(grid, key, x0, x1, z0, z1):
+def block_buildings(clear, key, x0, x1, z0, z1):
     out = []
     w, d = x1 - x0, z1 - z0
     if w < 20 or d < 20:
@@ -429,7 +450,7 @@ def block_buildings(grid, key, x0, x1, z0, z1):
             bd = depth * (0.7 + 0.3 * hash01(key, tag, k, "d"))
             ht = 8.0 + hash01(key, tag, k, "h") ** 1.6 * 34.0
             c = offset(origin, h, t + bw / 2, -bd / 2)
-            if bw > 6 and all(dist(c, (q[0], q[1])) > q[2] + max(bw, bd) / 2 for q in grid.keep_clear):
+            if bw > 6 and all(dist(c, (q[0], q[1])) > q[2] + max(bw, bd) / 2 for q in clear):
                 out.append(building("Building%s%s%d" % (key, tag, k), c, h, bw, bd, ht,
                                     MATS[int(hash01(key, tag, k, "m") * 3)]))
             t += lot
