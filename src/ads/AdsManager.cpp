@@ -2,6 +2,7 @@
 
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "platform/sound_fx.hpp"
 #include "state/pref_keys.hpp"
 #include "platform/registry.hpp"
 
@@ -126,6 +127,7 @@ void AdsManager::ShowRewardBasedVideo() {
 
 void AdsManager::GiveRewardsMine() {
   bg::savePrefs([] { bg::prefs().setInt(keys::Cash, bg::prefs().getInt(keys::Cash, 0) + 100); });
+  bg::playSoundEffect("fx_coin.wav", 1.0f, true);
 }
 
 void AdsManager::Callback() { callbackCalled.store(true); }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/scenario_commands.hpp"
 #include "platform/audio.hpp"
@@ -286,6 +287,57 @@ void addStateExpectations(ScenarioRunner& runner) {
         const float got = glm::length(rb->velocity()) * 3.6f;
         if (!(std::fabs(got - want) <= tol))
           throw ScenarioFailure(o.path() + " at " + fmt(want) + " km/h", fmt(got) + " km/h");
+      },
+      true);
+  // Short clips (a click, a tick) may end before the next expectation runs: these look at the
+  // voices the device started, from the one after the last match on.
+  struct StartedCursor {
+    const AudioDevice* device = nullptr;
+    std::uint64_t serial = 0;
+  };
+  auto cursor = std::make_shared<StartedCursor>();
+  auto deviceOf = [](ScenarioRunner& r, const char* command) -> const AudioDevice& {
+    const AudioDevice* device = nullptr;
+    for (auto* m : r.engine().modules())
+      if (auto* d = dynamic_cast<AudioDevice*>(m)) device = d;
+    if (!device) throw ScenarioError(std::string(command) + " needs the audio device, which this run does not have");
+    return *device;
+  };
+  runner.addCommand(
+      "expect-sound-started",
+      [cursor, deviceOf](ScenarioRunner& r, const ScenarioLine& l) {
+        R::argCount(l, 1, 3);
+        const std::string& clip = l.words[1].text;
+        const bool volumeGiven = l.words.size() > 2;
+        const float want = volumeGiven ? R::parseFloat(l.words[2]) : 0.0f;
+        const float tol = l.words.size() > 3 ? R::parseFloat(l.words[3]) : 0.01f;
+        if (!(tol >= 0)) throw ScenarioError("expect-sound-started takes a tolerance of 0 or more");
+        const AudioDevice& device = deviceOf(r, "expect-sound-started");
+        if (cursor->device != &device) *cursor = StartedCursor{&device, 0};
+        const StartedVoice* other = nullptr;
+        for (const StartedVoice& v : device.started()) {
+          if (v.serial <= cursor->serial || clipStem(v.clip) != clip) continue;
+          if (volumeGiven && !(std::fabs(v.volume - want) <= tol)) {
+            other = &v;
+            continue;
+          }
+          cursor->serial = v.serial;
+          return;
+        }
+        const std::string wanted = "clip " + clip + " started" + (volumeGiven ? " at volume " + fmt(want) : "");
+        throw ScenarioFailure(wanted, other ? "volume " + fmt(other->volume) : "none started");
+      },
+      true);
+  runner.addCommand(
+      "expect-no-sound-started",
+      [cursor, deviceOf](ScenarioRunner& r, const ScenarioLine& l) {
+        R::argCount(l, 1, 1);
+        const std::string& clip = l.words[1].text;
+        const AudioDevice& device = deviceOf(r, "expect-no-sound-started");
+        if (cursor->device != &device) *cursor = StartedCursor{&device, 0};
+        for (const StartedVoice& v : device.started())
+          if (v.serial > cursor->serial && clipStem(v.clip) == clip)
+            throw ScenarioFailure("no voice of clip " + clip + " started", "one at volume " + fmt(v.volume));
       },
       true);
   runner.addCommand(

@@ -263,6 +263,7 @@ void WindowSession::endFrame(Engine& engine) {
   drawer_->beginFrame();
   drawer_->drawRetainedUi(engine);
   drawer_->drawFocus(engine);
+  drawer_->drawOverlay();
   drawer_->drawGuiRecords(engine.gui());
   drawer_->drawAds(layoutAdOverlay(currentAdOverlay(), w, h));
   if (VehicleController* v = playerVehicle(engine)) {

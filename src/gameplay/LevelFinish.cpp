@@ -3,6 +3,7 @@
 #include "gameplay/Gamecontroller.hpp"
 #include "platform/log.hpp"
 #include "platform/prefs.hpp"
+#include "platform/sound_fx.hpp"
 #include "state/cross_scene.hpp"
 #include "state/game_table.hpp"
 #include "state/pref_keys.hpp"
@@ -22,6 +23,8 @@ void LevelFinish::payReward(const std::string& finishTag) {
   score = 100 * (L + 1);
   bg::savePrefs([&] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount, 0) + score); });
   paid_ = true;
+  // An interface sound: the level around it has just gone quiet.
+  bg::playSoundEffect("fx_coin.wav", 1.0f, true);
 }
 
 void LevelFinish::handOverAndComplete(bg::ObjRef& shown) {

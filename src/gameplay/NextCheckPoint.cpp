@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/prefs.hpp"
+#include "platform/sound_fx.hpp"
 #include "state/pref_keys.hpp"
 #include "platform/registry.hpp"
 
@@ -15,6 +16,7 @@ void NextCheckPoint::onTriggerEnter(bg::Collider& other) {
   // Coins belong to the player: a checkpoint adds its reward instead of replacing the balance
   // with the running checkpoint total.
   bg::savePrefs([] { bg::prefs().setInt(keys::ScoreAmount, bg::prefs().getInt(keys::ScoreAmount) + kReward); });
+  bg::playSoundEffect("fx_coin.wav", 1.0f, true);
   engine().instantiate(textprefab, object().position(), bg::eulerToQuat(bg::Vec3(0, 90, 0)));
   object().setActive(false);
 }

@@ -7,3 +7,5 @@ void registerLevel(bg::Registry& reg);
 void registerMechanics(bg::Registry& reg);
 /// Bus livery and scene dressing components.
 void registerDressing(bg::Registry& reg);
+/// How the driven bus sounds and feels: engine and road sounds, horn and indicators, knocks.
+void registerFeel(bg::Registry& reg);

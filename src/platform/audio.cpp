@@ -106,7 +106,7 @@ void AudioDevice::endFrame(Engine& engine) {
   const std::vector<AudioSource*> sources = AudioSource::live().items();  // play() may enable others
   for (AudioSource* src : sources) {
     if (!src->isPlaying() || !src->isActiveAndEnabled()) continue;
-    Voice v{src->clip.name, std::clamp(src->volume, 0.0f, 1.0f) * master, src->loop};
+    Voice v{src->clip.name, std::clamp(src->volume, 0.0f, 1.0f) * (src->ui ? 1.0f : master), src->loop};
     auto it = playing_.find(src);
     // A clip that ended on its own stops its source, as a player would hear it.
     if (it != playing_.end() && it->second.version == src->playVersion() && ended.count(src)) {
@@ -148,6 +148,8 @@ void AudioDevice::endFrame(Engine& engine) {
       continue;
     }
     playing_[src] = Playing{v, src->object().weak_from_this(), src->playVersion(), now, length};
+    if (started_.size() >= kStartedKept) started_.erase(started_.begin());
+    started_.push_back(StartedVoice{v.clip, v.volume, now, ++startedSerial_});
     heard.insert(src);
   }
   // Sources stopped, switched off or destroyed since the last frame fall silent.
@@ -178,7 +180,8 @@ void AudioSource::describe(ClassBuilder<AudioSource>& b) {
   b.field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
       .field("loop", &AudioSource::loop)
-      .field("playOnAwake", &AudioSource::playOnAwake);
+      .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("ui", &AudioSource::ui);
 }
 
 }  // namespace bg

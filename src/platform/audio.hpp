@@ -46,6 +46,9 @@ public:
   float volume = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
+  /// A sound of the interface (a click, a coin): it follows its own volume only, so it is still
+  /// heard while the game around it is silenced (a pause, a finished level).
+  bool ui = false;
   /// Starts the clip from its beginning (again, if it plays already).
   void play();
   void stop();
@@ -87,6 +90,14 @@ struct Voice {
   bool loop = false;
 };
 
+/// A voice as it started: which clip, how loud, and when (unscaled seconds).
+struct StartedVoice {
+  std::string clip;
+  float volume = 0.0f;
+  double at = 0.0;
+  std::uint64_t serial = 0;  // counts every voice the device started, from 1
+};
+
 /// The sound device: plays what the sources ask at sourceVolume x master volume. This base is
 /// the silent device: it keeps every voice (what plays, how loud) without making a sound, and
 /// ends a clip that does not loop after its length in real time. Backends make the sound.
@@ -107,6 +118,10 @@ public:
   /// Every voice heard now.
   std::vector<Voice> voices() const;
   const std::string& audioDir() const { return audioDir_; }
+  /// The latest voices started (a short clip may have ended already), oldest first; the last
+  /// kStartedKept are kept.
+  const std::vector<StartedVoice>& started() const { return started_; }
+  static constexpr std::size_t kStartedKept = 256;
 
 protected:
   using Key = const AudioSource*;
@@ -132,6 +147,8 @@ private:
   std::map<Key, Playing> playing_;
   std::map<std::string, std::optional<double>> lengths_;
   std::set<std::string> reportedMissing_;
+  std::vector<StartedVoice> started_;
+  std::uint64_t startedSerial_ = 0;
 };
 
 }  // namespace bg

@@ -13,6 +13,7 @@ PreferenceStore& prefs() {
   return *g_store;
 }
 void installPrefs(PreferenceStore* store) { g_store = store; }
+bool hasPrefs() { return g_store != nullptr; }
 
 bool savePrefs(const std::function<void()>& writes) {
   try {

@@ -1,10 +1,15 @@
 #include "platform/follow_camera.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "platform/overlay.hpp"
 #include "platform/physics.hpp"
-#include "platform/settings_service.hpp"
+#include "platform/render.hpp"
 #include "platform/registry.hpp"
+#include "platform/settings_service.hpp"
+#include "platform/vehicle.hpp"
 
 namespace bg {
 
@@ -16,7 +21,64 @@ bool partOf(const Object* o, const Object& root) {
   return false;
 }
 
+// Without a settings service (tests of a bare engine) the view lives for the run only.
+std::string& runView() {
+  static std::string v = "follow";
+  return v;
+}
+
+// The last shake asked for, in unscaled time: every camera picks it up on its next late update.
+struct ShakeRequest {
+  const Engine* engine = nullptr;
+  double at = -1.0;
+  float strength = 0.0f;
+};
+ShakeRequest& shakeRequest() {
+  static ShakeRequest r;
+  return r;
+}
+
+// The camera action is read once per frame however many follow cameras the scene holds.
+const Engine* g_cycledEngine = nullptr;
+long g_cycledFrame = -1;
+
+constexpr float kShakeSeconds = 0.45f;
+
 }  // namespace
+
+std::string FollowCamera::view() {
+  const SettingsService* settings = settingsService();
+  return settings ? settings->current().cameraView : runView();
+}
+
+std::string FollowCamera::nextView(const std::string& now) {
+  if (now == "follow") return "near";
+  if (now == "near" || now == "far") return "driver";
+  if (now == "driver") return "top";
+  return "follow";
+}
+
+void FollowCamera::cycleView() {
+  const std::string next = nextView(view());
+  SettingsService* settings = settingsService();
+  if (!settings) {
+    runView() = next;
+    return;
+  }
+  Settings s = settings->current();
+  s.cameraView = next;
+  std::string error;
+  // Not kept on disk (a read-only folder): the view still changes for this run.
+  settings->change(s, error);
+}
+
+void FollowCamera::shakeAll(float strength) {
+  ShakeRequest& r = shakeRequest();
+  Engine& e = Engine::current();
+  r.engine = &e;
+  r.at = e.time().unscaledTime();
+  r.strength = std::clamp(strength, 0.0f, 1.0f);
+}
 
 Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wanted) const {
   if (!Physics::world()) return wanted;
@@ -41,9 +103,27 @@ Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wa
 }
 
 void FollowCamera::lateUpdate() {
-  const Object* target = engine().findWithTag(targetTag);
+  Engine& e = engine();
+  if (e.inputMap().actionDown("camera") && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
+    g_cycledEngine = &e;
+    g_cycledFrame = e.time().frameCount();
+    cycleView();
+  }
+  const double now = e.time().unscaledTime();
+  const ShakeRequest& req = shakeRequest();
+  if (req.engine == &e && req.at > shakeSeen_) {
+    shakeSeen_ = req.at;
+    shakeUntil_ = req.at + kShakeSeconds;
+    shakeStrength_ = req.strength;
+  }
+  shaking = now < shakeUntil_;
+
+  const Object* target = e.findWithTag(targetTag);
   // Without a target (the bus switched off for a staged scene) the camera holds its last view.
-  if (!target) return;
+  if (!target) {
+    placeMirrors(nullptr, Vec3(0), Vec3(0, 0, 1), Vec3(1, 0, 0), false);
+    return;
+  }
   const Vec3 at = target->position();
   Vec3 ahead = target->forward();
   ahead.y = 0;
@@ -51,19 +131,124 @@ void FollowCamera::lateUpdate() {
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
-  // The player's camera view moves the camera in or out along the scene's offset.
-  const SettingsService* settings = settingsService();
-  const Vec3 o = offset * (settings ? cameraViewDistance(settings->current().cameraView) : 1.0f);
-  const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
-  // A building between the bus and the camera's place: the camera comes in along its line of sight.
-  object().setPosition(pullIn(*target, look, wanted));
-  object().lookAt(look, Vec3(0, 1, 0));
+  const std::string v = view();
+  placeMirrors(target, at, ahead, side, v == "driver");
+  Vec3 place, lookAtPoint = look, up(0, 1, 0);
+  if (v == "driver") {
+    // Inside the cab: nothing of the world lies between the seat and the bus's own middle.
+    place = at + side * seat.x + Vec3(0, seat.y, 0) + ahead * seat.z;
+    lookAtPoint = place + ahead * 30.0f - Vec3(0, 2.0f, 0);
+  } else if (v == "top") {
+    // Straight down with the road ahead at the top of the screen; a roof above the bus (a bridge)
+    // brings it down below the roof.
+    place = pullIn(*target, look, at + Vec3(0, topHeight, 0));
+    lookAtPoint = at;
+    up = ahead;
+  } else {
+    const Vec3 o = offset * cameraViewDistance(v);
+    const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
+    // A building between the bus and the camera's place: the camera comes in along its line of sight.
+    place = pullIn(*target, look, wanted);
+  }
+  if (shaking) {
+    // A quick, fading judder; it moves the camera toward the bus, never out past a wall.
+    const float left = static_cast<float>((shakeUntil_ - now) / kShakeSeconds);
+    const float a = 0.35f * shakeStrength_ * left;
+    const float t = static_cast<float>(now);
+    const Vec3 toward = glm::length(look - place) > 1e-3f ? glm::normalize(look - place) : Vec3(0);
+    place += side * (a * std::sin(t * 71.0f)) + Vec3(0, a * std::sin(t * 53.0f + 1.3f), 0) +
+             toward * (a * std::fabs(std::sin(t * 37.0f)));
+  }
+  object().setPosition(place);
+  object().lookAt(lookAtPoint, up);
+}
+
+void FollowCamera::placeMirrors(const Object* target, const Vec3& at, const Vec3& ahead, const Vec3& side, bool shown) {
+  for (int s : {-1, 1}) {
+    Object* m = (s < 0 ? leftMirror : rightMirror).get();
+    if (!m) continue;
+    if (m->activeSelf() != shown) m->setActive(shown);
+    if (!shown || !target) continue;
+    // Out past the cab's corner, looking back along the bus's flank and a little outward.
+    const Vec3 place = at + side * (mirrorPoint.x * static_cast<float>(s)) + Vec3(0, mirrorPoint.y, 0) + ahead * mirrorPoint.z;
+    m->setPosition(place);
+    m->lookAt(place - ahead * 20.0f + side * (2.2f * static_cast<float>(s)) - Vec3(0, 1.2f, 0), Vec3(0, 1, 0));
+  }
+}
+
+void FollowCamera::onGui() {
+  // The dashboard speedometer belongs to the driver's seat, drawn by the camera the player sees.
+  if (view() != "driver" || activeCamera(engine()) != object().getComponent<Camera>()) return;
+  const Object* target = engine().findWithTag(targetTag);
+  const VehicleController* vc = target ? target->getComponent<VehicleController>() : nullptr;
+  if (!vc) return;
+  const float w = static_cast<float>(engine().screenWidth()), h = static_cast<float>(engine().screenHeight());
+  const float kmh = std::fabs(vc->speedKmh());
+  // A dial left of the middle, low: right of the on-screen stick, left of the start button.
+  const float radius = std::round(h * 0.085f);
+  const glm::vec2 c(std::round(w * 0.3f), std::round(h - radius * 1.55f));
+  Overlay& out = overlay();
+  OverlayShape face;
+  face.kind = OverlayShape::Polygon;
+  face.color = Color(0.08f, 0.08f, 0.1f, 0.85f);
+  constexpr float kPi = 3.14159265f;
+  face.points.push_back(c);
+  for (int i = 0; i <= 24; ++i) {
+    const float a = kPi + kPi * static_cast<float>(i) / 24.0f;  // the upper half, left to right
+    face.points.push_back(c + glm::vec2(std::cos(a), std::sin(a)) * (radius * 1.1f));
+  }
+  out.add(face);
+  // Ticks every 20 km/h up to 100, then the needle.
+  for (int k = 0; k <= 5; ++k) {
+    const float a = kPi + kPi * static_cast<float>(k) / 5.0f;
+    const glm::vec2 d(std::cos(a), std::sin(a));
+    OverlayShape tick;
+    tick.kind = OverlayShape::Line;
+    tick.width = 2.0f;
+    tick.color = Color(0.9f, 0.9f, 0.9f, 1.0f);
+    tick.points = {c + d * (radius * 0.8f), c + d * radius};
+    out.add(tick);
+  }
+  const float a = kPi + kPi * std::clamp(kmh / 100.0f, 0.0f, 1.0f);
+  OverlayShape needle;
+  needle.kind = OverlayShape::Line;
+  needle.width = 3.0f;
+  needle.color = Color(1.0f, 0.35f, 0.2f, 1.0f);
+  needle.points = {c, c + glm::vec2(std::cos(a), std::sin(a)) * (radius * 0.9f)};
+  out.add(needle);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(std::lround(kmh)));
+  GuiStyle style;
+  style.alignment = TextAnchor::MiddleCenter;
+  style.fontSize = 20;
+  style.textColor = Color(1.0f, 0.95f, 0.7f, 1.0f);
+  engine().gui().label(Rect{c.x - 60, c.y + 2, 120, 28}, text, style);
+  // A dark rim round each mirror's glass.
+  for (const ObjRef* r : {&leftMirror, &rightMirror}) {
+    const Object* m = r->get();
+    const Camera* mc = m ? m->getComponent<Camera>() : nullptr;
+    if (!mc || !m->activeInHierarchy()) continue;
+    const glm::vec4 vp = mc->viewport;
+    const float x0 = vp.x * w, y0 = vp.y * h, x1 = (vp.x + vp.z) * w, y1 = (vp.y + vp.w) * h;
+    OverlayShape rim;
+    rim.kind = OverlayShape::Line;
+    rim.width = 4.0f;
+    rim.color = Color(0.05f, 0.05f, 0.06f, 1.0f);
+    rim.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    out.add(rim);
+  }
 }
 
 void FollowCamera::describe(ClassBuilder<FollowCamera>& b) {
   b.field("targetTag", &FollowCamera::targetTag)
       .field("offset", &FollowCamera::offset)
-      .field("lookHeight", &FollowCamera::lookHeight);
+      .field("lookHeight", &FollowCamera::lookHeight)
+      .field("seat", &FollowCamera::seat)
+      .field("topHeight", &FollowCamera::topHeight)
+      .field("shaking", &FollowCamera::shaking)
+      .field("leftMirror", &FollowCamera::leftMirror)
+      .field("rightMirror", &FollowCamera::rightMirror)
+      .field("mirrorPoint", &FollowCamera::mirrorPoint);
 }
 
 }  // namespace bg

@@ -1,6 +1,7 @@
 #include "platform/gui.hpp"
 
 #include "platform/input.hpp"
+#include "platform/overlay.hpp"
 
 namespace bg {
 
@@ -35,6 +36,7 @@ void Gui::beginPass(const std::vector<PointerPress>* presses) {
   inPass_ = true;
   presses_ = presses;
   current_.clear();
+  overlay().clear();
 }
 
 void Gui::endPass() {

@@ -81,6 +81,12 @@ TouchReading readTouch(const TouchLayout& l, const std::map<long, PointerState>&
   return r;
 }
 
+const std::map<std::string, std::string>& InputMap::actionButtons() {
+  static const std::map<std::string, std::string> buttons = {
+      {"horn", "y"}, {"indicator_left", "leftshoulder"}, {"indicator_right", "rightshoulder"}, {"camera", "back"}};
+  return buttons;
+}
+
 void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   if (screenW != layoutW_ || screenH != layoutH_) {
     layoutW_ = screenW;
@@ -88,11 +94,9 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
     layout_ = touchLayout(screenW, screenH);
   }
 
-  // The back button of a controller is the back key.
-  const bool backDown = in.buttonDown("b") || in.buttonDown("back");
-  const bool backUp = in.buttonUp("b") || in.buttonUp("back");
-  const bool backHeld = in.buttonHeld("b") || in.buttonHeld("back");
-  if (backDown || backUp || backHeld) in.mapKey("Escape", backDown, backUp, backHeld);
+  // B is the back key (Back changes the camera view, as C does).
+  if (in.buttonDown("b") || in.buttonUp("b") || in.buttonHeld("b"))
+    in.mapKey("Escape", in.buttonDown("b"), in.buttonUp("b"), in.buttonHeld("b"));
 
   // Pointers on the shown on-screen controls drive; elsewhere they are taps (the UI's).
   touch_ = onScreen_ ? readTouch(layout_, in.pointers()) : TouchReading{};
@@ -109,6 +113,13 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   const float keyThrottle = bound("accelerate", "up") - bound("reverse", "down");
   const float keySteer = bound("steer_right", "right") - bound("steer_left", "left");
   // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
+  actionsDown_.clear();
+  for (const auto& [action, button] : actionButtons()) {
+    bool down = in.buttonDown(button);
+    for (const std::string& a : {action, action + "_alt"})
+      if (auto it = s.keys.find(a); it != s.keys.end() && in.keyDown(it->second)) down = true;
+    if (down) actionsDown_.insert(action);
+  }
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
   const float steerSign = s.invertSteering ? -1.0f : 1.0f;
   const float throttleSign = s.invertThrottle ? -1.0f : 1.0f;

@@ -6,8 +6,10 @@
 //
 // Keys:        Up / W and Down / S drive "Vertical"; Right / D and Left / A drive "Horizontal".
 // Controller:  left stick (x steers, y drives), right trigger drives, left trigger brakes, the
-//              D-pad as the arrow keys do; B and Back are the back key "Escape". A and Start are
-//              left to the game as buttons (read them with Input::buttonDown).
+//              D-pad as the arrow keys do; B is the back key "Escape". A and Start are left to the
+//              game as buttons (read them with Input::buttonDown).
+// Actions:     "horn" (H / Y), "indicator_left" (Q / left shoulder), "indicator_right" (E / right
+//              shoulder), "camera" (C / Back): the keys as the settings bind them.
 // On screen:   the joystick steers and the pedals drive while the controls are shown.
 //
 // An axis is written only while an input that drives it is in use (and once more, with 0, when
@@ -15,6 +17,7 @@
 // drives that axis.
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,11 @@ public:
   /// Reads the snapshot's devices and writes the axes and mapped keys; dt in real seconds.
   void apply(Input& input, float dt, int screenW, int screenH);
 
+  /// Whether the key or controller button of an action went down this frame.
+  bool actionDown(const std::string& action) const { return actionsDown_.count(action) > 0; }
+  /// The actions and the controller button that stands for each.
+  static const std::map<std::string, std::string>& actionButtons();
+
 private:
   struct Ownership {
     bool vertical = false, horizontal = false;
@@ -95,6 +103,7 @@ private:
   TouchReading touch_;
   DriveAxes digital_;
   Ownership owned_;
+  std::set<std::string> actionsDown_;
 };
 
 }  // namespace bg

@@ -51,6 +51,8 @@ public:
 /// The one accessor game code uses; the composition root installs the store.
 PreferenceStore& prefs();
 void installPrefs(PreferenceStore* store);
+/// Whether a store is installed (engine code that runs in tests without one asks first).
+bool hasPrefs();
 
 /// Runs a handler's writes so that a store that cannot save now does not stop the handler: the
 /// values wait in the store for the next write and the player is told. False when they wait.

@@ -28,7 +28,7 @@ Camera* Camera::main() {
 Camera* activeCamera(const Engine& engine) {
   Camera* best = nullptr;
   for (Camera* c : engine.liveObjectsOfType<Camera>())
-    if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
+    if (!c->inset && c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
   return best;
 }
 
@@ -322,7 +322,10 @@ void Camera::describe(ClassBuilder<Camera>& b) {
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)
-      .field("background", &Camera::background);
+      .field("background", &Camera::background)
+      .field("inset", &Camera::inset)
+      .field("viewport", &Camera::viewport)
+      .field("mirrored", &Camera::mirrored);
 }
 
 void Light::describe(ClassBuilder<Light>& b) {

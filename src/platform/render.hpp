@@ -91,6 +91,12 @@ public:
   float nearClip = 0.3f;
   float farClip = 3000.0f;
   Color background{0.5f, 0.7f, 0.9f, 1.0f};
+  /// A small view drawn over the main one (a mirror) rather than a candidate for the main view.
+  bool inset = false;
+  /// An inset's place on the screen as shares of it: x, y (from the top-left), width, height.
+  glm::vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};
+  /// An inset shows its picture left to right reversed, as a mirror does.
+  bool mirrored = false;
   /// The first active, enabled camera tagged "MainCamera", or nullptr.
   static Camera* main();
 };

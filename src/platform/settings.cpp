@@ -9,7 +9,7 @@ namespace {
 
 // "auto": the renderer picks what the machine holds at 60 frames per second.
 const char* const kQualityLevels[] = {"auto", "low", "medium", "high", nullptr};
-const char* const kCameraViews[] = {"follow", "near", "far", nullptr};
+const char* const kCameraViews[] = {"follow", "near", "far", "driver", "top", nullptr};
 
 bool oneOf(const std::string& v, const char* const* list) {
   for (; *list; ++list)
@@ -55,7 +55,8 @@ std::string envOf(const char* name) {
 
 std::map<std::string, std::string> Settings::defaultKeyBindings() {
   return {{"accelerate", "Up"},  {"accelerate_alt", "W"}, {"reverse", "Down"},     {"reverse_alt", "S"},
-          {"steer_left", "Left"}, {"steer_left_alt", "A"}, {"steer_right", "Right"}, {"steer_right_alt", "D"}};
+          {"steer_left", "Left"}, {"steer_left_alt", "A"}, {"steer_right", "Right"}, {"steer_right_alt", "D"},
+          {"horn", "H"},          {"indicator_left", "Q"},  {"indicator_right", "E"},  {"camera", "C"}};
 }
 
 const char* const* settingsQualityLevels() { return kQualityLevels; }

@@ -15,7 +15,7 @@ struct Settings {
   bool vsync = true;
   std::string quality = "auto";       // one of settingsQualityLevels()
   std::string cameraView = "follow";  // one of settingsCameraViews()
-  /// Driving action -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
+  /// Driving action (and horn, indicators, camera view) -> key name (the key map's names: "Up", "W", "F1", ...). Escape, Space,
   /// Return, F8, F10, F11 and F12 keep the game's own meaning and cannot be bound.
   std::map<std::string, std::string> keys = defaultKeyBindings();
   float deadZone = 0.2f;  // 0 .. 0.9 of the stick's travel

@@ -7,6 +7,7 @@
 #include "platform/log.hpp"
 #include "platform/render.hpp"
 #include "platform/registry.hpp"
+#include "platform/sound_fx.hpp"
 
 namespace bg {
 
@@ -127,6 +128,8 @@ void runBinding(Engine& e, const Binding& b, const Value& eventArg) {
 
 void Button::click() {
   pressedFrames = 6;
+  // Every press is heard, whatever the button goes on to do.
+  playSoundEffect("fx_click.wav", 1.0f, true);
   // Copies: a call may change the bindings or listeners, or switch this button's scene away.
   const auto bindings = onClick.items;
   for (const auto& b : bindings) runBinding(engine(), b, Value{});

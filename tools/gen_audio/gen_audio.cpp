@@ -2,6 +2,7 @@
 // to come from elsewhere. Deterministic: the same program writes the same bytes.
 //   gen_audio OUTDIR          writes the files
 //   gen_audio --check DIR     exits 1 when the files in DIR differ from what it would write
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +106,115 @@ Samples horn() {
   return s;
 }
 
+// A steady noise source for hisses and scrapes: the same numbers every run.
+class Noise {
+public:
+  double next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state_ >> 11) / static_cast<double>(1ULL << 53) * 2.0 - 1.0;
+  }
+
+private:
+  std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
+};
+
+// One second of a diesel engine whose firing tone is hz (whole hertz, so the loop joins without a
+// seam): the firing tone strongest, two harmonics, and the knock of the strokes as a slow tremble.
+Samples engineLoop(int hz, double gain) {
+  Samples s(static_cast<std::size_t>(kRate), 0.0);
+  const double knock = std::max(4, hz / 8);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double p = 2 * kPi * hz * t;
+    const double tone = std::sin(p) + 0.35 * std::sin(2 * p + 0.4) + 0.2 * std::sin(3 * p + 1.1);
+    s[i] = gain * tone * (0.8 + 0.2 * std::sin(2 * kPi * knock * t));
+  }
+  return s;
+}
+Samples engineIdle() { return engineLoop(55, 0.45); }
+Samples engineLow() { return engineLoop(80, 0.45); }
+Samples engineMid() { return engineLoop(115, 0.45); }
+Samples engineHigh() { return engineLoop(160, 0.45); }
+
+// Beep, pause: the loop a reversing lorry sounds.
+Samples reverseBeep() {
+  Samples s(static_cast<std::size_t>(0.8 * kRate), 0.0);
+  addNote(s, 0, 0.4, 1000, 0.35, sine);
+  return s;
+}
+
+// Air let out of the brakes: a burst of noise that dies away.
+Samples brakeHiss() {
+  Samples s(static_cast<std::size_t>(0.9 * kRate), 0.0);
+  Noise n;
+  double low = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double x = n.next();
+    low += 0.35 * (x - low);
+    const double env = std::min(1.0, t / 0.02) * std::exp(-t * 3.5);
+    s[i] = 0.5 * env * (x - low);  // the hiss is the high part of the noise
+  }
+  return s;
+}
+
+// Rubber sliding on tarmac: a wavering high tone (half a second, whole-hertz parts).
+Samples tyreSqueal() {
+  Samples s(static_cast<std::size_t>(0.5 * kRate), 0.0);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double p = 2 * kPi * 1100 * t + 6.0 * std::sin(2 * kPi * 14 * t);
+    s[i] = 0.25 * (std::sin(p) + 0.3 * std::sin(2 * p));
+  }
+  return s;
+}
+
+// A heavy knock: a falling low tone with a little crunch on top.
+Samples thud() {
+  Samples s(static_cast<std::size_t>(0.4 * kRate), 0.0);
+  Noise n;
+  double phase = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    phase += 2 * kPi * (45 + 70 * std::exp(-t * 18)) / kRate;
+    const double env = std::min(1.0, t / 0.003) * std::exp(-t * 9);
+    s[i] = env * (0.8 * std::sin(phase) + 0.25 * n.next() * std::exp(-t * 30));
+  }
+  return s;
+}
+
+// Metal along a wall: rough noise that rises and falls.
+Samples scrape() {
+  Samples s(static_cast<std::size_t>(0.35 * kRate), 0.0);
+  Noise n;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double env = std::sin(kPi * t / 0.35);
+    s[i] = 0.35 * env * n.next() * (0.6 + 0.4 * std::sin(2 * kPi * 60 * t));
+  }
+  return s;
+}
+
+// The relay of the indicator: one dry tick (the blinker plays it at every change of the lamp).
+Samples indicatorTick() {
+  Samples s(static_cast<std::size_t>(0.04 * kRate), 0.0);
+  addNote(s, 0, 0.04, 2400, 0.3, square);
+  addNote(s, 0, 0.04, 600, 0.3, sine);
+  return s;
+}
+
+// Doors: a pneumatic puff, then the leaves knocking home.
+Samples door() {
+  Samples s(static_cast<std::size_t>(0.8 * kRate), 0.0);
+  Noise n;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    s[i] = 0.3 * n.next() * std::min(1.0, t / 0.02) * std::exp(-t * 6);
+  }
+  addNote(s, 0.62, 0.15, 90, 0.6, sine);
+  return s;
+}
+
 struct File {
   const char* name;
   Samples (*make)();
@@ -113,7 +223,18 @@ const File kFiles[] = {{"music_ambulance.wav", ambulanceMusic},
                        {"music_city.wav", cityMusic},
                        {"fx_click.wav", click},
                        {"fx_coin.wav", coin},
-                       {"fx_horn.wav", horn}};
+                       {"fx_horn.wav", horn},
+                       {"engine_idle.wav", engineIdle},
+                       {"engine_low.wav", engineLow},
+                       {"engine_mid.wav", engineMid},
+                       {"engine_high.wav", engineHigh},
+                       {"reverse_beep.wav", reverseBeep},
+                       {"brake_hiss.wav", brakeHiss},
+                       {"tyre_squeal.wav", tyreSqueal},
+                       {"fx_thud.wav", thud},
+                       {"fx_scrape.wav", scrape},
+                       {"fx_indicator.wav", indicatorTick},
+                       {"fx_door.wav", door}};
 
 }  // namespace
 

@@ -19,6 +19,8 @@ BUS_MATERIALS = {
     "StopSign": {"color": [0.85, 0.05, 0.05, 1]},
     "Headlight": {"color": [1.0, 0.96, 0.82, 1], "unlit": True},
     "BrakeLight": {"color": [0.95, 0.08, 0.06, 1], "unlit": True},
+    "Indicator": {"color": [1.0, 0.62, 0.05, 1], "unlit": True},
+    "DoorGlass": {"color": [0.12, 0.2, 0.28, 1]},
     "Destination": {"color": [1, 1, 1, 1], "texture": "destination", "unlit": True},
 }
 
@@ -54,6 +56,17 @@ def body_parts(index, wheel_components=None):
         parts.append(mesh("Cross", "box", "AmbulanceRed", pos=(0, 3.2, 0), scale=(0.4, 0.05, 1.6)))
         parts.append(mesh("CrossBar", "box", "AmbulanceRed", pos=(0, 3.2, 0), scale=(1.6, 0.05, 0.4)))
     return parts
+
+
+def indicator_lamps(side):
+    """The blinking lamps of one side (-1 left, 1 right): front, rear and a repeater on the flank;
+    off until the driver signals."""
+    x = 1.2 * side
+    name = "IndicatorLeft" if side < 0 else "IndicatorRight"
+    return obj(name, active=False, children=[
+        mesh("Front", "box", "Indicator", pos=(x, 0.85, 5.53), scale=(0.22, 0.22, 0.03)),
+        mesh("Rear", "box", "Indicator", pos=(x, 1.3, -5.53), scale=(0.22, 0.22, 0.03)),
+        mesh("Side", "box", "Indicator", pos=(1.265 * side, 1.0, 4.0), scale=(0.03, 0.15, 0.35))])
 
 
 def wing_parts():

@@ -15,7 +15,7 @@ import common
 import places
 import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
-from buses import BUS_MATERIALS, body_parts, wing_parts
+from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
 from common import plated, person
 import table
 from table import TRAINING, SCHOOL, AMBULANCE, PASSENGER, LEVEL_COUNT, BUS_COUNT
@@ -182,11 +182,18 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("LevelFinish", nurse="./HandOver/Nurse", ambulance="./HandOver/Beacon", passanger="./HandOver/Passenger"),
         comp("Buscollider"),
         comp("Animator"),  # the doors: open while the passenger boards
+        comp("BusSounds"),
+        comp("BusSignals", leftLamps="./IndicatorLeft", rightLamps="./IndicatorRight"),
+        comp("CrashFeedback"),
+        comp("BusDoors", leaf="./DoorLeaf", pickUpView="./PassengerCam"),
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
     ]
     return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
-               children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts)
+               children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts
+               + [indicator_lamps(-1), indicator_lamps(1),
+                  # The passenger door on the kerb side, ahead of the front wheels; it slides back to open.
+                  mesh("DoorLeaf", "box", "DoorGlass", pos=(1.275, 1.55, 4.55), scale=(0.04, 2.0, 1.1))])
 
 
 def figure(shirt, head):
@@ -540,6 +547,8 @@ def hud(mgr, with_fade):
     complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
         # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
+        label("Stars", "", r=dict(anchor_min=(0.35, 0.64), size=(380, 40)), size=28, color=(1, 0.9, 0.3, 1)),
+        label("Best", "", r=dict(anchor_min=(0.65, 0.64), size=(380, 40)), size=28),
         label("Reward", "", r=dict(anchor_min=(0.35, 0.58), size=(380, 40)), size=28),
         label("Checkpoints", "", r=dict(anchor_min=(0.65, 0.58), size=(380, 40)), size=28),
         label("Time", "", r=dict(anchor_min=(0.35, 0.52), size=(380, 40)), size=28),
@@ -762,10 +771,18 @@ def build(first_run):
     relay = manager_relay if first_run else fade_relay
     objects = []
     # The world camera is the scene's main camera: the pick-up sequence hands the view back to it.
+    mirrors = dict(leftMirror="/Mirrors/Left", rightMirror="/Mirrors/Right")
     objects.append(obj("WorldCamera", tag="MainCamera", pos=(3100.0, GROUND + 8, 3380.0),
-                       comps=[comp("Camera", depth=-1.0), comp("FollowCamera")]))
+                       comps=[comp("Camera", depth=-1.0), comp("FollowCamera", **mirrors)]))
     objects.append(obj("BusCamera", pos=(3100.0, GROUND + 8, 3380.0),
-                       comps=[comp("Camera", depth=0.0), comp("FollowCamera")]))
+                       comps=[comp("Camera", depth=0.0), comp("FollowCamera", **mirrors)]))
+    # The driver's side mirrors: insets high on each side of the windscreen, under the hint strip,
+    # clear of the minimap, the pause button and the ads; the follow cameras switch them on.
+    objects.append(obj("Mirrors", children=[
+        obj("Left", active=False, comps=[comp("Camera", depth=20.0, fieldOfView=38.0, inset=True, mirrored=True,
+                                              viewport=[0.18, 0.18, 0.15, 0.13])]),
+        obj("Right", active=False, comps=[comp("Camera", depth=20.0, fieldOfView=38.0, inset=True, mirrored=True,
+                                               viewport=[0.83, 0.18, 0.15, 0.13])])]))
     objects.append(obj("Sun", rot=(50, 30, 0), comps=[comp("Light", intensity=1.0)]))
     wings = ["/Buses/Bus%d/%s" % (SCHOOL.bought_bus, w) for w in ("WingLeft", "WingRight")]
     tweak = [comp("BusTweaking", MeshRenderer=wings,
@@ -780,9 +797,11 @@ def build(first_run):
                                               Completepanel="/HUD/CompletePanel", jetcontroller="/HUD/Controls"),
                                          comp("ResultPanel", panel="/HUD/CompletePanel", reward="/HUD/CompletePanel/Reward",
                                               checkpoints="/HUD/CompletePanel/Checkpoints",
-                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins")]))
+                                              time="/HUD/CompletePanel/Time", coins="/HUD/CompletePanel/Coins",
+                                              stars="/HUD/CompletePanel/Stars", best="/HUD/CompletePanel/Best")]))
     objects.append(obj("Music", comps=[comp("AudioSource", loop=True, playOnAwake=False),
                                        comp("GameMusic", music=".", clipstoPlay=["music_ambulance.wav", "music_city.wav"])]))
+    objects.append(obj("Minimap", comps=[comp("Minimap", controls="/HUD/Controls")]))
     objects.append(common.diagnostics())
     objects.append(hud(mgr, not first_run))
     buses = [bus(B, first_run and B == table.FIRST_RUN_BUS, first_run) for B in range(BUS_COUNT)]

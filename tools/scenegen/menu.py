@@ -104,6 +104,10 @@ def menu_canvas(name, ctl, festive, theme_cls):
         for k, level in enumerate(rng):
             b = button("Level%d" % (k + 1), str(k + 1), [call(ctl, cls, "LoadLevel", level)],
                        r=dict(anchor_min=(0.18 + 0.16 * k, 0.5), size=(150, 150)), size=56)
+            # The level's best time and stars, along the foot of its button once it was completed.
+            b["children"].append(label("Best", "", r=dict(anchor_min=(0.04, 0.03), anchor_max=(0.96, 0.27), size=(0, 0)),
+                                       size=17, color=(0.08, 0.1, 0.18, 1)))
+            b["components"].append(comp("LevelBest", level=level, label="./Best"))
             items.append(primary(b) if k == 0 else b)
         items.append(button("Back", "Back", B("Back"), r=dict(anchor_min=(0.08, 0.92), size=(140, 56))))
         kids.append(panel(lvl, c["panel"], items, active=False))

@@ -1,5 +1,6 @@
 #include "platform/bullet/bullet_physics.hpp"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -162,6 +163,124 @@ Object* bodyOwner(Object& o) {
   return nullptr;
 }
 
+// Bullet's step walks every collision object several times (AABB refresh, island set-up and
+// store, the kinematic save), and a town has thousands of static colliders that none of these
+// walks changes once they have been through it: a static is never active, never kinematic, and
+// always leaves the island store with tag -1, companion -2 and hit fraction 1. So after anything
+// is added or removed one step walks everything, as Bullet does; every other step walks only the
+// movers (bodies, kinematic bodies, moving triggers), in the world's array order so each pass
+// hands out the same island indices and refreshes in the same order. Motion stays exactly as it
+// is with Bullet's own walks.
+class MoverIslands : public btSimulationIslandManager {
+public:
+  explicit MoverIslands(const std::vector<btCollisionObject*>& (*movers)(void*), void* world)
+      : movers_(movers), world_(world) {}
+  bool full = true;  // the next step's island walks look at every object
+
+  void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override {
+    if (full) return btSimulationIslandManager::updateActivationState(colWorld, dispatcher);
+    int index = 0;
+    for (btCollisionObject* o : movers_(world_)) {
+      if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+      o->setCompanionId(-1);
+      o->setHitFraction(btScalar(1.));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, colWorld);
+  }
+
+  void storeIslandActivationState(btCollisionWorld* colWorld) override {
+    if (full) {
+      btSimulationIslandManager::storeIslandActivationState(colWorld);
+      full = false;
+      return;
+    }
+    int index = 0;
+    for (btCollisionObject* o : movers_(world_)) {
+      if (!o->isStaticOrKinematicObject()) {
+        o->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+        o->setCompanionId(-1);
+        ++index;
+      } else {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+      }
+    }
+  }
+
+private:
+  const std::vector<btCollisionObject*>& (*movers_)(void*);
+  void* world_;
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, b, s, c) {
+    // The base made its own island manager the same way; it frees whichever one it owns.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    void* mem = btAlignedAlloc(sizeof(MoverIslands), 16);
+    islands_ = new (mem) MoverIslands(&DynamicsWorld::moversOf, this);
+    m_islandManager = islands_;
+  }
+
+  using btDiscreteDynamicsWorld::addRigidBody;
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    changed();
+  }
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    changed();
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    changed();
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    changed();
+  }
+
+  void updateAabbs() override {
+    if (m_forceUpdateAllAabbs) return btCollisionWorld::updateAabbs();
+    for (btCollisionObject* o : movers())
+      if (o->isActive()) updateSingleAabb(o);
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* o : movers()) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+    }
+  }
+
+private:
+  static bool isStill(const btCollisionObject& o) { return o.isStaticObject() && !o.isKinematicObject(); }
+  static const std::vector<btCollisionObject*>& moversOf(void* w) { return static_cast<DynamicsWorld*>(w)->movers(); }
+
+  const std::vector<btCollisionObject*>& movers() {
+    if (stale_) {
+      movers_.clear();
+      for (int i = 0; i < m_collisionObjects.size(); ++i)
+        if (!isStill(*m_collisionObjects[i])) movers_.push_back(m_collisionObjects[i]);
+      stale_ = false;
+    }
+    return movers_;
+  }
+  void changed() {
+    stale_ = true;
+    islands_->full = true;
+  }
+
+  MoverIslands* islands_ = nullptr;
+  std::vector<btCollisionObject*> movers_;
+  bool stale_ = true;
+};
+
 }  // namespace
 
 struct BulletPhysics::Impl {
@@ -255,7 +374,7 @@ struct BulletPhysics::Impl {
     dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
     broadphasePtr = std::make_unique<btDbvtBroadphase>();
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
-    worldPtr = std::make_unique<btDiscreteDynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
+    worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
     worldPtr->setGravity(btVector3(0, -9.81f, 0));
     touching.clear();
     staticsLinked = true;

@@ -825,6 +825,68 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
+
+  // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
+  // the picture, with a plain horizon behind and no sky pass of their own.
+  for (Camera* inset : engine.liveObjectsOfType<Camera>()) {
+    if (!inset->inset || !inset->isActiveAndEnabled()) continue;
+    const glm::vec4 vp = inset->viewport;
+    const int vw = static_cast<int>(vp.z * static_cast<float>(w)), vh = static_cast<int>(vp.w * static_cast<float>(h));
+    const int vx = static_cast<int>(vp.x * static_cast<float>(w));
+    const int vy = h - static_cast<int>((vp.y + vp.w) * static_cast<float>(h));  // GL counts from the bottom
+    if (vw < 8 || vh < 8) continue;
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glClearColor(horizon.r, horizon.g, horizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const glm::mat4 iview = viewMatrix(inset->object());
+    glm::mat4 iproj = projectionMatrix(*inset, static_cast<float>(vw) / static_cast<float>(vh));
+    if (inset->mirrored) iproj = glm::scale(glm::mat4(1.0f), Vec3(-1, 1, 1)) * iproj;
+    const glm::mat4 ivp = iproj * iview;
+    insetItems_.clear();
+    collectDrawItems(engine, insetItems_);
+    const std::size_t shown = cullAndSortFrontToBack(insetItems_, Frustum::fromMatrix(ivp), inset->object().position(),
+                                                     std::min(drawDistance, 400.0f));
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(p);
+    setMat4(p, "uViewProj", ivp);
+    setMat4(p, "uView", iview);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
+    // A reversed picture turns the faces' winding round.
+    glFrontFace(inset->mirrored ? GL_CCW : GL_CW);
+    for (auto& [name, m] : meshes_) m->staging[0].clear();
+    for (std::size_t i = 0; i < shown; ++i) {
+      auto it = meshes_.find(*insetItems_[i].mesh);
+      Mesh& m = it != meshes_.end() ? *it->second : fallback;
+      appendInstance(m.staging[0], insetItems_[i], m.vertexUv);
+    }
+    // The main pass's order: the flat ground last.
+    for (auto& [name, mp] : meshes_)
+      if (mp.get() != plane) drawOrder_.push_back(mp.get());
+    drawOrder_.push_back(plane);
+    for (Mesh* mp : drawOrder_) {
+      Mesh& m = *mp;
+      const std::size_t count = m.staging[0].size() / kInstanceFloats;
+      upload(m, 0, m.staging[0], count);
+      if (!count) continue;
+      if (&m == plane) glDisable(GL_CULL_FACE);
+      else glEnable(GL_CULL_FACE);
+      glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
+      glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
+      glBindVertexArray(m.vao[0]);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+      ++stats_.draws;
+      stats_.instances += static_cast<int>(count);
+    }
+    drawOrder_.clear();
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+  }
   glDisable(GL_DEPTH_TEST);
 
   if (q.msaa > 0) {

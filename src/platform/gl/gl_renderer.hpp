@@ -83,6 +83,7 @@ private:
   Color tint_{0, 0, 0, 0};
   std::vector<DrawItem> items_;
   std::vector<DrawItem> shadowItems_;
+  std::vector<DrawItem> insetItems_;
 };
 
 /// A plain loading screen: a dark background and a bar filled to fraction (0..1), drawn with

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "platform/imgui/font_sizes.hpp"
+#include "platform/overlay.hpp"
 #include "platform/ui.hpp"
 #include "platform/ui_focus.hpp"
 
@@ -95,6 +97,7 @@ struct ImguiDrawer::Impl {
 ImguiDrawer::ImguiDrawer() : impl_(std::make_unique<Impl>()) {}
 
 ImguiDrawer::~ImguiDrawer() {
+  overlay().setShown(false);
   if (impl_->glBackend) ImGui_ImplOpenGL3_Shutdown();
   if (impl_->sdlBackend) ImGui_ImplSDL2_Shutdown();
   if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
@@ -119,6 +122,7 @@ bool ImguiDrawer::init(void* sdlWindow, void* glContext, std::string& error) {
     error = "the UI cannot draw with this OpenGL";
     return false;
   }
+  overlay().setShown(true);
   return true;
 }
 
@@ -267,6 +271,22 @@ void ImguiDrawer::drawGuiRecords(const Gui& gui) {
     } else {
       impl_->text(item.rect, item.text, static_cast<float>(item.style.fontSize), item.style.textColor, item.style.alignment, true);
     }
+  }
+}
+
+void ImguiDrawer::drawOverlay() {
+  ImDrawList* d = impl_->list();
+  for (const OverlayShape& s : overlay().shapes()) {
+    const ImU32 c = ImGui::ColorConvertFloat4ToU32(ImVec4(s.color.r, s.color.g, s.color.b, s.color.a));
+    std::vector<ImVec2> pts;
+    pts.reserve(s.points.size());
+    for (const auto& p : s.points) pts.emplace_back(p.x, p.y);
+    if (s.kind == OverlayShape::Polygon && pts.size() >= 3)
+      d->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), c);
+    else if (s.kind == OverlayShape::Line && pts.size() >= 2)
+      d->AddPolyline(pts.data(), static_cast<int>(pts.size()), c, 0, s.width);
+    else if (s.kind == OverlayShape::Disc && !pts.empty())
+      d->AddCircleFilled(pts[0], s.radius, c, 24);
   }
 }
 

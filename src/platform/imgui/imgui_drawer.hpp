@@ -32,6 +32,8 @@ public:
   /// A ring around the control that keyboard and controller navigation has selected.
   void drawFocus(const Engine& engine);
   void drawGuiRecords(const Gui& gui);
+  /// The flat shapes of the last GUI pass (the minimap, the dashboard dial).
+  void drawOverlay();
   void drawAds(const AdOverlayLayout& ads);
   void drawTouchControls(const TouchLayout& layout, const TouchReading& reading);
   void drawSpeed(float kmh, int w, int h);

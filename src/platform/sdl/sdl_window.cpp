@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/haptics.hpp"
+
 namespace bg {
 
 namespace {
@@ -64,6 +66,7 @@ struct SdlWindow::Impl {
 SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 
 SdlWindow::~SdlWindow() {
+  installRumble(nullptr);
   for (auto* c : impl_->controllers) SDL_GameControllerClose(c);
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
@@ -78,6 +81,12 @@ bool SdlWindow::open(const WindowConfig& config, std::string& error) {
     return false;
   }
   impl_->inited = true;
+  installRumble([impl = impl_.get()](float strength, float seconds) {
+    // Heavy motor for the knock, the light one a little less; controllers without motors say no.
+    const auto low = static_cast<Uint16>(strength * 0xffff), high = static_cast<Uint16>(strength * 0xb000);
+    for (SDL_GameController* c : impl->controllers)
+      SDL_GameControllerRumble(c, low, high, static_cast<Uint32>(seconds * 1000));
+  });
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -196,7 +196,7 @@ std::string formatSettings(const Settings& s) {
       << "display = " << s.display << "\n"
       << "vsync = " << flag(s.vsync) << "\n\n"
       << "[graphics]\n# auto, low, medium or high\nquality = " << str(s.quality) << "\n\n"
-      << "[camera]\n# follow, near or far\nview = " << str(s.cameraView) << "\n\n"
+      << "[camera]\n# follow, near, far (behind the bus), driver (the driver's seat) or top (from above)\nview = " << str(s.cameraView) << "\n\n"
       << "[controller]\n# how much of the sticks' travel from centre is ignored, 0 to 0.9\n"
       << "dead_zone = " << zoneText << "\n"
       << "invert_steering = " << flag(s.invertSteering) << "\n"
