@@ -68,5 +68,5 @@ drive ambulance 211,208,209 "$right"
 drive passenger 22,65,151 "$right"
 drive default 150,149,149 "$left" "1150,380<1000,450"
 # The stop: asphalt under the speed readout, the waiting passenger's red shirt beside the shelter,
-# thousands of colours, and the shelter's shadow on the pavement darker than open pavement.
-"$check" "$out/stop.png" 600,716=76,76,84 "953,350=187,55,66~40" "colours>=5000" "1100,560<1230,600"
+# thousands of colours, and the bus's shadow on the road darker than open road.
+"$check" "$out/stop.png" 600,716=76,76,84 "953,350=187,55,66~40" "colours>=5000" "750,490<880,560"
