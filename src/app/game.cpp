@@ -155,7 +155,16 @@ int Game::run() {
   return rc;
 }
 
+std::string Game::firstScene() const { return opts_.scene.empty() ? engine_->scenes().nameAt(0) : opts_.scene; }
+
 int Game::dispatch() {
+  if (!opts_.scene.empty() && engine_->scenes().indexOf(opts_.scene) < 0) {
+    std::string names;
+    for (const auto& n : engine_->scenes().names()) names += (names.empty() ? "" : ", ") + n;
+    std::cerr << "busgame: --scene: there is no scene " << opts_.scene << " in the build list (" << names
+              << "); see 'busgame --help'\n";
+    return 2;
+  }
   if (!opts_.autoplay.empty() && opts_.scenario.empty()) {
     std::string dataDir;
     if (!chooseDataDir(true, dataDir)) return 2;
@@ -213,8 +222,8 @@ int Game::runWindowed() {
   if (!opts_.scenario.empty()) {
     rc = playScenario();
   } else {
-    recorder_->sessionStart(engine_->scenes().nameAt(0));
-    if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;  // reportFailure says why
+    recorder_->sessionStart(firstScene());
+    if (!engine_->loadSceneNow(firstScene())) return 1;  // reportFailure says why
   }
   // After a scenario the window's frames step at the scenario's frame time, not the wall clock's:
   // what a screenshot shows must not depend on how fast the machine draws.
@@ -248,7 +257,7 @@ int Game::runHeadless() {
   setUpServices(dataDir, true);
   // An autoplay run without --headless shows what happens through the log.
   if (!opts_.headless) Log::get().setStderr(true);
-  if (!engine_->loadSceneNow(engine_->scenes().nameAt(0))) return 1;
+  if (!engine_->loadSceneNow(firstScene())) return 1;
   const double dt = 1.0 / 60.0;
   long frame = 0;
   std::uint64_t lastGeneration = engine_->sceneGeneration();

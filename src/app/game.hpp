@@ -40,6 +40,8 @@ private:
   void finishRecording();
   int checkScenes();
   bool headlessRun() const;
+  /// The scene a window or headless run starts in: --scene, else build index 0.
+  std::string firstScene() const;
   bool makeTempDataDir(std::string& dataDir);
   void setUpServices(const std::string& dataDir, bool headless);
 

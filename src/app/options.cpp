@@ -24,6 +24,8 @@ Options (a value follows its option as --opt VALUE or --opt=VALUE):
   --record FILE         write every input of the session to FILE as a scenario script, with
                         the final state as its expectations (F9 in the window toggles it)
   --autoplay LEVEL|all  let the autopilot play one level (0-19) or all of them, headless
+  --scene NAME          start in the scene NAME of the build list (Effects: the effects
+                        showcase) instead of the splash screen
   --frames N            stop after N frames
   --screenshot FILE     with --frames: write the last frame as a PNG (needs the window)
   --seed N              seed of every random choice (default: 1 headless, the clock in a window)
@@ -71,7 +73,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   CLI::App app{"busgame"};
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, record, screenshot, quality;
+  std::string frames, geometry, seed, autoplay, dataDir, contentDir, scenario, record, screenshot, quality, scene;
   auto* help = app.add_flag("-h,--help", o.help);
   auto* version = app.add_flag("--version", o.version);
   auto* headless = app.add_flag("--headless", o.headless);
@@ -84,6 +86,7 @@ Options parseOptions(const std::vector<std::string>& args) {
   auto* scenarioOpt = app.add_option("--scenario", scenario);
   auto* recordOpt = app.add_option("--record", record);
   auto* shotOpt = app.add_option("--screenshot", screenshot);
+  auto* sceneOpt = app.add_option("--scene", scene);
   auto* autoOpt = app.add_option("--autoplay", autoplay);
   auto* framesOpt = app.add_option("--frames", frames);
   auto* geometryOpt = app.add_option("--geometry", geometry);
@@ -118,12 +121,14 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (given(recordOpt)) notEmpty("--record", record);
   if (given(shotOpt)) notEmpty("--screenshot", screenshot);
   if (given(autoOpt)) notEmpty("--autoplay", autoplay);
+  if (given(sceneOpt)) notEmpty("--scene", scene);
   o.dataDir = dataDir;
   o.contentDir = contentDir;
   o.scenario = scenario;
   o.record = record;
   o.screenshot = screenshot;
   o.autoplay = autoplay;
+  o.scene = scene;
 
   if (given(qualityOpt)) {
     if (quality != "low" && quality != "medium" && quality != "high")
@@ -162,10 +167,13 @@ Options parseOptions(const std::vector<std::string>& args) {
                                   {shotOpt, "--screenshot"}})
     clash(headless, "--headless", opt, name, "a headless run has no window");
   clash(autoOpt, "--autoplay", scenarioOpt, "--scenario", "the autopilot and a scenario would both play");
+  // A scenario and the autopilot choose their own scenes.
+  clash(sceneOpt, "--scene", scenarioOpt, "--scenario", "a scenario starts its own scene");
+  clash(sceneOpt, "--scene", autoOpt, "--autoplay", "the autopilot starts its own scenes");
   clash(autoOpt, "--autoplay", shotOpt, "--screenshot", "the autopilot plays headless, without a window to shoot");
   if (o.checkScenes) {
     for (const auto& [opt, name] : {std::pair{scenarioOpt, "--scenario"}, {autoOpt, "--autoplay"}, {framesOpt, "--frames"},
-                                    {recordOpt, "--record"},
+                                    {recordOpt, "--record"}, {sceneOpt, "--scene"},
                                     {shotOpt, "--screenshot"}, {seedOpt, "--seed"}, {fullOpt, "--fullscreen"},
                                     {winOpt, "--windowed"}, {geometryOpt, "--geometry"}})
       clash(check, "--check-scenes", opt, name, "the scene check runs no game");

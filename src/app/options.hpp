@@ -17,6 +17,7 @@ struct Options {
   std::string dataDir;
   std::string contentDir;  // --content: where the scenes and sounds are
   std::string scenario;
+  std::string scene;  // --scene NAME: start in this scene of the build list instead of the first
   std::string record;  // --record: write the session's inputs here as a scenario
   std::optional<long> frames;
   std::string autoplay;  // "all" or a level index

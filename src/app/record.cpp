@@ -320,6 +320,9 @@ void SessionRecorder::convert(Engine& engine) {
       }
       case K::PointerMove:
         break;
+      case K::Wheel:
+        current_.lines.push_back("# the mouse wheel turned: scenarios have no wheel");
+        break;
       case K::PointerUp: {
         auto it = pointers_.find(e.id);
         if (it == pointers_.end()) break;

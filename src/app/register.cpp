@@ -29,6 +29,7 @@ void registerAll(Registry& reg) {
   registerLevel(reg);
   registerMechanics(reg);
   registerDressing(reg);
+  registerEffects(reg);
   registerFeel(reg);
   registerTheme(reg);
   registerDiag(reg);

@@ -38,6 +38,8 @@ void Input::queueButtonTap(const std::string& button) {
   push({Kind::ButtonDown, button});
   later_.push_back({Kind::ButtonUp, button});
 }
+void Input::queueWheel(float steps) { push({Kind::Wheel, {}, 0, 0, steps}); }
+
 void Input::queuePadAxis(const std::string& axis, float value) {
   // A device never reports past its range; a script or a broken driver might.
   const float v = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
@@ -66,6 +68,7 @@ void Input::beginFrame() {
   presses_.clear();
   releases_.clear();
   pointerEvents_.clear();
+  wheel_ = 0;
   applied_ = std::move(queue_);
   queue_ = std::move(later_);
   later_.clear();
@@ -108,6 +111,10 @@ void Input::beginFrame() {
         break;
       case Kind::PadAxis:
         padAxes_[e.name] = e.x;
+        break;
+      case Kind::Wheel:
+        wheel_ += e.y;
+        lastDevice_ = Device::Mouse;
         break;
     }
   }

@@ -58,6 +58,8 @@ public:
   /// -1..1 as the device gives it (no dead zone); 0 when never moved.
   float padAxis(const std::string& name) const;
 
+  /// Mouse wheel steps turned this frame: positive away from the player (scroll up).
+  float wheel() const { return wheel_; }
   /// The kind of device the player used last (a key, a press, a controller button or a stick
   /// pushed past its dead zone).
   Device lastDevice() const { return lastDevice_; }
@@ -84,6 +86,7 @@ public:
   /// Down at the next snapshot and up at the one after: a button pressed once.
   void queueButtonTap(const std::string& button);
   void queuePadAxis(const std::string& axis, float value);
+  void queueWheel(float steps);
   /// Everything held comes up and every stick centres: the window lost the focus, so no key-up
   /// or release will follow for what was held.
   void queueReleaseAll();
@@ -105,7 +108,7 @@ public:
   void mapKey(const std::string& key, bool down, bool up, bool held);
 
   /// A raw event as a source queued it (x holds an axis value).
-  enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis };
+  enum class Kind : std::uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, ButtonDown, ButtonUp, PadAxis, Wheel };
   struct Event {
     Kind kind;
     std::string name;
@@ -127,6 +130,7 @@ private:
   std::map<long, PointerState> pointers_;
   std::map<std::string, float> axes_;
   Device lastDevice_ = Device::None;
+  float wheel_ = 0;
 };
 
 }  // namespace bg

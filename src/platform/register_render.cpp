@@ -1,3 +1,4 @@
+#include "platform/particles.hpp"
 #include "platform/register_platform.hpp"
 #include "platform/render.hpp"
 
@@ -8,6 +9,7 @@ void registerRenderComponents(Registry& reg) {
   registerClass<ModelRenderer>(reg, "ModelRenderer");
   registerClass<Camera>(reg, "Camera");
   registerClass<Light>(reg, "Light");
+  registerClass<ParticleEmitter>(reg, "ParticleEmitter");
 }
 
 }  // namespace bg

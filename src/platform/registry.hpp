@@ -83,6 +83,12 @@ struct StaticInfo {
   std::function<void(const Value&)> set;
 };
 
+/// A field whose value is wrong together with the others (a range upside down): the field and why.
+struct FieldProblem {
+  std::string field, message;
+  bool empty() const { return field.empty(); }
+};
+
 struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
@@ -91,6 +97,8 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::map<std::string, MethodInfo> methods;
   std::map<std::string, StaticInfo> statics;
+  /// Run by the scene loader once a component's fields are loaded; the scene check reports a problem.
+  std::function<FieldProblem(const Component&)> check;
 
   const FieldInfo* field(const std::string& n) const;
   const MethodInfo* method(const std::string& n) const;
@@ -361,6 +369,12 @@ public:
     info_->methods[name] = {name, ArgKind::String, [fn](Component& c, const Value& v) {
                              (static_cast<C&>(static_cast<T&>(c)).*fn)(std::get<std::string>(v));
                            }};
+    return *this;
+  }
+
+  /// A check of the loaded fields together (see ClassInfo::check).
+  ClassBuilder& check(FieldProblem (*fn)(const T&)) {
+    info_->check = [fn](const Component& c) { return fn(static_cast<const T&>(c)); };
     return *this;
   }
 

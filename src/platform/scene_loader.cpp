@@ -765,6 +765,10 @@ void SceneLoader::addComponent(Object& o, const Json& def, const Ptr& ptr) {
       }
     }
   }
+  if (info->check) {
+    const FieldProblem bad = info->check(*raw);
+    if (!bad.empty()) problem(ptr.child("fields").child(bad.field), bad.message);
+  }
   o.componentsInternal().push_back(std::move(c));
 }
 

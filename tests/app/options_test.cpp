@@ -29,6 +29,8 @@ TEST(Options, ParsesValuesInBothForms) {
   EXPECT_TRUE(parseOptions({"--autoplay", "all"}).headless);
   EXPECT_EQ(parseOptions({"--autoplay", "+07"}).autoplay, "7");
   EXPECT_FALSE(parseOptions({"--scenario", "s.scen", "--frames", "3", "--screenshot", "s.png"}).headless);
+  EXPECT_EQ(parseOptions({"--scene=Effects", "--frames", "3", "--screenshot", "s.png"}).scene, "Effects");
+  EXPECT_TRUE(parseOptions({"--scene", "Effects", "--headless"}).headless);
   // Recording leaves the window to the player and a scenario headless.
   o = parseOptions({"--record=run.scen"});
   EXPECT_EQ(o.record, "run.scen");
@@ -47,6 +49,8 @@ TEST(Options, EveryBadValueOrCombinationIsAnError) {
       {"--headless", "--geometry", "800x600"}, {"--headless", "--frames", "2", "--screenshot", "x.png"},
       {"--autoplay", "all", "--screenshot", "x.png", "--frames", "3"}, {"--autoplay", "all", "--scenario", "s.scen"},
       {"--check-scenes", "--scenario", "s.scen"}, {"--check-scenes", "--frames", "3"}, {"--screenshot", "x.png"},
+      {"--quality", "ultra"}, {"--quality"}, {"--scene", ""}, {"--scene"}, {"--scene", "Effects", "--scenario", "s.scen"},
+      {"--scene", "Effects", "--autoplay", "all"}, {"--check-scenes", "--scene", "Effects"},
       {"--quality", "ultra"}, {"--quality"}, {"--record"}, {"--record", ""}, {"--check-scenes", "--record", "r.scen"},
   };
   for (const auto& args : bad) {

@@ -17,6 +17,7 @@ import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
 from buses import BUS_MATERIALS, body_parts, indicator_lamps, wing_parts
 from common import plated, person
+import effect_parts as fx
 import table
 from table import TRAINING, SCHOOL, AMBULANCE, PASSENGER, LEVEL_COUNT, BUS_COUNT
 
@@ -174,6 +175,8 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
     rider = rider if rider is not None else B
     if B == SCHOOL.bought_bus:
         parts += wing_parts()
+    crash, sparks = fx.crash_effects()
+    parts += fx.bus_effects(ambulance=B in AMBULANCE.buses) + crash
     comps = [
         comp("Rigidbody", mass=12000.0, isKinematic=True),
         comp("BoxCollider", size=[2.5, 2.4, 11.0], center=[0, 1.9, 0]),
@@ -188,6 +191,7 @@ def bus(B, active, first_run, name=None, pos=(3100.0, START_Y, 3400.0), rot=None
         comp("BusDoors", leaf="./DoorLeaf", pickUpView="./PassengerCam"),
         comp("PickPassengers", passsegerCam="./PassengerCam", passengers=[slot_path(s, rider) for s in range(PASS_SLOTS)],
              cube="./PickUpPoint", button="/HUD/Controls/Start", joyController="."),
+        sparks,
     ]
     return obj(name or "Bus%d" % B, tag="Player", active=active, pos=pos, rot=rot, comps=comps,
                children=[check, pick_up, door, pass_cam, arrow, hand_over] + parts
@@ -544,7 +548,7 @@ def hud(mgr, with_fade):
         button("Restart", "Restart", [G("Restart")], r=dict(anchor_min=(0.5, 0.43), size=(280, 70))),
         button("Menu", "Menu", [G("Back")], r=dict(anchor_min=(0.5, 0.31), size=(280, 70))),
     ], active=False)
-    complete = panel("CompletePanel", (0, 0.15, 0.05, 0.8), [
+    complete = panel("CompletePanel", (0, 0.15, 0.05, 0.6), [
         label("Title", "Level complete!", r=dict(anchor_min=(0.5, 0.7), size=(700, 90)), size=56, color=(1, 0.9, 0.3, 1)),
         # Filled in by the outcome's ResultPanel; clear of the rectangle ad in the bottom-right corner.
         label("Stars", "", r=dict(anchor_min=(0.35, 0.64), size=(380, 40)), size=28, color=(1, 0.9, 0.3, 1)),
@@ -710,6 +714,8 @@ def templates():
         common.model("Model", "tree", ["Leaves", "Trunk"])]}
     cp = {"name": "CP", "tag": "CheckPoint", "components": [
         comp("BoxCollider", isTrigger=True, size=[14.0, 5.0, 2.0]),
+        # Before the checkpoint's own handler, which switches the passed gate off.
+        comp("GateBurst", emitter="/Effects/GateBurst"),
         comp("NextCheckPoint", text="/HUD/Score", textprefab="Reward")], "children": [
         walled(mesh("PostL", "box", "Checkpoint", pos=(-7, 0.5, 0), scale=(0.4, 6, 0.4))),
         walled(mesh("PostR", "box", "Checkpoint", pos=(7, 0.5, 0), scale=(0.4, 6, 0.4))),
@@ -823,6 +829,7 @@ def build(first_run):
     objects.append(intros(relay))
     objects.append(obj("Dressing", children=[depot(first_run), billboard()] + festive()))
     objects.append(scenery())
+    objects.append(fx.level_effects("/HUD/CompletePanel", "/Dressing/FestiveLook"))
     objects.append(common.save_notice())
     name = "GamePlayScene01" if first_run else "GamePlayScene"
     return {"name": name, "settings": {"materials": materials(), "sky": "Sky"}, "templates": templates(),

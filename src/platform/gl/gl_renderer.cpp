@@ -11,6 +11,7 @@
 
 #include "platform/gl/meshes.hpp"
 #include "platform/gl/models.hpp"
+#include "platform/gl/particles.hpp"
 #include "platform/gl/textures.hpp"
 #include "platform/log.hpp"
 
@@ -490,6 +491,8 @@ const ModelData* GlRenderer::model(const std::string& name) {
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  setParticlesSimulated(false);
+  particles_.reset();
   meshes_.clear();
   programs_.reset();
   targets_.reset();
@@ -592,6 +595,10 @@ bool GlRenderer::init(std::string& error) {
     error = "the mesh shaders do not build";
     return false;
   }
+  particles_ = std::make_unique<ParticleRenderer>();
+  if (!particles_->init(error)) return false;
+  // Something draws particles now, so the emitters simulate.
+  setParticlesSimulated(true);
   return true;
 }
 
@@ -825,6 +832,8 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
+  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity},
+                                   targets_->sceneFbo, w, h, stats_.particles);
 
   // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
   // the picture, with a plain horizon behind and no sky pass of their own.

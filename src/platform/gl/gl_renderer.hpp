@@ -2,7 +2,7 @@
 // Draws the running scene with OpenGL 3.3 core. Per frame: the mesh renderers in view (frustum
 // and draw distance), nearest first, one instanced call per mesh; at medium and high quality a
 // sun shadow map fitted to the view first; the sky last, behind everything, so it only fills what
-// nothing covers; at high the picture is multisampled and resolved into the window. Lighting: sun, hemispheric ambient, distance fog;
+// nothing covers; then the particles (gl/particles.hpp), blended over it all; at high the picture is multisampled and resolved into the window. Lighting: sun, hemispheric ambient, distance fog;
 // textures from the project's own generator, in one mipmapped array. Needs a current context.
 #include <map>
 #include <memory>
@@ -21,8 +21,10 @@ struct RenderStats {
   int instances = 0;
   long triangles = 0;
   int shadowInstances = 0;
+  int particles = 0;
 };
 
+class ParticleRenderer;
 struct ModelData;
 
 class GlRenderer {
@@ -73,6 +75,7 @@ private:
   std::vector<Mesh*> drawOrder_;
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
+  std::unique_ptr<ParticleRenderer> particles_;
   unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;
   int skyIndexCount_ = 0;
   float maxAnisotropy_ = 0;

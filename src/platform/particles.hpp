@@ -1,0 +1,143 @@
+#pragma once
+// Particle emitters: smoke, dust, sparks, confetti, rain. They live in game time (a paused game
+// freezes them) and draw their randomness from their own stream seeded by the game's seed, so a
+// run with the same seed makes the same particles and never shifts the game's own random choices.
+// Nothing is simulated unless a renderer draws particles (setParticlesSimulated): a headless run
+// only keeps the emitters' state (playing, bursts asked for).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/random.hpp"
+
+namespace bg {
+
+/// How a particle's colour meets the picture: added (fire, sparks, glow) or blended by alpha (smoke, dust).
+enum class ParticleBlend { Additive, Alpha };
+/// Where live particles stay: where they were born (smoke left behind) or moving with the emitter.
+enum class ParticleSpace { World, Local };
+/// The sprite's shape: a soft round puff, a small hard dot, a flat spinning flake (confetti, snow).
+enum class ParticleShape { Soft, Dot, Flake };
+
+/// Live particles allowed at once over every emitter: spawns past it are refused (and counted),
+/// so a pile-up of effects costs a known, bounded amount per frame.
+struct ParticleBudget {
+  int cap = 20000;
+  int live = 0;
+  long refused = 0;
+};
+ParticleBudget& particleBudget();
+
+/// Whether emitters simulate: the window's renderer turns it on; headless runs leave it off.
+void setParticlesSimulated(bool on);
+bool particlesSimulated();
+
+struct Particle {
+  Vec3 position{0.0f};  // world space, or the emitter's local space
+  Vec3 velocity{0.0f};
+  float age = 0, life = 1;
+  float size = 1;  // this particle's share of the size over life
+  float spin = 0;  // radians, for flakes
+  float spinRate = 0;
+  Color tint{1, 1, 1, 1};  // one of the emitter's tints (confetti colours)
+};
+
+/// Emits particles from its object: a steady rate while playing, plus bursts.
+class ParticleEmitter : public Component {
+public:
+  // Scene fields.
+  bool playing = true;    // emits at `rate` while true
+  float rate = 10;        // particles per second while playing
+  int burstOnPlay = 0;    // particles at once each time it starts playing (Play)
+  int maxParticles = 500; // this emitter's own cap
+  float lifetimeMin = 1, lifetimeMax = 2;  // seconds
+  float speedMin = 1, speedMax = 2;        // metres per second
+  float coneAngle = 25;   // degrees around `direction`
+  Vec3 direction{0, 1, 0};  // in the object's frame
+  float radius = 0;       // particles start within a sphere of this radius
+  Vec3 gravity{0, 0, 0};  // world acceleration, m/s^2
+  float drag = 0;         // share of speed lost per second
+  float startSize = 0.3f, endSize = 0.6f;  // metres
+  Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
+  /// Each particle's colour is multiplied by one of these, picked at random; none: no tint.
+  List<Color> tints;
+  ParticleBlend blend = ParticleBlend::Alpha;
+  ParticleSpace space = ParticleSpace::World;
+  ParticleShape shape = ParticleShape::Soft;
+  float softness = 0.5f;  // metres over which a particle fades where it meets the scene; 0 cuts hard
+  /// Multipliers the game sets while running (exhaust with the throttle).
+  float rateScale = 1, sizeScale = 1, speedScale = 1;
+
+  /// Bursts asked for so far (also headless, where nothing is simulated): what tests can read.
+  int bursts = 0;
+
+  static void describe(ClassBuilder<ParticleEmitter>& b);
+
+  void Play();
+  void Stop();
+  /// Emits n particles at once (at the next step); headless only counted.
+  void Burst(int n);
+  void Clear();
+
+  void awake() override;
+  /// Switched on (first or again): a new burst of `burstOnPlay` while playing.
+  void onEnable() override;
+  void update() override;
+  void onDisable() override;
+  void onDestroy() override;
+  ~ParticleEmitter() override;
+
+  /// Advances every particle by dt seconds and emits what is due (update calls it while simulated).
+  void step(float dt);
+  const std::vector<Particle>& particles() const { return particles_; }
+  int liveCount() const { return static_cast<int>(particles_.size()); }
+  /// Size and colour at a share of life t in 0..1, with a short fade-in so nothing pops.
+  float sizeAt(const Particle& p, float t) const;
+  Color colorAt(float t) const;
+  /// Restarts this emitter's random stream (tests; awake seeds it from the game's seed).
+  void reseed(std::uint64_t seed) { rng_.reseed(seed); }
+
+private:
+  void spawn(int n);
+  void dropAll();
+  Random rng_;
+  float carry_ = 0;  // fractional particles owed by the rate
+  int pendingBurst_ = 0;
+  std::vector<Particle> particles_;
+};
+
+/// One emitter to draw this frame: its particles, its frame for local space, and a sphere around them.
+struct ParticleDraw {
+  const ParticleEmitter* emitter = nullptr;
+  glm::mat4 model{1.0f};  // identity for world space
+  Vec3 center{0.0f};
+  float radius = 0;
+};
+/// Every active, enabled emitter with live particles, in hierarchy order.
+void collectParticleDraws(const Engine& engine, std::vector<ParticleDraw>& out);
+
+template <> struct Codec<ParticleBlend> {
+  static const char* type() { return "\"additive\" or \"alpha\""; }
+  static void load(ParticleBlend& v, const Json& j, FieldLoad&);
+  static Value get(const ParticleBlend& v) { return std::string(v == ParticleBlend::Additive ? "additive" : "alpha"); }
+  static void set(ParticleBlend& v, const Value& x);
+};
+template <> struct Codec<ParticleSpace> {
+  static const char* type() { return "\"world\" or \"local\""; }
+  static void load(ParticleSpace& v, const Json& j, FieldLoad&);
+  static Value get(const ParticleSpace& v) { return std::string(v == ParticleSpace::World ? "world" : "local"); }
+  static void set(ParticleSpace& v, const Value& x);
+};
+template <> struct Codec<ParticleShape> {
+  static const char* type() { return "\"soft\", \"dot\" or \"flake\""; }
+  static void load(ParticleShape& v, const Json& j, FieldLoad&);
+  static Value get(const ParticleShape& v);
+  static void set(ParticleShape& v, const Value& x);
+};
+
+/// Checks an emitter's numbers once its scene fields are loaded: rates, sizes and times are not
+/// negative, ranges are in order, the cone is 0..180 degrees. Empty when they hold.
+FieldProblem particleFieldProblem(const ParticleEmitter& e);
+
+}  // namespace bg
