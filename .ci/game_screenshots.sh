@@ -37,6 +37,11 @@ level ambulance 12 4
 level passenger 17 7
 # Training level 0 with the city bus: no intro, the default bus drives.
 level default 0 7 high
+# A stop with its passenger waiting by the shelter: the passenger level driven by keyboard up to
+# its first stop, braking just before it.
+shoot stop "set MenuManager.currentLevelIndex 17" "set MenuManager._index 7" "pref int SelectedLevel 17" \
+  "start GamePlayScene" "wait 3.3" "call GameManager.closepanel" "call GameManager.StartBtn" "wait 1" \
+  "key-down Up" "wait 10.4" "key-up Up" "key-down Down" "wait 2.5" "key-up Down" "wait 0.5"
 ls -l "$out"
 
 check="$build/tests/render/bg_check_screenshot"
@@ -62,3 +67,6 @@ drive school 203,160,10 "$right"
 drive ambulance 211,208,209 "$right"
 drive passenger 22,65,151 "$right"
 drive default 150,149,149 "$left" "1150,380<1000,450"
+# The stop: asphalt under the speed readout, the waiting passenger's red shirt beside the shelter,
+# thousands of colours, and the bus's shadow on the road darker than open road.
+"$check" "$out/stop.png" 600,716=76,76,84 "953,350=187,55,66~40" "colours>=5000" "750,490<880,560"

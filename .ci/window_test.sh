@@ -5,9 +5,13 @@
 # go to the folder given as $1 (default build-ci-artifacts/window_test).
 #
 #   1. a fresh data folder: the first-run prompt, pressed with the mouse;
-#   2. the first-run level driven by keyboard (Space is the start control) to its finish;
-#   3. the menu by keyboard only into training level 1 (Escape, then Return four times);
-#   4. that level by mouse only (the guide's OK, START) to its finish.
+#   2. the first-run level started and driven by keyboard (Space is the start control), left with
+#      the back key (Escape); its route turns at junctions and stops in a bay, which keys on a
+#      timer cannot drive (the autopilot drives it to its finish, through the hit test);
+#   3. the menu by keyboard only into training level 1 (Escape, then Return four times), and that
+#      straight tutorial by keyboard only (the guide's OK, Space) to its finish;
+#   4. the menu and the same level by mouse only (Next, the garage, Level 1, the guide's OK,
+#      START) to its finish.
 # With PAD=1 (or --pad) a virtual game controller, attached by the game's test hook, plays a menu
 # and a level start instead.
 # BUILD_DIR names the build folder (default: build).
@@ -176,25 +180,20 @@ wait_log "Level NameGamePlayScene01" 90 "$from"
 sleep 2
 shot 02-first-run-level
 
-# 2. The first-run level by keyboard: Space is the start control, and again after the pick-up.
+# 2. The first-run level by keyboard: Space is the start control; the bus drives off.
 key space
-sleep 3
+sleep 4
 shot 03-first-run-driving
-for _ in $(seq 24); do
-  [ "$(events level_complete)" -ge 1 ] && break
-  key space
-  sleep 5
-done
-wait_event level_complete 10
-sleep 1
-shot 04-first-run-finished
-
-# 3. The menu by keyboard only: the complete panel's Next (focused) to the menu, Escape to the main
-# menu, then Return four times: Play, the first mode, "Select levels", level 1.
+grep -q '"level_index":15' "$data/analytics.jsonl" || fail "no level start for the first-run level"
+[ "$(events level_complete)" -eq 0 ] || fail "the first-run level completed before it was driven"
 from=$(mark)
-key Return
+key Escape
 wait_log "ScoreAmount" 60 "$from"
 sleep 1.5
+shot 04-first-run-left
+
+# 3. The menu by keyboard only: Escape to the main menu, then Return four times: Play, the first
+# mode, "Select levels", level 1. Then the level: the guide's OK (focused), Space for START.
 from=$(mark)
 key Escape
 wait_log "ScoreAmount" 60 "$from"
@@ -208,26 +207,51 @@ done
 launch=$(mark)
 key Return
 wait_event level_start 30
-wait_log "Level NameGamePlayScene" 90
+wait_log "Level NameGamePlayScene" 90 "$launch"
 sleep 1
 shot 07-training-level-1
+# The garage intro hands over to the guide panel after a few seconds of game time; a full-screen
+# ad shown at the launch closes with the back key.
+sleep 10
+if tail -n +"$((launch + 1))" "$log" | grep -qF "Mediation Show Interstitial"; then key Escape; sleep 1; fi
+key Return
+sleep 1
+key space
+sleep 3
+shot 08-training-driving-by-keyboard
+for _ in $(seq 120); do
+  [ "$(events level_complete)" -ge 1 ] && break
+  sleep 0.5
+done
+[ "$(events level_complete)" -ge 1 ] || fail "training level 1 did not complete by keyboard"
+sleep 1
+shot 09-training-complete-by-keyboard
 
-# 4. The level by mouse only: skip the intro if it shows, the guide's OK, then START.
-# The garage intro hands over to the guide panel after a few seconds of game time.
+# 4. The menu and the level by mouse only: Next opens the mode's garage, then Level 1; the guide's
+# OK, then START.
+launch=$(mark)
+click GamePlayScene /HUD/CompletePanel/Next
+wait_log "ScoreAmount" 60 "$launch"
+sleep 1.5
+click newmain /Canvas/tmGaragePanel/NextMode
+sleep 1.2
+shot 10-level-selection
+click newmain /Canvas/Levelselectionpanel/Level1
+wait_log "Level NameGamePlayScene" 90 "$launch"
 sleep 10
 close_ad_since "$launch"
 click GamePlayScene /HUD/GuidePanel1/Close
 sleep 1
 click GamePlayScene /HUD/Controls/Start
 sleep 3
-shot 08-training-driving
-before=$(events level_complete)
+shot 11-training-driving-by-mouse
+before=1
 for _ in $(seq 120); do
   [ "$(events level_complete)" -gt "$before" ] && break
   sleep 0.5
 done
 [ "$(events level_complete)" -gt "$before" ] || fail "training level 1 did not complete by mouse"
 sleep 1
-shot 09-training-complete
-grep -q '"level_index":0' "$data/analytics.jsonl" || fail "no event for training level 1 (level_index 0)"
-echo "window test: passed (first-run level, keyboard menu, mouse level); screenshots in $out"
+shot 12-training-complete-by-mouse
+[ "$(grep -c '"level_start".*"level_index":0' "$data/analytics.jsonl")" -eq 2 ] || fail "expected two starts of training level 1 (level_index 0)"
+echo "window test: passed (first-run level start, keyboard menu and level, mouse menu and level); screenshots in $out"

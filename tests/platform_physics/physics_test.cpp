@@ -71,6 +71,34 @@ TEST_F(RaycastTest, CollidersFollowTheirObjectsSwitchingAndMoves) {
 
 class ContactTest : public PhysicsFixture {};
 
+// A static collider walked by code frame after frame (as a passenger is) meets a body on its way,
+// leaves it in one jump and rests: each move reaches contacts and rays in the frame it is made.
+TEST_F(ContactTest, AStaticColliderMovedFrameByFrameMeetsABodyAndIsFoundWhereItStops) {
+  loadScene(scene({box("Walker", Vec3(0, 1, 0), false, "Walker"),
+                   R"({"name": "Crate", "position": [0, 1, 3], "components": [
+                      {"class": "Rigidbody", "fields": {"mass": 5, "useGravity": false}}, {"class": "BoxCollider"}]})"}));
+  ContactRecorder& crate = record("/Crate");
+  Object& walker = at("/Walker");
+  frames(10);
+  ASSERT_TRUE(crate.collisions.empty());
+  for (int i = 0; i < 60 && crate.collisions.empty(); ++i) {
+    walker.setPosition(walker.position() + Vec3(0, 0, 0.05f));
+    frames(1);
+  }
+  EXPECT_EQ(crate.collisions, std::vector<std::string>{"Walker"});
+  walker.setPosition(Vec3(0, 1, -10));
+  frames(2);
+  EXPECT_EQ(crate.collisionExits, std::vector<std::string>{"Walker"});
+  frames(30);  // resting long enough for the broadphase to file it away
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(Vec3(0, 1, -20), Vec3(0, 0, 1), 30.0f, hit));
+  EXPECT_EQ(hit.collider, walker.getComponent<Collider>());
+  EXPECT_NEAR(hit.point.z, -10.5f, 1e-3f);
+  walker.setPosition(Vec3(0, 1, at("/Crate").position().z - 0.8f));
+  frames(2);
+  EXPECT_EQ(crate.collisions.size(), 2u) << "moved again after resting, it still meets the body";
+}
+
 TEST_F(ContactTest, AFallingBodyAndTheGroundEachGetOneCollisionEnter) {
   loadScene(scene({groundObject(), R"({"name": "Crate", "tag": "Crate", "position": [0, 0.8, 0], "components": [
       {"class": "Rigidbody", "fields": {"mass": 20}}],

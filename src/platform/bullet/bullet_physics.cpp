@@ -115,6 +115,7 @@ struct Static {
   std::unique_ptr<btRigidBody> obj;  // mass 0: wheels only stand on rigid bodies
   std::uint64_t poseKey = 0;
   bool unlinked = false;  // its proxy is off the broadphase's step lists
+  bool fresh = true;      // added since the last step
 };
 
 // How contacts reach the game (the engine's contact rule):
@@ -229,25 +230,36 @@ public:
   using btDiscreteDynamicsWorld::addRigidBody;
   void addRigidBody(btRigidBody* body, int group, int mask) override {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-    changed();
+    added(body);
   }
   void addCollisionObject(btCollisionObject* o, int group, int mask) override {
     btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
-    changed();
+    added(o);
   }
   void removeRigidBody(btRigidBody* body) override {
+    fresh_.erase(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
     changed();
   }
   void removeCollisionObject(btCollisionObject* o) override {
+    fresh_.erase(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
     changed();
   }
 
+  // Only awake objects are refreshed, and each object once after it was added: the broadphase got
+  // its bare shape bounds then, and the first refresh widens them by the contact threshold, as
+  // Bullet's refresh of everything would have done in that step.
   void updateAabbs() override {
     if (m_forceUpdateAllAabbs) return btCollisionWorld::updateAabbs();
-    for (btCollisionObject* o : movers())
-      if (o->isActive()) updateSingleAabb(o);
+    if (fresh_.empty()) {
+      for (btCollisionObject* o : movers())
+        if (o->isActive()) updateSingleAabb(o);
+      return;
+    }
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+      if (btCollisionObject* o = m_collisionObjects[i]; o->isActive() || fresh_.count(o)) updateSingleAabb(o);
+    fresh_.clear();
   }
 
   void saveKinematicState(btScalar timeStep) override {
@@ -275,10 +287,15 @@ private:
     stale_ = true;
     islands_->full = true;
   }
+  void added(btCollisionObject* o) {
+    fresh_.insert(o);
+    changed();
+  }
 
   MoverIslands* islands_ = nullptr;
   std::vector<btCollisionObject*> movers_;
   bool stale_ = true;
+  std::unordered_set<const btCollisionObject*> fresh_;  // added, not refreshed yet
 };
 
 }  // namespace
@@ -297,16 +314,17 @@ struct BulletPhysics::Impl {
   std::vector<std::unique_ptr<Static>> statics;
   std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStaticMoves = ~0ull;
 
-  // Static colliders at no cost per step. Bullet refreshes every AABB each step, and the broadphase
-  // files each refreshed proxy under the step it was last touched in; a proxy left alone for a
-  // step moves to the broadphase's tree of resting proxies. Refreshing an unmoved static changes
-  // nothing else, so instead of refreshing them the statics' proxies are taken off those lists
-  // (they stay in the tree they are in, as when refreshed): the broadphase ends up exactly as
-  // before, and so does every contact and every motion. Whenever the statics change (a scene
-  // load, one of them moved by code) they go back on the lists for one full step.
-  bool staticsLinked = true;  // the statics' proxies are on the broadphase's step lists
-  bool fullUpdate = true;     // the next step refreshes every AABB, as Bullet does by default
+  // Static colliders at no cost per step. Bullet by default refreshes every AABB each step, and
+  // the broadphase files each refreshed proxy under the step it was last touched in; a proxy left
+  // alone for a step moves to the broadphase's tree of resting proxies. Refreshing an unmoved
+  // static changes nothing else, so the statics are never refreshed and their proxies are kept
+  // off those lists instead (they stay in the tree they are in, as when refreshed every step): the
+  // broadphase, every contact and every motion stay as with Bullet's own refresh. A proxy goes
+  // back on its list only while the broadphase reaches it: a static moved by code for the step
+  // that refreshes it, all of them while statics are added or removed.
   unsigned unlinkedStatics = 0;
+  bool unlinkAll = false;          // after the next step, every static goes off the lists again
+  std::vector<Static*> relinked;   // statics back on the lists for the next step only
 
   static void unlink(btDbvtBroadphase& bp, btDbvtProxy& p) {
     btDbvtProxy*& list = bp.m_stageRoots[p.stage];
@@ -324,31 +342,37 @@ struct BulletPhysics::Impl {
   }
   static btDbvtProxy* proxyOf(const Static& s) { return static_cast<btDbvtProxy*>(s.obj->getBroadphaseHandle()); }
 
-  // Before anything reaches a static's proxy through the broadphase (a refresh, a removal).
+  void linkStatic(Static& s) {
+    if (btDbvtProxy* p = proxyOf(s); p && s.unlinked) {
+      link(*broadphasePtr, *p);
+      s.unlinked = false;
+      --unlinkedStatics;
+    }
+  }
+  void unlinkStatic(Static& s) {
+    if (btDbvtProxy* p = proxyOf(s); p && !s.unlinked && p->stage < btDbvtBroadphase::STAGECOUNT) {
+      unlink(*broadphasePtr, *p);
+      s.unlinked = true;
+      ++unlinkedStatics;
+    }
+  }
+  // Before statics are added or removed.
   void linkStatics() {
-    if (staticsLinked) return;
-    for (auto& s : statics)
-      if (btDbvtProxy* p = proxyOf(*s); p && s->unlinked) {
-        link(*broadphasePtr, *p);
-        s->unlinked = false;
-      }
-    staticsLinked = true;
-    unlinkedStatics = 0;
+    if (unlinkedStatics)
+      for (auto& s : statics) linkStatic(*s);
+    unlinkAll = true;
+    relinked.clear();
   }
-  void unlinkStatics() {
-    if (!staticsLinked) return;
-    unlinkedStatics = 0;
-    for (auto& s : statics)
-      if (btDbvtProxy* p = proxyOf(*s); p && p->stage < btDbvtBroadphase::STAGECOUNT) {
-        unlink(*broadphasePtr, *p);
-        s->unlinked = true;
-        ++unlinkedStatics;
+  void unlinkAfterStep() {
+    if (unlinkAll)
+      for (auto& s : statics) {
+        unlinkStatic(*s);
+        s->fresh = false;
       }
-    staticsLinked = false;
-  }
-  void needFullUpdate() {
-    linkStatics();
-    fullUpdate = true;
+    else
+      for (Static* s : relinked) unlinkStatic(*s);
+    unlinkAll = false;
+    relinked.clear();
   }
 
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
@@ -376,9 +400,11 @@ struct BulletPhysics::Impl {
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
     worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
     worldPtr->setGravity(btVector3(0, -9.81f, 0));
+    worldPtr->setForceUpdateAllAabbs(false);
     touching.clear();
-    staticsLinked = true;
-    fullUpdate = true;
+    unlinkedStatics = 0;
+    unlinkAll = true;
+    relinked.clear();
   }
 
   // ----- Keeping the world in step with the scene ------------------------------------------
@@ -547,7 +573,7 @@ struct BulletPhysics::Impl {
     seenColliders = cv;
     seenBodies = bv;
     seenVehicles = vv;
-    needFullUpdate();
+    linkStatics();
 
     // What the scene asks for: each live body with its live colliders, and the static colliders.
     std::vector<Rigidbody*> wantBodies;
@@ -612,6 +638,10 @@ struct BulletPhysics::Impl {
       statics.push_back(buildStatic(*c));
     }
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
+    // Those that stay go off the lists at once: left on them unrefreshed, the next step would
+    // move them to the resting tree. The new ones stay on for the step that refreshes them.
+    for (auto& s : statics)
+      if (!s->fresh) unlinkStatic(*s);
   }
 
   static bool sameParts(const Body& b, const std::vector<Collider*>& cols) {
@@ -643,7 +673,10 @@ struct BulletPhysics::Impl {
       for (auto& s : statics) {
         const auto k = poseKey(s->collider->object());
         if (k == s->poseKey) continue;
-        needFullUpdate();
+        if (s->unlinked) {
+          linkStatic(*s);
+          relinked.push_back(s.get());
+        }
         s->poseKey = k;
         s->obj->setWorldTransform(colliderPose(*s->collider));
         world().updateSingleAabb(s->obj.get());
@@ -716,14 +749,10 @@ struct BulletPhysics::Impl {
     prepare();
     std::unordered_set<const JoystickDrive*> gates;
     drive(gates);
-    // A step that leaves the statics alone still counts their refreshes, as Bullet keeps a tally.
-    world().setForceUpdateAllAabbs(fullUpdate);
-    if (!fullUpdate) broadphasePtr->m_updates_call += unlinkedStatics;
+    // The statics left alone still count as refreshed, as Bullet keeps a tally of refreshes.
+    broadphasePtr->m_updates_call += unlinkedStatics;
     world().stepSimulation(dt, 0);
-    if (fullUpdate) {
-      unlinkStatics();
-      fullUpdate = false;
-    }
+    unlinkAfterStep();
     for (auto& b : bodies) {
       if (b->kinematic) {
         b->rb->setVelocityFromPhysics(Vec3(0), Vec3(0));
