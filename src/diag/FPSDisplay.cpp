@@ -6,9 +6,16 @@
 
 using namespace bg;
 
+// Shown again, the overlay measures afresh rather than from where it stopped long ago.
+void FPSDisplay::onEnable() { samples_ = 0; }
+
 void FPSDisplay::update() {
-  // Real time, so the overlay keeps measuring while the game is paused.
-  deltaTime += (engine().time().unscaledDeltaTime() - deltaTime) * 0.1f;
+  // Real time, so the overlay keeps measuring while the game is paused. The first frames are
+  // averaged as they come (the first one read as it is), then each frame moves the figure a tenth
+  // of the way: smoothing from nothing would show ten times the real rate on the first frame.
+  if (samples_ < 10) ++samples_;
+  const float gain = samples_ < 10 ? 1.0f / static_cast<float>(samples_) : 0.1f;
+  deltaTime += (engine().time().unscaledDeltaTime() - deltaTime) * gain;
 }
 
 std::string FPSDisplay::format(float smoothed) {

@@ -10,10 +10,14 @@ public:
   static void describe(bg::ClassBuilder<FPSDisplay>& b);
   float deltaTime = 0.0f;  // smoothed real frame duration, seconds
 
+  void onEnable() override;
   void update() override;
   void onGui() override;
   /// The overlay's text for a smoothed duration.
   static std::string format(float smoothed);
+
+private:
+  int samples_ = 0;  // frames measured since the overlay came on
 };
 
 /// F10 switches the frame-rate overlay on the same object on and off; the scene places it off,

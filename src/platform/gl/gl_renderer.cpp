@@ -832,7 +832,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
-  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity},
+  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity, quality_ != RenderQuality::Low},
                                    targets_->sceneFbo, w, h, stats_.particles);
 
   // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
