@@ -50,13 +50,14 @@ check="$build/tests/render/bg_check_screenshot"
 "$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
 "$check" "$out/garage.png" 900,5=146,191,236 50,40=225,225,225 600,650=171,167,176
-# A level: sky at the top, asphalt at the bottom middle under the speed readout and either side of it,
+# A level: sky at the top, asphalt at the bottom middle under the speed readout and left of it (the
+# exhaust's smoke drifts over the road right of the middle),
 # the bus's livery on its back under the rear window (the follow camera sits behind it), and the start
 # (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals. Lit,
 # shadowed and textured: thousands of colours, and the road in the bus's shadow (the side away
 # from the sun depends on the level's heading) darker than open road.
 drive() {  # name, the livery colour at the bus's back, the bus's shadow against open road
-  "$check" "$out/$1.png" 640,5=148,188,236 600,716=76,76,84 400,700=76,76,84 700,716=76,76,84 \
+  "$check" "$out/$1.png" 640,5=148,188,236 600,716=76,76,84 400,700=76,76,84 \
     "600,485=$2~32" 575,585=32,123,55 850,585=43,77,181 "colours>=5000" "$3" "${@:4}"
 }
 left="520,450<400,620"
