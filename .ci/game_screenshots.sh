@@ -37,6 +37,11 @@ level ambulance 12 4
 level passenger 17 7
 # Training level 0 with the city bus: no intro, the default bus drives.
 level default 0 7 high
+# A stop with its passenger waiting by the shelter: the passenger level driven by keyboard up to
+# its first stop, braking just before it.
+shoot stop "set MenuManager.currentLevelIndex 17" "set MenuManager._index 7" "pref int SelectedLevel 17" \
+  "start GamePlayScene" "wait 3.3" "call GameManager.closepanel" "call GameManager.StartBtn" "wait 1" \
+  "key-down Up" "wait 10.4" "key-up Up" "key-down Down" "wait 2.5" "key-up Down" "wait 0.5"
 ls -l "$out"
 
 check="$build/tests/render/bg_check_screenshot"
@@ -45,13 +50,14 @@ check="$build/tests/render/bg_check_screenshot"
 "$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
 "$check" "$out/garage.png" 900,5=146,191,236 50,40=225,225,225 600,650=171,167,176
-# A level: sky at the top, asphalt at the bottom middle under the speed readout and either side of it,
+# A level: sky at the top, asphalt at the bottom middle under the speed readout and left of it (the
+# exhaust's smoke drifts over the road right of the middle),
 # the bus's livery on its back under the rear window (the follow camera sits behind it), and the start
 # (green) and throttle (blue) buttons above the speed readout, clear of the window's pedals. Lit,
 # shadowed and textured: thousands of colours, and the road in the bus's shadow (the side away
 # from the sun depends on the level's heading) darker than open road.
 drive() {  # name, the livery colour at the bus's back, the bus's shadow against open road
-  "$check" "$out/$1.png" 640,5=148,188,236 600,716=76,76,84 400,700=76,76,84 700,716=76,76,84 \
+  "$check" "$out/$1.png" 640,5=148,188,236 600,716=76,76,84 400,700=76,76,84 \
     "600,485=$2~32" 575,585=32,123,55 850,585=43,77,181 "colours>=5000" "$3" "${@:4}"
 }
 left="520,450<400,620"
@@ -62,3 +68,6 @@ drive school 203,160,10 "$right"
 drive ambulance 211,208,209 "$right"
 drive passenger 22,65,151 "$right"
 drive default 150,149,149 "$left" "1150,380<1000,450"
+# The stop: asphalt under the speed readout, the waiting passenger's red shirt beside the shelter,
+# thousands of colours, and the bus's shadow on the road darker than open road.
+"$check" "$out/stop.png" 600,716=76,76,84 "953,350=187,55,66~40" "colours>=5000" "750,490<880,560"

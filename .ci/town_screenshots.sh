@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of the town from the follow camera, through SDL's offscreen driver: a junction ahead
-# of the bus, a stop bay with its marker and sign at the kerb, and the fifth level of each mode as
+# of the bus, a stop bay with its marker and sign at the kerb, a roundabout, and the fifth level of each mode as
 # its intro hands the bus over. Each picture is taken after a scenario step at the scenario's fixed
 # frame time, so it is the same on every machine. Saves PNGs in the folder given as $1.
 # BUILD_DIR names the build folder (default: build).
@@ -39,6 +39,9 @@ handed() {  # name level bus
 ahead junction 0 2
 # School level 6: the bay with its stop marker is the first thing on the route.
 ahead stop_bay 6 11
+# Training level 1 runs east into the roundabout at x = 3185.2, z = 3460.3, after the depot's intro.
+shoot roundabout "set MenuManager.currentLevelIndex 1" "set MenuManager._index 7" "pref int SelectedLevel 1" \
+  "start GamePlayScene" "frames 2" "tap /HUD/Skip" "frames 30" "tap /HUD/Controls/Start" "wait 10" "key-down Down" "wait 1.5"
 handed training_5 4 0
 handed school_5 9 2
 handed ambulance_5 14 4
@@ -47,6 +50,6 @@ ls -l "$out"
 
 check="$build/tests/render/bg_check_screenshot"
 # Each is a lit, textured street scene: the sky at the top, thousands of colours.
-for shot in junction stop_bay training_5 school_5 ambulance_5 passenger_5; do
+for shot in junction stop_bay roundabout training_5 school_5 ambulance_5 passenger_5; do
   "$check" "$out/$shot.png" "640,5=148,188,236~40" "colours>=3000"
 done

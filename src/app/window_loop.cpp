@@ -237,6 +237,9 @@ void WindowSession::render(Engine& engine) {
   // One frame in flight: this one is submitted only once the GL has finished the last. The wait
   // falls inside the frame the loop times, so the engine's frame time is what a frame really takes.
   fence_.waitPrevious();
+  Color tint(0, 0, 0, 0);
+  if (!drawer_->takeBackdrop(engine, w, h, tint)) tint = Color(0, 0, 0, 0);
+  renderer_->setScreenTint(tint);
   renderer_->drawScene(engine, w, h);
 }
 

@@ -5,6 +5,7 @@
 #include "gameplay/PassCheckPoint.hpp"
 #include "gameplay/PassengerMovement.hpp"
 #include "gameplay/PassengerWalking.hpp"
+#include "gameplay/Pedestrian.hpp"
 #include "gameplay/PickPassengers.hpp"
 #include "gameplay/Stop.hpp"
 #include "gameplay/TrafficCar.hpp"
@@ -29,4 +30,5 @@ void registerMechanics(bg::Registry& reg) {
   bg::registerClass<PickPassengers>(reg, "PickPassengers");
   bg::registerClass<PassengerWalking>(reg, "PassengerWalking");
   bg::registerClass<patrol>(reg, "patrol");
+  bg::registerClass<Pedestrian>(reg, "Pedestrian");
 }

@@ -275,4 +275,36 @@ void collectParticleDraws(const Engine& engine, std::vector<ParticleDraw>& out) 
   }
 }
 
+std::uint32_t packColor(const Color& c) {
+  auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
+}
+
+void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<ParticleSprite>& points,
+                 std::vector<ParticleSprite>& quads) {
+  const ParticleEmitter& e = *draw.emitter;
+  const bool local = e.space == ParticleSpace::Local;
+  const glm::mat4 toClip = local ? view.viewProj * draw.model : view.viewProj;
+  const float room = e.shape == ParticleShape::Flake ? 1.42f : 1.0f;
+  const float halfW = 0.5f * static_cast<float>(view.width), halfH = 0.5f * static_cast<float>(view.height);
+  for (const Particle& p : e.particles()) {
+    const glm::vec4 clip = toClip * glm::vec4(p.position, 1.0f);
+    if (clip.w < view.nearClip) continue;  // behind the camera or too close to see
+    const float t = std::min(p.age / p.life, 1.0f);
+    const float size = e.sizeAt(p, t);
+    const float pixels = size * room * view.pixelsPerMetre / clip.w;
+    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    // Half the sprite in the view's -1..1 units on each axis.
+    const float rx = 0.5f * pixels / halfW, ry = 0.5f * pixels / halfH;
+    if (std::abs(x) - rx > 1.0f || std::abs(y) - ry > 1.0f || clip.z > clip.w) continue;
+    ParticleSprite s;
+    s.position = local ? Vec3(draw.model * glm::vec4(p.position, 1.0f)) : p.position;
+    s.size = size;
+    s.rgba = packColor(e.colorAt(t) * p.tint);
+    s.spin = p.spin;
+    const bool point = pixels <= view.maxPointPixels && std::abs(x) <= 1.0f && std::abs(y) <= 1.0f;
+    (point ? points : quads).push_back(s);
+  }
+}
+
 }  // namespace bg

@@ -140,6 +140,36 @@ struct ParticleDraw {
 /// Every active, enabled emitter with live particles, in hierarchy order.
 void collectParticleDraws(const Engine& engine, std::vector<ParticleDraw>& out);
 
+/// One particle as the GPU gets it, 24 bytes: world position, size across in metres, colour at
+/// its age (8 bits a channel, red in the lowest byte) and spin.
+struct ParticleSprite {
+  Vec3 position{0.0f};
+  float size = 0;
+  std::uint32_t rgba = 0;
+  float spin = 0;
+};
+static_assert(sizeof(ParticleSprite) == 24, "the GPU reads sprites as packed 24-byte records");
+
+/// The camera the sprites are sorted for.
+struct SpriteView {
+  glm::mat4 viewProj{1.0f};
+  float pixelsPerMetre = 1;  // on screen, one metre across at a depth of one metre
+  int width = 1, height = 1;
+  float nearClip = 0.1f;
+  /// The largest sprite drawn as a point (the GPU's point size limit).
+  float maxPointPixels = 64;
+};
+
+/// Puts the live particles of one emitter into sprites: those in front of the camera that reach
+/// the screen. A sprite whose centre is on screen and that is at most `maxPointPixels` across goes
+/// to `points` (one vertex each, the cheapest to rasterise); a larger one, or one whose centre is
+/// off the edge (a point is dropped whole once its centre leaves the view), to `quads`. Flakes
+/// need the room of their turned square, so their size is taken as 1.42 times theirs.
+void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<ParticleSprite>& points,
+                 std::vector<ParticleSprite>& quads);
+/// The 8-bit colour of a sprite (channels clamped to 0..1).
+std::uint32_t packColor(const Color& c);
+
 template <> struct Codec<ParticleBlend> {
   static const char* type() { return "\"additive\" or \"alpha\""; }
   static void load(ParticleBlend& v, const Json& j, FieldLoad&);

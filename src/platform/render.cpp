@@ -124,13 +124,15 @@ bool Frustum::intersectsSphere(const Vec3& c, float r) const {
   return true;
 }
 
-std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance) {
+std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance,
+                                   float minAngularRadius) {
   std::vector<std::pair<float, std::size_t>> keep;
   keep.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const DrawItem& d = items[i];
     const float dist = glm::length(d.center - eye);
     if (d.radius < maxDistance && dist - d.radius > maxDistance) continue;
+    if (d.radius < dist * minAngularRadius) continue;
     if (!frustum.intersectsSphere(d.center, d.radius)) continue;
     keep.emplace_back(dist, i);
   }

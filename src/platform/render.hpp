@@ -221,8 +221,11 @@ struct Frustum {
 };
 /// Keeps the items whose sphere is in the frustum and within maxDistance of the eye (spheres
 /// wider than maxDistance are always kept: the ground), nearest first so the depth test rejects
-/// what lies behind. Returns how many were kept; they are at the front of items.
-std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance);
+/// what lies behind. Items whose sphere is seen under less than minAngularRadius (radians: radius
+/// over distance) are dropped too: they would cover less than a pixel. Returns how many were
+/// kept; they are at the front of items.
+std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& frustum, const Vec3& eye, float maxDistance,
+                                   float minAngularRadius = 0.0f);
 
 /// Quality of the 3D picture. Low: plain colours lit per vertex, no shadows; medium: textures,
 /// lighting per pixel and a sun shadow map; high: also 4x multisampling, soft shadows and a longer

@@ -9,6 +9,7 @@
 
 #include "../platform_physics/physics_fixture.hpp"
 #include "app/content_dir.hpp"
+#include "gameplay/Pedestrian.hpp"
 #include "gameplay/Waypoints.hpp"
 #include "menu/MenuManager.hpp"
 #include "platform/input_map.hpp"
@@ -153,6 +154,73 @@ TEST_F(TownTest, ATrafficCarIsSolidAndStopsTheBusBehindIt) {
   EXPECT_GT(closest, -0.5f) << "the bus went into the traffic car";
   EXPECT_LT(closest, 1.0f) << "the bus caught up with the car";
   EXPECT_LT(r.endKmh, 12.0f) << "held to the car's pace";
+}
+
+// The walkers on the pavement south of the street z = 3740.3, between x = 3185.2 and 3325.2.
+constexpr float kWalkStreet = 3740.3f, kWalkFrom = 3185.2f, kWalkTo = 3325.2f;
+
+std::vector<bg::Vec3> walkerPositions(bg::Object& group) {
+  std::vector<bg::Vec3> out;
+  for (const auto& c : group.children())
+    if (c->getComponent<Pedestrian>()) out.push_back(c->position());
+  return out;
+}
+
+TEST_F(TownTest, PedestriansWalkThePavementWhileABusIsNearAndStandStillOtherwise) {
+  bg::Object& group = at("/Scenery/PedestriansNorth");
+  const auto start = walkerPositions(group);
+  ASSERT_GE(start.size(), 3u);
+  // The bus starts far off on training level 0: nobody walks.
+  frames(300, 0.02);
+  EXPECT_EQ(walkerPositions(group), start) << "walkers far from every bus stand still";
+  // The bus parked in the street: they walk, and keep to their pavement.
+  place(3200.0f, kWalkStreet - 2.0f, 90.0f);
+  std::vector<float> walked(start.size(), 0.0f);
+  auto last = start;
+  for (int i = 0; i < 1500; ++i) {
+    frames(1, 0.02);
+    const auto now = walkerPositions(group);
+    for (std::size_t w = 0; w < now.size(); ++w) {
+      walked[w] += glm::distance(now[w], last[w]);
+      const float lateral = kWalkStreet - now[w].z;
+      EXPECT_TRUE(lateral > 6.5f && lateral < 11.5f && now[w].x > kWalkFrom && now[w].x < kWalkTo)
+          << "walker " << w << " left the pavement at " << now[w].x << ", " << now[w].z;
+      EXPECT_NEAR(now[w].y, 50.15f, 0.2f) << "walker " << w << " is on the pavement's top";
+    }
+    last = now;
+  }
+  for (std::size_t w = 0; w < walked.size(); ++w) EXPECT_GT(walked[w], 10.0f) << "walker " << w << " walked";
+}
+
+TEST_F(TownTest, PedestriansWalkTheSameWayForTheSameSeed) {
+  auto run = [&] {
+    engine().random().reseed(7);
+    EXPECT_TRUE(engine().loadSceneNow("GamePlayScene"));
+    frames(2);
+    tap(at("/HUD/Controls/Start"));
+    frames(2);
+    place(3200.0f, kWalkStreet - 2.0f, 90.0f);
+    frames(600, 0.02);
+    return walkerPositions(at("/Scenery/PedestriansNorth"));
+  };
+  const auto first = run();
+  EXPECT_EQ(run(), first);
+}
+
+TEST_F(TownTest, AWalkerIsSolid) {
+  // A walker held where it stands, and the bus driven along the pavement into it.
+  bg::Object& walker = at("/Scenery/PedestriansNorth/Walker0");
+  walker.getComponent<Pedestrian>()->setEnabled(false);
+  walker.getComponent<bg::NavAgent>()->setEnabled(false);
+  const bg::Vec3 p = walker.position();
+  const float lateral = kWalkStreet - p.z;
+  ASSERT_TRUE(lateral > 7.5f && lateral < 10.5f) << "the walker stands on the pavement, the bus fits beside the kerb";
+  const float x = p.x > 3255.0f ? p.x - 25.0f : p.x + 25.0f, heading = p.x > 3255.0f ? 90.0f : 270.0f;
+  const Run r = ram(x, p.z, heading, 6.0);
+  EXPECT_GT(r.topKmh, 10.0f);
+  EXPECT_LE(r.furthest, 25.0f - 0.3f + 0.5f) << "the bus went through the walker";
+  EXPECT_LT(r.endKmh, 3.0f);
+  EXPECT_EQ(walker.position(), p) << "a walker is not thrown about";
 }
 
 }  // namespace

@@ -102,5 +102,31 @@ TEST_F(NavigationTest, WithoutAWalkableSurfaceAgentsWalkStraight) {
   EXPECT_LT(offBy(at("/Walker").position(), Vec3(4, 0, 0)), 0.06f);
 }
 
+TEST_F(NavigationTest, AnAgentThatStartsFarFromTheMeshWalksStraight) {
+  // A mesh elsewhere in the scene does not strand an agent that was never on it: it walks as in
+  // a scene without one, and a walker on the mesh still goes round the wall.
+  loadScene(scene({R"({"name": "Floor", "position": [0, -0.5, 0], "components": [
+                       {"class": "NavSurface"}, {"class": "BoxCollider", "fields": {"size": [30, 1, 30]}}]})",
+                   R"({"name": "Wall", "position": [0, 1, 5], "components": [
+                       {"class": "BoxCollider", "fields": {"size": [10, 2, 1]}}]})",
+                   R"({"name": "Walker", "components": [{"class": "NavAgent", "fields": {"speed": 3.5}}]})",
+                   R"({"name": "Far", "position": [200, 0, 0], "components": [
+                       {"class": "NavAgent", "fields": {"speed": 2}}]})"}));
+  ASSERT_TRUE(navigation.hasMesh());
+  auto& far = *at("/Far").getComponent<NavAgent>();
+  far.setDestination(Vec3(204, 0, 0));
+  agent().setDestination(Vec3(0, 0, 10));
+  bool crossedWall = false;
+  for (int i = 0; i < 60 * 6; ++i) {
+    frames(1);
+    const Vec3 p = at("/Walker").position();
+    if (std::fabs(p.x) < 5.0f && std::fabs(p.z - 5.0f) < 0.5f) crossedWall = true;
+  }
+  EXPECT_EQ(far.remainingDistance(), 0.0f);
+  EXPECT_LT(glm::distance(at("/Far").position(), Vec3(204, 0, 0)), 0.06f);
+  EXPECT_FALSE(crossedWall);
+  EXPECT_LT(offBy(at("/Walker").position(), Vec3(0, 0, 10)), 0.1f);
+}
+
 }  // namespace
 }  // namespace bgtest

@@ -3,6 +3,9 @@
 // check of their fields; the showcase's mouse-wheel zoom (no scenario command turns a wheel); the weather by level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "gameplay/EffectsShowcase.hpp"
 #include "gameplay/GameEffects.hpp"
 #include "menu/MenuManager.hpp"
@@ -124,6 +127,58 @@ TEST_F(ParticlesTest, LocalParticlesMoveWithTheEmitterWorldOnesStay) {
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_NEAR(draws[0].center.x, worldBefore.x, 1.0f);
   EXPECT_NEAR(draws[1].center.z, localBefore.z + 50, 1e-3f);
+}
+
+// The sprites a camera at the origin looking down -z gets from one particle placed in turn: small
+// and on screen a point, large or with its centre past the edge a quad, out of view nothing.
+TEST_F(ParticlesTest, SpritesSplitIntoPointsAndQuadsAndDropWhatIsNotSeen) {
+  ParticleEmitter& e = emitter("/E");
+  e.Stop();
+  e.speedMin = e.speedMax = 0;
+  e.gravity = Vec3(0);
+  e.lifetimeMin = e.lifetimeMax = 10;
+  bg::SpriteView view;
+  const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1280.0f / 720.0f, 0.3f, 1000.0f);
+  view.viewProj = proj * glm::lookAt(Vec3(0), Vec3(0, 0, -1), Vec3(0, 1, 0));
+  view.pixelsPerMetre = proj[1][1] * 0.5f * 720.0f;
+  view.width = 1280;
+  view.height = 720;
+  view.nearClip = 0.3f;
+  view.maxPointPixels = 64;
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float size;
+    std::size_t points, quads;
+  };
+  // At 20 m the view reaches 20.5 m to either side.
+  const Case cases[] = {{"small ahead", {0, 0, -20}, 0.5f, 1, 0},
+                        {"behind", {0, 0, 20}, 0.5f, 0, 0},
+                        {"too big for a point", {0, 0, -20}, 30.0f, 0, 1},
+                        {"centre off the edge, reaching in", {21.5f, 0, -20}, 6.0f, 0, 1},
+                        {"wholly off the edge", {30, 0, -20}, 0.5f, 0, 0},
+                        {"past the far plane", {0, 0, -2000}, 0.5f, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e.Clear();
+    e.startSize = e.endSize = c.size;
+    at("/E").setPosition(c.at);
+    e.Burst(1);
+    e.step(0.001f);
+    ASSERT_EQ(e.liveCount(), 1);
+    std::vector<bg::ParticleDraw> draws;
+    bg::collectParticleDraws(engine(), draws);
+    const auto d = std::find_if(draws.begin(), draws.end(), [&](const bg::ParticleDraw& x) { return x.emitter == &e; });
+    ASSERT_NE(d, draws.end());
+    std::vector<bg::ParticleSprite> points, quads;
+    bg::packSprites(*d, view, points, quads);
+    EXPECT_EQ(points.size(), c.points);
+    EXPECT_EQ(quads.size(), c.quads);
+    for (const auto* list : {&points, &quads}) {
+      for (const bg::ParticleSprite& s : *list) EXPECT_NEAR(glm::length(s.position - c.at), 0.0f, 1e-3f);
+    }
+  }
+  EXPECT_EQ(bg::packColor(bg::Color(1, 0, 0.5f, 2)), 0xFF80'00FFu);
 }
 
 TEST_F(ParticlesTest, HeadlessNothingIsSimulatedButBurstsCount) {

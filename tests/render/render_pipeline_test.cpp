@@ -58,6 +58,17 @@ TEST(Culling, KeepsWhatTheViewSeesWithinTheDrawDistanceNearestFirst) {
     EXPECT_LE(glm::length(items[i - 1].center), glm::length(items[i].center)) << "not nearest first at " << i;
 }
 
+TEST(Culling, LeavesOutWhatIsSeenUnderTheSmallestAngle) {
+  const glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9, 0.3f, 1000.0f) *
+                       glm::lookAtLH(Vec3(0), Vec3(0, 0, 1), Vec3(0, 1, 0));
+  // 0.2 m seen from 100 m is 2 milliradians; the limit is 1.
+  std::vector<DrawItem> items = {item({0, 0, 100}, 0.2f), item({0, 0, 300}, 0.2f), item({0, 0, 300}, 5.0f),
+                                 item({0, 0, 3}, 0.001f)};
+  ASSERT_EQ(bg::cullAndSortFrontToBack(items, bg::Frustum::fromMatrix(vp), Vec3(0), 400, 0.001f), 2u);
+  EXPECT_EQ(items[0].center, Vec3(0, 0, 100));
+  EXPECT_EQ(items[1].radius, 5.0f);
+}
+
 TEST_F(RenderPipelineTest, BoundsFollowTheMeshAndItsLargestScale) {
   loadScene(R"({"settings": {"materials": {"Road": {"color": [1, 1, 1, 1], "texture": "asphalt", "tile": [0, 8]}}},
     "objects": [

@@ -12,6 +12,7 @@ level with a bus of another mode no intro switches a bus on, and the level manag
 import math
 
 import common
+import pedestrians
 import places
 import town
 from common import obj, comp, mesh, label, button, panel, canvas, call, image, write
@@ -663,7 +664,10 @@ def scenery():
         if grid is town.NORTH:
             clear.append(places.depot_clearing(DEPOT))
             named.append(places.depot(DEPOT))
-        town_parts += town.build(grid, routes, clear, named)
+        walking = grid is pedestrians.WALK[0]
+        town_parts += town.build(grid, routes, clear, named, pedestrians.walkable if walking else None)
+        if walking:
+            town_parts.append(pedestrians.build())
     grounds = [p for p in town_parts if p["name"].startswith("Ground")]
     rest = [p for p in town_parts if not p["name"].startswith("Ground")]
     # Traffic: cars going round blocks that many routes pass, in their lanes. Kinematic and solid:

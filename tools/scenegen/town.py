@@ -78,9 +78,13 @@ def hash01(*k):
 # ----- the grids ----------------------------------------------------------------------------------
 
 class Grid:
-    def __init__(self, name, xs, zs, keep_clear=()):
+    def __init__(self, name, xs, zs, keep_clear=(), roundabouts=()):
         self.name, self.xs, self.zs = name, list(xs), list(zs)
         self.keep_clear = list(keep_clear)  # (x, z, radius): scene pieces placed by the gameplay scene
+        self.roundabouts = list(roundabouts)  # junctions (i, j) laid out as roundabouts
+
+    def roundabout_points(self):
+        return [self.node(i, j) for i, j in self.roundabouts]
 
     def node(self, i, j):
         return (self.xs[i], self.zs[j])
@@ -96,10 +100,12 @@ NORTH = Grid("North", [2625.2, 2765.2, 2905.2, 3045.2, 3185.2, 3325.2, 3465.2, 3
              [2960.3, 3100.3, 3240.3, 3460.3, 3600.3, 3740.3, 3880.3],
              keep_clear=[(2860.0, 3640.0, 22.0), (3060.0, 3440.0, 16.0), (3020.0, 3640.0, 10.0),
                          (3010.0, 3620.0, 5.0), (3150.0, 3470.0, 6.0), (3010.0, 3575.0, 4.0),
-                         (3200.0, 3625.0, 4.0), (2880.0, 3500.0, 4.0), (2925.0, 3700.0, 4.0)])
+                         (3200.0, 3625.0, 4.0), (2880.0, 3500.0, 4.0), (2925.0, 3700.0, 4.0)],
+             roundabouts=[(4, 3)])
 SOUTH = Grid("South", [5195.1, 5335.1, 5475.1, 5625.1, 5765.1, 5905.1],
              [-2090.5, -1940.5, -1790.5, -1640.5, -1500.5, -1360.5, -1220.5],
-             keep_clear=[(5500.0, -1610.0, 4.0), (5450.0, -1700.0, 4.0)])
+             keep_clear=[(5500.0, -1610.0, 4.0), (5450.0, -1700.0, 4.0)],
+             roundabouts=[(5, 1)])
 GRIDS = [NORTH, SOUTH]
 # Streets run on past the outer junctions to the ground's edge.
 RUN_OUT = 120.0
@@ -115,6 +121,9 @@ class Route:
     metres past the second-to-last node toward the last. stops: (leg, metres past the leg's first
     node) of each bay, in driving order; `pose` (x, z, heading) is where the bus is put after
     boarding at the first bay, which then ends the swing back into the lane.
+
+    Legs and distances (`at`, `heads`, `bay_frames`) count between the nodes given; a roundabout
+    the walk passes on a leg is driven round all the same (anticlockwise, as traffic keeps right).
     """
 
     def __init__(self, grid, nodes, start, finish, bays=(), pose=None, gate_every=110.0, fixed_gates=None):
@@ -126,32 +135,63 @@ class Route:
         self.bays = list(bays)
         self.pose = pose
         self.gate_every = gate_every
+        self._expand()
         self._build()
+
+    def _expand(self):
+        """The driven legs: the given ones, split at every roundabout they pass."""
+        rings = [grid_pt for grid_pt in self.grid.roundabout_points()]
+        self.xpts, self.xleg, self.xoff = [self.pts[0]], [], []
+        for k in range(len(self.heads)):
+            p, q, h = self.pts[k], self.pts[k + 1], self.heads[k]
+            length = dist(p, q)
+            inner = sorted(dist(p, r) for r in rings
+                           if 1.0 < dist(p, r) < length - 1.0 and abs(dist(p, r) + dist(r, q) - length) < 0.01)
+            at = 0.0
+            for d in inner + [length]:
+                self.xleg.append(k)
+                self.xoff.append(at)
+                self.xpts.append(offset(p, h, d))
+                at = d
+        self.xheads = [heading_of(self.xpts[k], self.xpts[k + 1]) for k in range(len(self.xpts) - 1)]
+        self.rings = [k for k in range(1, len(self.xheads)) if near_any(self.xpts[k], rings, 0.5)]
+        self.roundabouts = len(self.rings)
 
     # The lane line of leg k at distance d past its first node.
     def lane(self, k, d):
         return offset(self.pts[k], self.heads[k], d, LANE)
 
+    def _to_driven(self, k, d):
+        """A given leg's distance as (driven leg, distance past its first node)."""
+        ek = max(e for e in range(len(self.xleg)) if self.xleg[e] == k and self.xoff[e] <= d + 1e-6)
+        return ek, d - self.xoff[ek]
+
     def _build(self):
-        line = []       # (x, z) points of the driven line
-        gates = []      # (x, z, heading, centred-on-road offset)
+        pts, heads = self.xpts, self.xheads
+        gates_d = []    # (distance travelled, (x, z), heading)
         corners = 0
-        n = len(self.heads)
+        n = len(heads)
         # Where each leg's straight part begins and ends (after and before the corner arcs).
         cut_in = [0.0] * n
-        cut_out = [dist(self.pts[k], self.pts[k + 1]) for k in range(n)]
-        arcs = {}
+        cut_out = [dist(pts[k], pts[k + 1]) for k in range(n)]
+        arcs, rings = {}, {}
         for k in range(1, n):
-            t = turn_of(self.heads[k - 1], self.heads[k])
+            t = turn_of(heads[k - 1], heads[k])
+            if k in self.rings:
+                corners += 1 if abs(t) > 45.0 else 0
+                rings[k] = ring_path(pts[k], heads[k - 1], heads[k])
+                cut_out[k - 1] -= RING_CUT
+                cut_in[k] = RING_CUT
+                continue
             if abs(t) < 1.0:
                 continue
             corners += 1 if abs(t) > 45.0 else 0
             r = R_RIGHT if t > 0 else R_LEFT
             tan_len = r * math.tan(math.radians(abs(t)) / 2)
             # The corner of the two lane lines, and the arc tangent to both.
-            vtx = self._lane_corner(k)
-            d_vtx_in = dist(self.pts[k - 1], vtx_proj(self.pts[k - 1], self.heads[k - 1], vtx))
-            d_vtx_out = dist(self.pts[k], vtx_proj(self.pts[k], self.heads[k], vtx))
+            vtx = lane_corner(pts[k], heads[k - 1], heads[k])
+            d_vtx_in = dist(pts[k - 1], vtx_proj(pts[k - 1], heads[k - 1], vtx))
+            d_vtx_out = dist(pts[k], vtx_proj(pts[k], heads[k], vtx))
             cut_out[k - 1] = d_vtx_in - tan_len
             cut_in[k] = d_vtx_out + tan_len
             arcs[k] = (vtx, r, t, tan_len)
@@ -159,21 +199,24 @@ class Route:
         d0 = self.start_d
         start = self.lane(0, d0)
         self.start_pose = (start, self.heads[0])
-        bay_iter = iter(self.bays)
+        bays = [self._to_driven(k, d) + (k, d) for k, d in self.bays]
+        bay_iter = iter(bays)
         next_bay = next(bay_iter, None)
         self.bay_frames = []     # (leg, d, point on the lane, heading) of each bay's marker
+        driven_bays = []         # (driven leg, d) of each bay
         self.guide = [start]
-        gates_d = []
         travelled = 0.0
+        last = len(self.xoff) - 1
         for k in range(n):
             a = d0 if k == 0 else cut_in[k]
-            b = cut_out[k] if k < n - 1 else self.finish_d
+            b = cut_out[k] if k < n - 1 else self.finish_d - self.xoff[last]
             # Bays on this leg swing the line out and back in.
             seg = [(a, 0.0)]
             while next_bay is not None and next_bay[0] == k:
-                bd = next_bay[1]
+                _, bd, ok, od = next_bay
                 first = len(self.bay_frames) == 0
-                self.bay_frames.append((k, bd, self.lane(k, bd), self.heads[k]))
+                self.bay_frames.append((ok, od, self.lane(ok, od), self.heads[ok]))
+                driven_bays.append((k, bd))
                 swing = BAY_LAT - LANE
                 seg += [(bd - BAY_LEN + 2 - TAPER, 0.0), (bd - BAY_LEN + 2, swing), (bd, swing)]
                 if not (first and self.pose):
@@ -187,23 +230,33 @@ class Route:
                     self.guide.append("pose")
                     continue
                 dd, side = item
-                self.guide.append(offset(self.pts[k], self.heads[k], dd, LANE + side))
+                self.guide.append(offset(pts[k], heads[k], dd, LANE + side))
             # Gates on the straight: spaced along it, clear of the corners and bays.
             length = b - a
             if self.fixed_gates is not None:
                 for gd in (self.fixed_gates if k == 0 else []):
-                    gates_d.append((travelled + gd, offset(self.pts[k], self.heads[k], a + gd), self.heads[k]))
+                    gates_d.append((travelled + gd, offset(pts[k], heads[k], a + gd), heads[k]))
             elif length > 60:
                 m = int(length // self.gate_every)
                 for g in range(1, m + 1):
                     gd = a + length * g / (m + 1)
-                    if any(abs(gd - fb[1]) < BAY_LEN + TAPER for fb in self.bay_frames if fb[0] == k):
+                    if any(abs(gd - bd) < BAY_LEN + TAPER for bk, bd in driven_bays if bk == k):
                         continue
-                    gates_d.append((travelled + gd - a, offset(self.pts[k], self.heads[k], gd), self.heads[k]))
+                    if k in rings and gd < RING_GATE + 25.0:
+                        continue
+                    gates_d.append((travelled + gd - a, offset(pts[k], heads[k], gd), heads[k]))
             travelled += length
-            if k + 1 < n and (k + 1) in arcs:
+            if k + 1 < n and (k + 1) in rings:
+                path = rings[k + 1]
+                self.guide += path
+                ring_len = sum(dist(p, q) for p, q in zip([self.guide[-len(path) - 1]] + path, path))
+                # The gate stands on the way out: it shows which exit the route takes.
+                gates_d.append((travelled + ring_len + RING_GATE - RING_CUT,
+                                offset(pts[k + 1], heads[k + 1], RING_GATE), heads[k + 1]))
+                travelled += ring_len
+            elif k + 1 < n and (k + 1) in arcs:
                 vtx, r, t, tan_len = arcs[k + 1]
-                h0 = self.heads[k]
+                h0 = heads[k]
                 sgn = 1.0 if t > 0 else -1.0
                 p0 = offset(vtx, h0, -tan_len)
                 centre = offset(p0, h0, 0.0, sgn * r)
@@ -216,38 +269,85 @@ class Route:
                 arc_len = r * math.radians(abs(t))
                 gates_d.append((travelled + arc_len / 2, mid, mid_h))
                 travelled += arc_len
-        self.finish = (offset(self.pts[n - 1], self.heads[n - 1], self.finish_d), self.heads[n - 1])
+        self.finish = (offset(self.pts[-2], self.heads[-1], self.finish_d), self.heads[-1])
         self.length = travelled
         gates_d.sort(key=lambda g: g[0])
         self.gates = [(p, h) for _, p, h in gates_d]
         self.gate_d = [d for d, _, _ in gates_d]
         # Guide points after a pose: the pose is where the line goes on.
         if self.pose:
-            out = []
-            for p in self.guide:
-                out.append((self.pose[0], self.pose[1]) if p == "pose" else p)
-            self.guide = out
-
-    def _lane_corner(self, k):
-        """Where the lane lines of legs k-1 and k cross (at node k)."""
-        p = self.pts[k]
-        a = offset(p, self.heads[k - 1], 0.0, LANE)
-        b = offset(p, self.heads[k], 0.0, LANE)
-        # Lines through a along heads[k-1] and through b along heads[k].
-        fa, fb = fwd(self.heads[k - 1]), fwd(self.heads[k])
-        den = fa[0] * fb[1] - fa[1] * fb[0]
-        if abs(den) < 1e-9:
-            return a
-        t = ((b[0] - a[0]) * fb[1] - (b[1] - a[1]) * fb[0]) / den
-        return (a[0] + fa[0] * t, a[1] + fa[1] * t)
+            self.guide = [(self.pose[0], self.pose[1]) if p == "pose" else p for p in self.guide]
 
     def at(self, k, d, side=0.0):
         """A point of leg k at distance d past its first node, `side` metres right of the lane."""
         return offset(self.pts[k], self.heads[k], d, LANE + side)
 
-    def legs(self):
-        """(grid, street key, from distance, to distance, side) of each leg, for the bays' cut-outs."""
-        return [(self.pts[k], self.heads[k]) for k in range(len(self.heads))]
+
+def lane_corner(p, h0, h1):
+    """Where the lane lines coming in along h0 and going out along h1 cross (at node p)."""
+    a = offset(p, h0, 0.0, LANE)
+    b = offset(p, h1, 0.0, LANE)
+    fa, fb = fwd(h0), fwd(h1)
+    den = fa[0] * fb[1] - fa[1] * fb[0]
+    if abs(den) < 1e-9:
+        return a
+    t = ((b[0] - a[0]) * fb[1] - (b[1] - a[1]) * fb[0]) / den
+    return (a[0] + fa[0] * t, a[1] + fa[1] * t)
+
+
+# ----- roundabouts --------------------------------------------------------------------------------
+# A bus drives round the island on a circle of RING_R about the junction's centre. It leaves its
+# lane on a right-hand curve of ENTRY_R that meets that circle, goes round it anticlockwise and
+# comes off it on the mirror of that curve into the lane it leaves by.
+RING_R = 14.0        # the circle a bus drives on (its tightest is about 12 m)
+ENTRY_R = 12.0       # the curves on and off it
+RING_PAVED = 20.0    # the paved disc
+ISLAND_R = 9.0       # the island's kerb
+HEDGE_R = 6.5        # the solid hedge on it (its collider's corners)
+RING_CUT = math.sqrt((RING_R + ENTRY_R) ** 2 - (LANE + ENTRY_R) ** 2)   # where the lane leaves its line
+RING_CLEAR = RING_PAVED + 0.5   # markings and pavements stop this far from the centre
+RING_GATE = 32.0     # the gate on the way out, past the centre
+
+
+def ring_path(c, h0, h1, step=12.0):
+    """The driven points from the end of the lane coming in along h0 to the start of the lane
+    going out along h1, round the roundabout at c."""
+    k = RING_R / (RING_R + ENTRY_R)
+    q_in = offset(c, h0, -RING_CUT, LANE + ENTRY_R)
+    q_out = offset(c, h1, RING_CUT, LANE + ENTRY_R)
+    t_in = (c[0] + (q_in[0] - c[0]) * k, c[1] + (q_in[1] - c[1]) * k)
+    t_out = (c[0] + (q_out[0] - c[0]) * k, c[1] + (q_out[1] - c[1]) * k)
+    out = []
+    # On: a right turn about q_in from heading h0 to the circle's tangent at t_in.
+    b_in = heading_of(c, t_in)
+    turn_in = turn_of(h0, b_in - 90.0)
+    for s in range(1, 4):
+        hh = h0 + turn_in * s / 3
+        out.append(offset(q_in, hh, 0.0, -ENTRY_R))
+    # Round: anticlockwise (the bearing from the centre falls) to t_out.
+    b_out = heading_of(c, t_out)
+    sweep = (b_in - b_out) % 360.0
+    steps = max(1, int(math.ceil(math.radians(sweep) * RING_R / step)))
+    for s in range(1, steps + 1):
+        out.append(offset(c, b_in - sweep * s / steps, RING_R))
+    # Off: a right turn about q_out onto heading h1.
+    turn_out = turn_of(b_out - 90.0, h1)
+    for s in range(1, 4):
+        hh = b_out - 90.0 + turn_out * s / 3
+        out.append(offset(q_out, hh, 0.0, -ENTRY_R))
+    return out
+
+
+def roundabout(name, c):
+    """The paved disc, the island with its kerb, lawn and solid hedge, and a tree in the middle."""
+    return obj(name, pos=(c[0], GROUND, c[1]), children=[
+        mesh("Disc", "cylinder", "Road", pos=(0, 0.017, 0), scale=(2 * RING_PAVED, 0.01, 2 * RING_PAVED)),
+        mesh("Ring", "cylinder", "RoadLine", pos=(0, 0.018, 0), scale=(2 * ISLAND_R + 1.0, 0.01, 2 * ISLAND_R + 1.0)),
+        mesh("Kerb", "cylinder", "Pavement", pos=(0, KERB_H / 2 + 0.02, 0), scale=(2 * ISLAND_R, KERB_H / 2, 2 * ISLAND_R)),
+        mesh("Lawn", "cylinder", "Grass", pos=(0, KERB_H + 0.03, 0), scale=(2 * ISLAND_R - 0.6, 0.01, 2 * ISLAND_R - 0.6)),
+        obj("Hedge", pos=(0, 1.0, 0), comps=[solid(HEDGE_R * 1.41, 2.0, HEDGE_R * 1.41)], children=[
+            mesh("Mesh", "cylinder", "Leaves", scale=(2 * HEDGE_R, 0.6, 2 * HEDGE_R))]),
+        obj("Tree", template="Tree", pos=(0, KERB_H, 0))])
 
 
 def vtx_proj(p, h, v):
@@ -280,6 +380,17 @@ def street_lines(grid):
     return out
 
 
+def street_nodes(grid, h, s, juncs):
+    """The junction indices (i, j) at each junction distance of a street starting at s along h."""
+    out = []
+    for d in juncs:
+        p = offset(s, h, d)
+        i = min(range(len(grid.xs)), key=lambda k: abs(grid.xs[k] - p[0]))
+        j = min(range(len(grid.zs)), key=lambda k: abs(grid.zs[k] - p[1]))
+        out.append((i, j))
+    return out
+
+
 def spans_between(junctions, length, clear):
     """The stretches of a street between its junctions (and out to its ends), `clear` metres off each."""
     cuts = [-1e9] + sorted(junctions) + [1e9]
@@ -291,15 +402,31 @@ def spans_between(junctions, length, clear):
     return out
 
 
+def off_rings(spans, rings):
+    """Spans cut back to stay RING_CLEAR off the roundabouts at these distances along the street."""
+    out = []
+    for lo, hi in spans:
+        for rd in rings:
+            if abs(lo - rd) < RING_CLEAR:
+                lo = rd + RING_CLEAR
+            if abs(hi - rd) < RING_CLEAR:
+                hi = rd - RING_CLEAR
+        if hi - lo > 1.0:
+            out.append((lo, hi))
+    return out
+
+
 def near_any(p, items, r):
     return any(dist(p, q) < r for q in items)
 
 
-def build(grid, routes, extra_clear=(), places=()):
+def build(grid, routes, extra_clear=(), places=(), walkable=None):
     """The scene objects of one grid: ground, roads, markings, pavements, buildings, trees, lamps,
-    parked cars, and the named places given (scene objects, already built)."""
+    parked cars, and the named places given (scene objects, already built). The pavement pieces
+    that `walkable(street start, heading, from, to, lateral)` picks are walkable surfaces."""
     name = grid.name
-    clear = grid.keep_clear + list(extra_clear)
+    # The corner lots of a roundabout stay open: its disc reaches past the building lines.
+    clear = grid.keep_clear + list(extra_clear) + [p + (RING_PAVED + 2.0,) for p in grid.roundabout_points()]
     x0, x1, z0, z1 = grid.bounds(RUN_OUT)
     ground = obj("Ground" + name, pos=((x0 + x1) / 2, GROUND - 0.5, (z0 + z1) / 2),
                  comps=[comp("BoxCollider", size=[x1 - x0, 1.0, z1 - z0])],
@@ -327,7 +454,8 @@ def build(grid, routes, extra_clear=(), places=()):
         y_off = 0.004 if h == 0.0 else 0.0  # the crossing streets do not fight over one plane
         roads.append(obj("Road%s%s" % (name, sname), pos=(mid[0], GROUND + 0.01 + y_off, mid[1]), rot=(0, h, 0),
                          children=[mesh("Asphalt", "box", "Road", scale=(2 * HALF, 0.02, length))]))
-        for a, b in spans_between(juncs, length, HALF + 1.0):
+        rings = [d for d, q in zip(juncs, street_nodes(grid, h, s, juncs)) if q in grid.roundabouts]
+        for a, b in off_rings(spans_between(juncs, length, HALF + 1.0), rings):
             c = offset(s, h, (a + b) / 2)
             seg = b - a
             # The centre line, the lane's edge toward the parking strip on both sides, and a stop
@@ -335,17 +463,17 @@ def build(grid, routes, extra_clear=(), places=()):
             lines = [mesh("Centre", "box", "RoadLine", scale=(0.22, 0.02, seg)),
                      mesh("EdgeR", "box", "LaneEdge", pos=(EDGE, 0, 0), scale=(0.14, 0.02, seg)),
                      mesh("EdgeL", "box", "LaneEdge", pos=(-EDGE, 0, 0), scale=(0.14, 0.02, seg))]
-            if any(abs(b + HALF + 1.0 - jd) < 0.5 for jd in juncs):
+            if any(abs(b + HALF + 1.0 - jd) < 0.5 or abs(b + RING_CLEAR - jd) < 0.5 for jd in juncs):
                 lines.append(mesh("StopAhead", "box", "StopLine", pos=(EDGE / 2, 0.002, seg / 2 - 0.3),
                                   scale=(EDGE, 0.02, 0.5)))
-            if any(abs(a - HALF - 1.0 - jd) < 0.5 for jd in juncs):
+            if any(abs(a - HALF - 1.0 - jd) < 0.5 or abs(a - RING_CLEAR - jd) < 0.5 for jd in juncs):
                 lines.append(mesh("StopBack", "box", "StopLine", pos=(-EDGE / 2, 0.002, -seg / 2 + 0.3),
                                   scale=(EDGE, 0.02, 0.5)))
             marks.append(obj("Mark%s%s_%d" % (name, sname, int(a)), pos=(c[0], GROUND + 0.03, c[1]), rot=(0, h, 0),
                              children=lines))
         # Pavements: the streets along x carry the corner squares, those along z stop at them.
         pclear = 0.0 if h == 90.0 else HALF + PAVE
-        for a, b in spans_between(juncs, length, pclear if h == 0.0 else HALF):
+        for a, b in off_rings(spans_between(juncs, length, pclear if h == 0.0 else HALF), rings):
             for side in (-1.0, 1.0):
                 pieces = [(a, b, 0.0)]
                 for bc, bh in bays:
@@ -371,9 +499,10 @@ def build(grid, routes, extra_clear=(), places=()):
                     lat = side * (HALF + dep + w / 2)
                     c = offset(s, h, (pa + pb) / 2, lat)
                     n += 1
+                    walk = [comp("NavSurface")] if walkable and walkable(s, h, pa, pb, lat) else []
                     paves.append(obj("Pavement%d" % n, pos=(c[0], GROUND + KERB_H / 2, c[1]), rot=(0, h, 0),
                                      comps=[solid(1, 1, 1),
-                                            comp("MeshRenderer", mesh="box", material="Pavement")],
+                                            comp("MeshRenderer", mesh="box", material="Pavement")] + walk,
                                      scale=(w, KERB_H, pb - pa)))
                     if dep:
                         # The bay's own asphalt, where the pavement steps back.
@@ -407,6 +536,8 @@ def build(grid, routes, extra_clear=(), places=()):
                         n += 1
                         cars.append(parked_car("Parked%d" % n, p, h if side > 0 else h + 180.0, n))
                     t += 14.0 + hash01(n, t) * 30.0
+    for i, j in grid.roundabouts:
+        roads.append(roundabout("Roundabout%s%d_%d" % (name, i, j), grid.node(i, j)))
     # Buildings along each block's four sides.
     for i in range(len(grid.xs) - 1):
         for j in range(len(grid.zs) - 1):
@@ -577,4 +708,5 @@ def level_routes():
 if __name__ == "__main__":
     for k, lv in sorted(level_routes().items()):
         r = lv.route
-        print("level %2d: %5.0f m, %d corners, %d gates, %d bays" % (k, r.length, r.corners, len(r.gates), len(r.bay_frames)))
+        print("level %2d: %5.0f m, %d corners, %d roundabouts, %d gates, %d bays" % (
+            k, r.length, r.corners, r.roundabouts, len(r.gates), len(r.bay_frames)))

@@ -140,37 +140,52 @@ struct DetourNavigation::Impl {
       float ymin, ymax;
     };
     std::vector<Obstacle> obstacles;
+    // Surfaces first: without one there is no mesh to cut obstacles out of, and with some only
+    // the obstacles over their bounds matter (a town has thousands of solid colliders elsewhere).
+    std::vector<Collider*> others;
     for (Collider* c : Collider::live().items()) {
       if (&c->engine() != &engine || c->isTrigger || c->attachedRigidbody()) continue;
+      if (!onSurface(c->object()) || !dynamic_cast<BoxCollider*>(c)) {
+        others.push_back(c);
+        continue;
+      }
       const auto pts = corners(*c);
-      if (onSurface(c->object()) && dynamic_cast<BoxCollider*>(c)) {
-        const int base = static_cast<int>(verts.size() / 3);
-        for (const auto& p : pts) verts.insert(verts.end(), {p.x, p.y, p.z});
-        Vec3 centre(0);
-        for (const auto& p : pts) centre += p / 8.0f;
-        // Faces of the box by corner bits; each face is wound so its normal points outward.
-        static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-        for (const auto& f : faces) {
-          for (int t = 0; t < 2; ++t) {
-            int a = f[0], b = f[1 + t], d = f[2 + t];
-            const Vec3 n = glm::cross(pts[b] - pts[a], pts[d] - pts[a]);
-            const Vec3 mid = (pts[a] + pts[b] + pts[d]) / 3.0f;
-            if (glm::dot(n, mid - centre) < 0) std::swap(b, d);
-            tris.insert(tris.end(), {base + a, base + b, base + d});
-          }
+      const int base = static_cast<int>(verts.size() / 3);
+      for (const auto& p : pts) verts.insert(verts.end(), {p.x, p.y, p.z});
+      Vec3 centre(0);
+      for (const auto& p : pts) centre += p / 8.0f;
+      // Faces of the box by corner bits; each face is wound so its normal points outward.
+      static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+      for (const auto& f : faces) {
+        for (int t = 0; t < 2; ++t) {
+          int a = f[0], b = f[1 + t], d = f[2 + t];
+          const Vec3 n = glm::cross(pts[b] - pts[a], pts[d] - pts[a]);
+          const Vec3 mid = (pts[a] + pts[b] + pts[d]) / 3.0f;
+          if (glm::dot(n, mid - centre) < 0) std::swap(b, d);
+          tris.insert(tris.end(), {base + a, base + b, base + d});
         }
-      } else {
-        Obstacle o;
-        o.ymin = o.ymax = pts[0].y;
-        for (const auto& p : pts) {
-          o.ymin = std::min(o.ymin, p.y);
-          o.ymax = std::max(o.ymax, p.y);
-        }
-        for (const auto& p : footprint(pts)) o.poly.insert(o.poly.end(), {p.x, 0.0f, p.z});
-        if (o.poly.size() >= 9) obstacles.push_back(std::move(o));
       }
     }
     if (tris.empty()) return false;
+    float sbmin[3], sbmax[3];
+    rcCalcBounds(verts.data(), static_cast<int>(verts.size() / 3), sbmin, sbmax);
+    for (Collider* c : others) {
+      const auto pts = corners(*c);
+      Obstacle o;
+      o.ymin = o.ymax = pts[0].y;
+      float xmin = pts[0].x, xmax = pts[0].x, zmin = pts[0].z, zmax = pts[0].z;
+      for (const auto& p : pts) {
+        o.ymin = std::min(o.ymin, p.y);
+        o.ymax = std::max(o.ymax, p.y);
+        xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+        zmin = std::min(zmin, p.z), zmax = std::max(zmax, p.z);
+      }
+      if (xmax < sbmin[0] - kBakeRadius || xmin > sbmax[0] + kBakeRadius || zmax < sbmin[2] - kBakeRadius ||
+          zmin > sbmax[2] + kBakeRadius)
+        continue;
+      for (const auto& p : footprint(pts)) o.poly.insert(o.poly.end(), {p.x, 0.0f, p.z});
+      if (o.poly.size() >= 9) obstacles.push_back(std::move(o));
+    }
 
     const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
     float bmin[3], bmax[3];
@@ -316,10 +331,12 @@ struct DetourNavigation::Impl {
       r.agent = a;
       r.serial = a->liveSerial;
       r.params = paramsOf(*a);
-      if (crowd) {
-        const Vec3 p = a->object().position();
-        r.idx = crowd->addAgent(&p.x, &r.params);
-      }
+      // An agent that starts away from every walkable surface walks straight, as it would in a
+      // scene without a mesh: the crowd would hold it where it stands for good.
+      dtPolyRef ref = 0;
+      Vec3 onMesh;
+      const Vec3 p = a->object().position();
+      if (crowd && nearest(p, ref, onMesh)) r.idx = crowd->addAgent(&p.x, &r.params);
       r.poseKey = poseKey(a->object());
       agents.push_back(std::move(r));
     }
@@ -474,7 +491,9 @@ struct DetourNavigation::Impl {
         crowd->requestMoveVelocity(r.idx, &vel.x);
       }
     }
-    if (crowd) crowd->update(dt, nullptr);
+    // No agent in the crowd (walkers far from every bus switch theirs off): nothing to update.
+    if (crowd && std::any_of(agents.begin(), agents.end(), [](const AgentRec& r) { return r.idx >= 0; }))
+      crowd->update(dt, nullptr);
     for (auto& r : agents) {
       NavAgent& a = *r.agent;
       Object& o = a.object();

@@ -44,6 +44,8 @@ QualitySettings settingsFor(RenderQuality q) {
 constexpr int kInstanceFloats = 24;
 constexpr int kUnlit = 1, kFacade = 2, kWheel = 4;
 
+// Low carries one lit colour and the depth to the pixel (the rasterizer interpolates every
+// varying, so each one costs on a software GL): no texture coordinates, flags or normals there.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -64,16 +66,17 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform mat4 uShadowMat;
+out float vDepth;
+out vec3 vColor;
+#if TEXTURES
 out vec2 vUv;
 out float vHeight;
-out float vDepth;
 flat out float vLayer;
-flat out int vFlags;
-out vec3 vColor;
+#endif
 #if PER_PIXEL
+// The normal is zero on unlit surfaces: the pixel then takes the light of vAmbient alone.
 out vec3 vNormal;
-#else
-out vec3 vLight;
+out vec3 vAmbient;
 #endif
 #if SHADOWS
 out vec3 vShadow;
@@ -87,8 +90,8 @@ void main() {
   vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
   vec3 n = normalize(r * (aNormal / max(s2, vec3(1e-8))));
   int flags = int(iParams.w + 0.5);
+#if TEXTURES
   float layer = iParams.x;
-
   // Texture coordinates from the face the vertex lies on: metres from the mesh's corner where
   // the material repeats the texture, 0..1 across the face where it stretches it.
   vec3 an = abs(aNormal);
@@ -102,16 +105,21 @@ void main() {
   vUv = uVertexUv ? aUv : vec2(iParams.y > 0.0 ? me.x / iParams.y : un.x, iParams.z > 0.0 ? me.y / iParams.z : un.y);
   if ((flags & 2) != 0 && top) { layer = 0.0; flags &= ~2; }
   if ((flags & 4) != 0 && !top) vUv = vec2(0.02, 0.5);
+  // The facade's street storey is the next layer: a negative layer says "this one has it".
   vHeight = met.y;
-  vLayer = layer;
-  vFlags = flags;
-  vColor = iColor.rgb;
+  vLayer = (flags & 2) != 0 ? -1.0 - layer : layer;
+#endif
   vDepth = -(uView * w).z;
-#if PER_PIXEL
-  vNormal = n;
-#else
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vLight = (flags & 1) != 0 ? vec3(1.0) : amb + uSunColor * max(dot(n, uSunDir), 0.0);
+#if PER_PIXEL
+  // The hemispheric ambient varies slowly across a face, so it is worked out per vertex; the sun
+  // and its shadow per pixel.
+  bool unlit = (flags & 1) != 0;
+  vColor = iColor.rgb;
+  vNormal = unlit ? vec3(0.0) : n;
+  vAmbient = unlit ? vec3(1.0) : amb;
+#else
+  vColor = iColor.rgb * ((flags & 1) != 0 ? vec3(1.0) : amb + uSunColor * max(dot(n, uSunDir), 0.0));
 #endif
 #if SHADOWS
   // A small push along the normal keeps a surface from shadowing itself.
@@ -122,16 +130,19 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
+in float vDepth;
+in vec3 vColor;
+#if TEXTURES
 in vec2 vUv;
 in float vHeight;
-in float vDepth;
 flat in float vLayer;
-flat in int vFlags;
-in vec3 vColor;
+uniform sampler2DArray uTex;
+#endif
 #if PER_PIXEL
 in vec3 vNormal;
-#else
-in vec3 vLight;
+in vec3 vAmbient;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
 #endif
 #if SHADOWS
 in vec3 vShadow;
@@ -139,19 +150,14 @@ uniform sampler2DShadow uShadow;
 uniform float uShadowTexel;
 uniform float uShadowFar;
 #endif
-uniform sampler2DArray uTex;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uAlpha;
+uniform vec4 uTint;
 out vec4 fragColor;
 
 #if SHADOWS
 float sunVisible() {
-  if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
 #if SOFT_SHADOWS
   // Four bilinear comparisons around the point: a 4 x 4 texel filter.
   float t = uShadowTexel;
@@ -161,37 +167,35 @@ float sunVisible() {
 #else
   float s = texture(uShadow, vShadow);
 #endif
-  // Shadows fade out before the map ends, so its edge never shows as a line.
-  return mix(s, 1.0, smoothstep(uShadowFar * 0.8, uShadowFar, vDepth));
+  // Outside the map the sun shines; shadows fade out before the map ends, so its edge never
+  // shows as a line. Masks rather than branches: a software GL would run both sides anyway.
+  vec3 in3 = step(vec3(0.0), vShadow) * step(vShadow, vec3(1.0));
+  float inside = in3.x * in3.y * in3.z * (1.0 - smoothstep(uShadowFar * 0.8, uShadowFar, vDepth));
+  return mix(1.0, s, inside);
 }
 #endif
 
 void main() {
-  float layer = vLayer + (((vFlags & 2) != 0 && vHeight < 3.5) ? 1.0 : 0.0);
 #if TEXTURES
+  float layer = vLayer < 0.0 ? -1.0 - vLayer + (vHeight < 3.5 ? 1.0 : 0.0) : vLayer;
   vec4 t = texture(uTex, vec3(vUv, layer));
-#else
-  vec4 t = vec4(1.0);
-#endif
   vec3 base = mix(t.rgb, t.rgb * vColor, t.a);
+#else
+  vec3 base = vColor;
+#endif
   vec3 c;
 #if PER_PIXEL
-  if ((vFlags & 1) != 0) {
-    c = base;
-  } else {
-    vec3 n = normalize(vNormal);
-    float sun = max(dot(n, uSunDir), 0.0);
+  // No branch for unlit surfaces (a software GL runs both sides): their normal is zero.
+  float sun = max(dot(vNormal, uSunDir), 0.0) * inversesqrt(max(dot(vNormal, vNormal), 1e-12));
 #if SHADOWS
-    if (sun > 0.0) sun *= sunVisible();
+  sun *= sunVisible();
 #endif
-    vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    c = base * (amb + uSunColor * sun);
-  }
+  c = base * (vAmbient + uSunColor * sun);
 #else
-  c = base * vLight;
+  c = base;
 #endif
   float f = vDepth * uFogDensity;
-  fragColor = vec4(mix(uFogColor, c, exp2(-f * f)), uAlpha);
+  fragColor = vec4(mix(mix(uFogColor, c, exp2(-f * f)), uTint.rgb, uTint.a), uAlpha);
 }
 )";
 
@@ -247,6 +251,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uZenith;
 uniform sampler2D uClouds;
+uniform vec4 uTint;
 out vec4 fragColor;
 void main() {
   vec3 c = vColor;
@@ -259,7 +264,7 @@ void main() {
   vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0), smoothstep(0.5, 0.9, d)) * (0.75 + 0.25 * sd);
   c = mix(c, cloud * max(uZenith.b * 1.1, 0.35), cover * 0.9);
 #endif
-  fragColor = vec4(c, 1.0);
+  fragColor = vec4(mix(c, uTint.rgb, uTint.a), 1.0);
 }
 )";
 
@@ -660,7 +665,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   if (!cam) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
+    glClearColor(tint_.r * tint_.a, tint_.g * tint_.a, tint_.b * tint_.a, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
@@ -700,7 +705,10 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_);
   std::vector<DrawItem> all;
   if (q.shadows) all = items_;
-  const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance);
+  // Far lamps, wheels and people shrink below a pixel long before the draw distance: each still
+  // costs its triangles' set-up, so what would cover under about one pixel is left out.
+  const float radiansPerPixel = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2) / static_cast<float>(std::max(h, 1));
+  const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance, 0.6f * radiansPerPixel);
 
   // The shadow map covers the part of the view nearer than the shadow distance, in a square
   // around that slice's bounding sphere; its centre moves in whole texels so edges do not crawl.
@@ -749,7 +757,8 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   targets_->ensureScene(w, h, q.msaa);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
-  glClearColor(horizon.r, horizon.g, horizon.b, 1);
+  const Vec3 clear = glm::mix(horizon, Vec3(tint_), tint_.a);
+  glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   glEnable(GL_DEPTH_TEST);
@@ -769,6 +778,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   setVec3(p, "uGroundAmbient", groundAmbient);
   setVec3(p, "uFogColor", horizon);
   glUniform1f(loc(p, "uFogDensity"), fogDensity);
+  glUniform4f(loc(p, "uTint"), tint_.r, tint_.g, tint_.b, tint_.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
   if (q.shadows) {
@@ -822,7 +832,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
-  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity},
+  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity, quality_ != RenderQuality::Low},
                                    targets_->sceneFbo, w, h, stats_.particles);
 
   // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
@@ -992,6 +1002,7 @@ void GlRenderer::drawSky(const glm::mat4& viewProj, const Vec3& sunDir, const Ve
   setVec3(s, "uSunDir", sunDir);
   setVec3(s, "uSunColor", sunColor);
   glUniform1i(loc(s, "uClouds"), 2);
+  glUniform4f(loc(s, "uTint"), tint_.r, tint_.g, tint_.b, tint_.a);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, clouds_);
   glActiveTexture(GL_TEXTURE0);

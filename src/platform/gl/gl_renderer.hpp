@@ -45,6 +45,9 @@ public:
   int lastDrawCalls() const { return stats_.draws; }
   const RenderStats& lastStats() const { return stats_; }
 
+  /// A colour laid over the whole picture at its alpha as the scene draws (the UI's backdrop
+  /// tint); alpha 0 for none. Cheaper than a blended rectangle over the finished frame.
+  void setScreenTint(const Color& c) { tint_ = c; }
   void setQuality(RenderQuality q) { quality_ = q; }
   RenderQuality quality() const { return quality_; }
 
@@ -80,6 +83,7 @@ private:
   RenderQuality texturesSetFor_ = RenderQuality::Medium;
   bool texturesSet_ = false;
   RenderStats stats_;
+  Color tint_{0, 0, 0, 0};
   std::vector<DrawItem> items_;
   std::vector<DrawItem> shadowItems_;
   std::vector<DrawItem> insetItems_;

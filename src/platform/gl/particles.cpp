@@ -5,84 +5,118 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace bg::gl {
 
 namespace {
 
-// Per particle: position and size, colour, then spin and shape flags.
-constexpr int kFloats = 10;
-
-const char* kVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
+// The two ways a sprite is drawn share the colour and fade; only where the corner comes from
+// differs. A point is one vertex and one primitive for the rasteriser: on a software rasteriser a
+// camera-facing quad costs twice (two triangles, the blocks along their shared edge shaded twice).
+// The fog is worked out per sprite in the vertex stage: a sprite is too small for it to vary.
+const char* kVsHead = R"(#version 330 core
 layout(location = 1) in vec4 iPosSize;
 layout(location = 2) in vec4 iColor;
-layout(location = 3) in vec2 iSpin;
+layout(location = 3) in float iSpin;
 uniform mat4 uViewProj;
 uniform mat4 uView;
-uniform mat4 uModel;
 uniform int uShape;
+uniform int uAdditive;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
 out vec2 vCorner;
 out vec4 vColor;
+flat out vec3 vTurn;
 out float vDepth;
+void shade(vec3 w) {
+  vDepth = -(uView * vec4(w, 1.0)).z;
+  float fd = vDepth * uFogDensity;
+  float seen = exp2(-fd * fd);
+  vColor = vec4(uAdditive == 1 ? iColor.rgb * seen : mix(uFogColor, iColor.rgb, seen), iColor.a);
+  // A flake tumbles: it turns in the view and its width swings as if it turned about its axis.
+  vTurn = vec3(cos(iSpin), sin(iSpin), 0.35 + 0.65 * abs(cos(iSpin * 0.7 + 1.3)));
+}
+)";
+
+const char* kPointVs = R"(
+uniform float uPixelsPerMetre;
 void main() {
+  shade(iPosSize.xyz);
+  vCorner = vec2(0.0);
+  gl_Position = uViewProj * vec4(iPosSize.xyz, 1.0);
+  // The packer measured the same size; the flake gets the room of its turned square.
+  gl_PointSize = iPosSize.w * (uShape == 2 ? 1.42 : 1.0) * uPixelsPerMetre / max(gl_Position.w, 1e-3);
+}
+)";
+
+const char* kQuadVs = R"(
+layout(location = 0) in vec2 aCorner;
+void main() {
+  shade(iPosSize.xyz);
   vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);
   vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);
   vec2 c = aCorner;
   if (uShape == 2) {
-    // A flake tumbles: it turns in the view and its width swings as if it turned about its axis.
-    float s = sin(iSpin.x), k = cos(iSpin.x);
-    c = vec2(c.x * k - c.y * s, c.x * s + c.y * k);
-    c.x *= 0.35 + 0.65 * abs(cos(iSpin.x * 0.7 + 1.3));
+    c = vec2(c.x * vTurn.x - c.y * vTurn.y, c.x * vTurn.y + c.y * vTurn.x);
+    c.x *= vTurn.z;
   }
-  vec3 w = (uModel * vec4(iPosSize.xyz, 1.0)).xyz + (right * c.x + up * c.y) * (0.5 * iPosSize.w);
   vCorner = aCorner;
-  vColor = iColor;
-  vDepth = -(uView * vec4(w, 1.0)).z;
+  vec3 w = iPosSize.xyz + (right * c.x + up * c.y) * (0.5 * iPosSize.w);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
-const char* kFs = R"(#version 330 core
+const char* kFs = R"(
 in vec2 vCorner;
 in vec4 vColor;
+flat in vec3 vTurn;
 in float vDepth;
 uniform int uShape;
 uniform int uAdditive;
 uniform float uSoftness;
 uniform sampler2D uDepth;
-uniform vec2 uScreen;
 uniform vec2 uClip;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
-  float r = length(vCorner);
+#if POINTS
+  vec2 c = gl_PointCoord * 2.0 - 1.0;
+  if (uShape == 2) {
+    // Back into the flake's own square: unturn, unsquash, and keep what falls inside it.
+    c *= 1.42;
+    c = vec2(c.x * vTurn.x + c.y * vTurn.y, -c.x * vTurn.y + c.y * vTurn.x);
+    c.x /= vTurn.z;
+  }
+#else
+  vec2 c = vCorner;
+#endif
+  float r2 = dot(c, c);
   float a;
-  if (uShape == 0) a = pow(max(1.0 - r, 0.0), 1.5);
-  else if (uShape == 1) a = 1.0 - smoothstep(0.45, 1.0, r);
-  else a = 1.0;
-  if (a <= 0.003) discard;
+  if (uShape == 0) {
+    float t = max(1.0 - r2, 0.0);
+    a = t * t * t;
+  } else if (uShape == 1) {
+    a = 1.0 - smoothstep(0.2, 1.0, r2);
+  } else {
+    a = all(lessThanEqual(abs(c), vec2(1.0))) ? 1.0 : 0.0;
+  }
   a *= vColor.a;
   if (uSoftness > 0.0) {
-    float d = texture(uDepth, gl_FragCoord.xy / uScreen).r * 2.0 - 1.0;
+    float d = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r * 2.0 - 1.0;
     float n = uClip.x, f = uClip.y;
     float scene = 2.0 * n * f / ((f + n) - d * (f - n));
     a *= clamp((scene - vDepth) / uSoftness, 0.0, 1.0);
   }
-  float fd = vDepth * uFogDensity;
-  float seen = exp2(-fd * fd);
-  vec3 c = vColor.rgb;
   // Premultiplied: additive adds colour times alpha and covers nothing; alpha covers what is behind.
-  if (uAdditive == 1) fragColor = vec4(c * a * seen, 0.0);
-  else fragColor = vec4(mix(uFogColor, c, seen) * a, a);
+  fragColor = vec4(vColor.rgb * a, uAdditive == 1 ? 0.0 : a);
 }
 )";
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
+GLuint compile(GLenum kind, const std::string& src, std::string& error) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -96,56 +130,102 @@ GLuint compile(GLenum kind, const char* src, std::string& error) {
   return s;
 }
 
+GLuint link(const std::string& vs, const std::string& fs, std::string& error) {
+  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    error = "particle shaders do not link";
+    glDeleteProgram(p);
+    return 0;
+  }
+  glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "uDepth"), 3);
+  glUseProgram(0);
+  return p;
+}
+
+// Points the sprite attributes of the bound vertex array at sprite `first` of the bound buffer.
+void spriteAttributes(std::size_t first) {
+  const GLsizei stride = sizeof(ParticleSprite);
+  const auto at = [first](std::size_t offset) { return reinterpret_cast<void*>(first * sizeof(ParticleSprite) + offset); };
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ParticleSprite, position)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ParticleSprite, rgba)));
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(ParticleSprite, spin)));
+}
+
 }  // namespace
+
+void ParticleRenderer::Program::find() {
+  viewProj = glGetUniformLocation(id, "uViewProj");
+  view = glGetUniformLocation(id, "uView");
+  shape = glGetUniformLocation(id, "uShape");
+  additive = glGetUniformLocation(id, "uAdditive");
+  softness = glGetUniformLocation(id, "uSoftness");
+  clip = glGetUniformLocation(id, "uClip");
+  fogColor = glGetUniformLocation(id, "uFogColor");
+  fogDensity = glGetUniformLocation(id, "uFogDensity");
+  pixelsPerMetre = glGetUniformLocation(id, "uPixelsPerMetre");
+}
 
 ParticleRenderer::ParticleRenderer() = default;
 
 ParticleRenderer::~ParticleRenderer() {
-  if (program_) glDeleteProgram(program_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  for (Program* p : {&points_, &quads_})
+    if (p->id) glDeleteProgram(p->id);
+  if (pointVao_) glDeleteVertexArrays(1, &pointVao_);
+  if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
   if (quad_) glDeleteBuffers(1, &quad_);
-  if (instances_) glDeleteBuffers(1, &instances_);
+  if (sprites_) glDeleteBuffers(1, &sprites_);
   if (depthFbo_) glDeleteFramebuffers(1, &depthFbo_);
   if (depthTex_) glDeleteTextures(1, &depthTex_);
 }
 
 bool ParticleRenderer::init(std::string& error) {
-  GLuint v = compile(GL_VERTEX_SHADER, kVs, error);
-  if (!v) return false;
-  GLuint f = compile(GL_FRAGMENT_SHADER, kFs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, v);
-  glAttachShader(program_, f);
-  glLinkProgram(program_);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "particle shaders do not link";
-    return false;
-  }
+  const std::string head = kVsHead;
+  points_.id = link(head + kPointVs, std::string("#version 330 core\n#define POINTS 1\n") + kFs, error);
+  if (!points_.id) return false;
+  quads_.id = link(head + kQuadVs, std::string("#version 330 core\n#define POINTS 0\n") + kFs, error);
+  if (!quads_.id) return false;
+  points_.find();
+  quads_.find();
+  GLfloat range[2] = {1, 1};
+  glGetFloatv(GL_POINT_SIZE_RANGE, range);
+  maxPointPixels_ = std::max(1.0f, range[1]);
+
+  glGenBuffers(1, &sprites_);
+  glGenVertexArrays(1, &pointVao_);
+  glBindVertexArray(pointVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, sprites_);
+  for (GLuint k = 1; k <= 3; ++k) glEnableVertexAttribArray(k);
+  spriteAttributes(0);
+
   const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
+  glGenVertexArrays(1, &quadVao_);
+  glBindVertexArray(quadVao_);
   glGenBuffers(1, &quad_);
   glBindBuffer(GL_ARRAY_BUFFER, quad_);
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glEnableVertexAttribArray(0);
-  glGenBuffers(1, &instances_);
+  glBindBuffer(GL_ARRAY_BUFFER, sprites_);
   for (GLuint k = 1; k <= 3; ++k) {
     glEnableVertexAttribArray(k);
     glVertexAttribDivisor(k, 1);
   }
   glBindVertexArray(0);
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uDepth"), 3);
-  glUseProgram(0);
   return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while setting up particles", false);
 }
 
@@ -186,80 +266,100 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   const glm::mat4 viewProj = v.proj * v.view;
   const Frustum frustum = Frustum::fromMatrix(viewProj);
   // Farthest first, so nearer smoke covers farther smoke.
-  std::vector<std::pair<float, const ParticleDraw*>> order;
-  order.reserve(draws_.size());
-  bool soft = false;
+  order_.clear();
   for (const ParticleDraw& d : draws_) {
     const float dist = glm::length(d.center - v.eye);
     if (dist - d.radius > v.drawDistance || !frustum.intersectsSphere(d.center, d.radius)) continue;
-    order.emplace_back(dist, &d);
-    soft = soft || d.emitter->softness > 0;
+    order_.emplace_back(dist, &d);
   }
-  if (order.empty()) return 0;
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (order_.empty()) return 0;
+  std::sort(order_.begin(), order_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
+  // Every sprite of the frame in one buffer, each emitter's points then its quads, sent once.
+  SpriteView sv;
+  sv.viewProj = viewProj;
+  sv.pixelsPerMetre = v.proj[1][1] * 0.5f * static_cast<float>(h);
+  sv.width = w;
+  sv.height = h;
+  sv.nearClip = v.nearClip;
+  sv.maxPointPixels = maxPointPixels_;
   staging_.clear();
-  std::vector<std::size_t> first(order.size());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    first[k] = staging_.size() / kFloats;
-    const ParticleEmitter& e = *order[k].second->emitter;
-    const float shape = static_cast<float>(e.shape);
-    for (const Particle& p : e.particles()) {
-      const float t = std::min(p.age / p.life, 1.0f);
-      const Color c = e.colorAt(t) * p.tint;
-      staging_.insert(staging_.end(), {p.position.x, p.position.y, p.position.z, e.sizeAt(p, t), c.r, c.g, c.b, c.a, p.spin, shape});
-    }
+  ranges_.clear();
+  bool soft = false;
+  for (const auto& [dist, d] : order_) {
+    quadScratch_.clear();
+    Range r;
+    r.emitter = d->emitter;
+    r.first = staging_.size();
+    packSprites(*d, sv, staging_, quadScratch_);
+    r.points = staging_.size() - r.first;
+    staging_.insert(staging_.end(), quadScratch_.begin(), quadScratch_.end());
+    r.quads = quadScratch_.size();
+    if (r.points + r.quads == 0) continue;
+    soft = soft || (v.softFade && d->emitter->softness > 0);
+    ranges_.push_back(r);
   }
-  const std::size_t total = staging_.size() / kFloats;
-  particles = static_cast<int>(total);
+  if (ranges_.empty()) return 0;
+  particles = static_cast<int>(staging_.size());
 
   if (soft) copyDepth(sceneFbo, w, h);
-  glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  if (total > capacity_) capacity_ = total * 2;
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * kFloats * sizeof(float)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging_.size() * sizeof(float)), staging_.data());
+  glBindBuffer(GL_ARRAY_BUFFER, sprites_);
+  if (staging_.size() > capacity_) capacity_ = staging_.size() * 2;
+  // A fresh store each frame: the driver need not wait for last frame's draws to finish with it.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(ParticleSprite)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging_.size() * sizeof(ParticleSprite)), staging_.data());
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glUseProgram(program_);
-  auto uni = [this](const char* n) { return glGetUniformLocation(program_, n); };
-  glUniformMatrix4fv(uni("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(uni("uView"), 1, GL_FALSE, glm::value_ptr(v.view));
-  glUniform2f(uni("uScreen"), static_cast<float>(w), static_cast<float>(h));
-  glUniform2f(uni("uClip"), v.nearClip, v.farClip);
-  glUniform3fv(uni("uFogColor"), 1, glm::value_ptr(v.fogColor));
-  glUniform1f(uni("uFogDensity"), v.fogDensity);
+  glEnable(GL_PROGRAM_POINT_SIZE);
   if (soft) {
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, depthTex_);
     glActiveTexture(GL_TEXTURE0);
   }
-  const GLint modelLoc = uni("uModel"), shapeLoc = uni("uShape"), addLoc = uni("uAdditive"), softLoc = uni("uSoftness");
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  for (Program* p : {&points_, &quads_}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(p->view, 1, GL_FALSE, glm::value_ptr(v.view));
+    glUniform2f(p->clip, v.nearClip, v.farClip);
+    glUniform3fv(p->fogColor, 1, glm::value_ptr(v.fogColor));
+    glUniform1f(p->fogDensity, v.fogDensity);
+    if (p == &points_) glUniform1f(p->pixelsPerMetre, sv.pixelsPerMetre);
+  }
   int calls = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const ParticleDraw& d = *order[k].second;
-    const ParticleEmitter& e = *d.emitter;
-    const GLsizei count = static_cast<GLsizei>(e.particles().size());
-    const std::size_t base = first[k] * kFloats * sizeof(float);
-    const GLsizei stride = kFloats * sizeof(float);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
-    glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(d.model));
-    glUniform1i(shapeLoc, static_cast<int>(e.shape));
+  const Program* bound = nullptr;
+  auto use = [&](const Program& p, const ParticleEmitter& e) {
+    if (bound != &p) {
+      glUseProgram(p.id);
+      glBindVertexArray(&p == &points_ ? pointVao_ : quadVao_);
+      bound = &p;
+    }
     const bool additive = e.blend == ParticleBlend::Additive;
-    glUniform1i(addLoc, additive ? 1 : 0);
-    glUniform1f(softLoc, soft ? e.softness : 0.0f);
+    glUniform1i(p.shape, static_cast<int>(e.shape));
+    glUniform1i(p.additive, additive ? 1 : 0);
+    glUniform1f(p.softness, soft && v.softFade ? e.softness : 0.0f);
     glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-    ++calls;
+  };
+  for (const Range& r : ranges_) {
+    if (r.points) {
+      use(points_, *r.emitter);
+      glDrawArrays(GL_POINTS, static_cast<GLint>(r.first), static_cast<GLsizei>(r.points));
+      ++calls;
+    }
+    if (r.quads) {
+      use(quads_, *r.emitter);
+      // Instanced attributes cannot start past the first instance in OpenGL 3.3: move them there.
+      glBindBuffer(GL_ARRAY_BUFFER, sprites_);
+      spriteAttributes(r.first + r.points);
+      glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(r.quads));
+      ++calls;
+    }
   }
   glBindVertexArray(0);
+  glDisable(GL_PROGRAM_POINT_SIZE);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   return calls;

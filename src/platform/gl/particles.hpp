@@ -1,8 +1,10 @@
 #pragma once
 // Draws the scene's particle emitters after the opaque scene and the sky: camera-facing sprites,
-// one instanced call per emitter, farthest emitter first, no depth writes. Particles that want a
-// soft edge fade where they meet the scene behind them, read from a copy of the depth buffer made
-// only in frames that have such particles in view.
+// farthest emitter first, no depth writes. Every sprite of a frame goes to the GPU once, in one
+// buffer of 24-byte records; an emitter's sprites are one draw of points (small ones, centre on
+// screen) and one instanced draw of quads (the rest). Particles that want a soft edge fade where
+// they meet the scene behind them, read from a copy of the depth buffer made only in frames that
+// have such particles in view, and only where the quality asks for it (not at low).
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ struct ParticleView {
   float drawDistance = 1000.0f;
   Vec3 fogColor{0.7f};
   float fogDensity = 0;
+  /// Soft edges against the scene (a depth copy and a read of it per pixel): off at low quality.
+  bool softFade = true;
 };
 
 class ParticleRenderer {
@@ -37,13 +41,28 @@ public:
   int draw(const Engine& engine, const ParticleView& v, unsigned sceneFbo, int w, int h, int& particles);
 
 private:
+  struct Program {
+    unsigned id = 0;
+    int viewProj = -1, view = -1, shape = -1, additive = -1, softness = -1, clip = -1, fogColor = -1,
+        fogDensity = -1, pixelsPerMetre = -1;
+    void find();
+  };
+  /// One emitter's sprites in the frame's buffer: `points` from `first`, then `quads`.
+  struct Range {
+    const ParticleEmitter* emitter = nullptr;
+    std::size_t first = 0, points = 0, quads = 0;
+  };
   void copyDepth(unsigned sceneFbo, int w, int h);
-  unsigned program_ = 0, vao_ = 0, quad_ = 0, instances_ = 0;
+  Program points_, quads_;
+  unsigned pointVao_ = 0, quadVao_ = 0, quad_ = 0, sprites_ = 0;
   std::size_t capacity_ = 0;
+  float maxPointPixels_ = 1;
   unsigned depthTex_ = 0, depthFbo_ = 0;
   int depthW_ = 0, depthH_ = 0;
   std::vector<ParticleDraw> draws_;
-  std::vector<float> staging_;
+  std::vector<std::pair<float, const ParticleDraw*>> order_;
+  std::vector<ParticleSprite> staging_, quadScratch_;
+  std::vector<Range> ranges_;
 };
 
 }  // namespace bg::gl

@@ -48,6 +48,7 @@ struct ImguiDrawer::Impl {
   bool ttf = false;
   FontSizes sizes;
   std::map<int, ImFont*> fonts;  // the atlas's fonts by pixel size
+  const Image* backdrop = nullptr;  // left to the scene this frame
   ImDrawList* list() { return ImGui::GetForegroundDrawList(); }
 
   ImFont* fontFor(float size) {
@@ -146,8 +147,10 @@ void ImguiDrawer::beginFrame() {
   ImGui::NewFrame();
 }
 
-void ImguiDrawer::drawRetainedUi(const Engine& engine) {
-  // Canvases by sort order, each one's controls parents first, in hierarchy order.
+namespace {
+
+// Canvases by sort order, each one's controls drawn parents first, in hierarchy order.
+std::vector<const Canvas*> drawnCanvases(const Engine& engine) {
   std::vector<const Canvas*> canvases;
   for (auto* c : engine.liveObjectsOfType<Canvas>()) {
     bool nested = false;
@@ -155,6 +158,48 @@ void ImguiDrawer::drawRetainedUi(const Engine& engine) {
     if (!nested && c->isActiveAndEnabled()) canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return canvases;
+}
+
+// An image of no opacity and a text of no letters leave no mark.
+bool drawsSomething(const Component& c) {
+  if (auto* img = dynamic_cast<const Image*>(&c)) return img->color.a > 0.0f;
+  if (auto* t = dynamic_cast<const Text*>(&c)) return !t->text.empty();
+  return dynamic_cast<const Slider*>(&c) || dynamic_cast<const Scrollbar*>(&c);
+}
+
+// The first UI element drawRetainedUi would draw, in its order; nullptr for none.
+const Component* firstDrawn(const Object& o) {
+  if (!o.activeInHierarchy()) return nullptr;
+  for (const auto& comp : o.components())
+    if (comp->enabled() && drawsSomething(*comp)) return comp.get();
+  if (o.getComponent<Button>()) return o.getComponent<Button>();
+  for (const auto& ch : o.children())
+    if (const Component* c = firstDrawn(*ch)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ImguiDrawer::takeBackdrop(const Engine& engine, int w, int h, Color& out) {
+  impl_->backdrop = nullptr;
+  for (const Canvas* c : drawnCanvases(engine)) {
+    const Component* first = firstDrawn(c->object());
+    if (!first) continue;
+    const auto* img = dynamic_cast<const Image*>(first);
+    // A button's image darkens as it is pressed: drawn as a control, never as a backdrop.
+    if (!img || img->object().getComponent<Button>() || img->color.a <= 0.0f || img->color.a >= 1.0f) return false;
+    const Rect r = img->screenRect();
+    if (r.x > 0 || r.y > 0 || r.x + r.w < static_cast<float>(w) || r.y + r.h < static_cast<float>(h)) return false;
+    impl_->backdrop = img;
+    out = img->color;
+    return true;
+  }
+  return false;
+}
+
+void ImguiDrawer::drawRetainedUi(const Engine& engine) {
+  const std::vector<const Canvas*> canvases = drawnCanvases(engine);
   std::function<void(const Object&)> visit = [&](const Object& o) {
     if (!o.activeInHierarchy()) return;
     const float scale = canvasScale(o, engine);
@@ -166,6 +211,10 @@ void ImguiDrawer::drawRetainedUi(const Engine& engine) {
     for (const auto& comp : o.components()) {
       if (!comp->enabled()) continue;
       if (auto* img = dynamic_cast<const Image*>(comp.get())) {
+        if (img == impl_->backdrop) {
+          drewBackground = true;
+          continue;
+        }
         Color c = img->color;
         c.r *= tint, c.g *= tint, c.b *= tint;
         impl_->box(img->screenRect(), rgba(c));

@@ -23,6 +23,11 @@ public:
   void processEvent(const void* sdlEvent);
 
   void beginFrame();
+  /// When the first thing the UI would draw is a see-through colour over the whole w x h screen
+  /// (a menu's tint), its colour: the scene then blends it in as it draws, and drawRetainedUi
+  /// leaves it out. A software GL pays a whole screen of blending for such a rectangle.
+  /// Call before the scene is drawn, each frame; false (and nothing left out) otherwise.
+  bool takeBackdrop(const Engine& engine, int w, int h, Color& out);
   void drawRetainedUi(const Engine& engine);
   /// A ring around the control that keyboard and controller navigation has selected.
   void drawFocus(const Engine& engine);
