@@ -12,6 +12,7 @@
 #include "platform/gl/meshes.hpp"
 #include "platform/gl/models.hpp"
 #include "platform/gl/particles.hpp"
+#include "platform/gl/shader_program.hpp"
 #include "platform/gl/textures.hpp"
 #include "platform/log.hpp"
 
@@ -268,48 +269,9 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint link(const char* vs, const char* fs, const std::string& defines, std::string& error) {
   const std::string head = "#version 330 core\n" + defines;
-  GLuint v = compile(GL_VERTEX_SHADER, head + vs, error);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, head + fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shaders do not link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
+  return linkProgram(head + vs, head + fs, "", error);
 }
 
 GLint loc(GLuint p, const char* name) { return glGetUniformLocation(p, name); }

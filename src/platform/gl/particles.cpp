@@ -1,4 +1,5 @@
 #include "platform/gl/particles.hpp"
+#include "platform/gl/shader_program.hpp"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -113,44 +114,9 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("particle shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint link(const std::string& vs, const std::string& fs, std::string& error) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "particle shaders do not link";
-    glDeleteProgram(p);
-    return 0;
-  }
+  GLuint p = linkProgram(vs, fs, "particle", error);
+  if (!p) return 0;
   glUseProgram(p);
   glUniform1i(glGetUniformLocation(p, "uDepth"), 3);
   glUseProgram(0);
