@@ -770,27 +770,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     appendInstance(m.staging[0], items_[i], m.vertexUv);
   }
   glUniform1f(loc(p, "uAlpha"), 1.0f);
-  Mesh* const plane = meshes_.at("plane").get();
-  for (auto& [name, mp] : meshes_) {
-    Mesh& m = *mp;
-    if (&m == plane) continue;
-    // Flat ground last: everything on it has filled the depth buffer before it.
-    drawOrder_.push_back(&m);
-  }
-  drawOrder_.push_back(plane);
-  for (Mesh* mp : drawOrder_) {
-    Mesh& m = *mp;
-    const std::size_t count = m.staging[0].size() / kInstanceFloats;
-    upload(m, 0, m.staging[0], count);
-    if (!count) continue;
-    // A flat plane is seen from below too (ground under a camera that dips).
-    if (&m == plane) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
-    drawColourInstances(m, count, halfLoc, vertexUvLoc);
-  }
-  glBindVertexArray(0);
-  glDisable(GL_CULL_FACE);
-  drawOrder_.clear();
+  drawStagedColour(halfLoc, vertexUvLoc);
 
   if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
   if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
@@ -833,27 +813,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
       Mesh& m = it != meshes_.end() ? *it->second : fallback;
       appendInstance(m.staging[0], insetItems_[i], m.vertexUv);
     }
-    // The main pass's order: the flat ground last.
-    for (auto& [name, mp] : meshes_)
-      if (mp.get() != plane) drawOrder_.push_back(mp.get());
-    drawOrder_.push_back(plane);
-    for (Mesh* mp : drawOrder_) {
-      Mesh& m = *mp;
-      const std::size_t count = m.staging[0].size() / kInstanceFloats;
-      upload(m, 0, m.staging[0], count);
-      if (!count) continue;
-      if (&m == plane) glDisable(GL_CULL_FACE);
-      else glEnable(GL_CULL_FACE);
-      glUniform3fv(halfLoc, 1, glm::value_ptr(m.half));
-      glUniform1i(vertexUvLoc, m.vertexUv ? 1 : 0);
-      glBindVertexArray(m.vao[0]);
-      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-      ++stats_.draws;
-      stats_.instances += static_cast<int>(count);
-    }
-    drawOrder_.clear();
-    glBindVertexArray(0);
-    glDisable(GL_CULL_FACE);
+    drawStagedColour(halfLoc, vertexUvLoc);
     glFrontFace(GL_CW);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
@@ -867,6 +827,27 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glUseProgram(0);
+}
+
+void GlRenderer::drawStagedColour(GLint halfLoc, GLint vertexUvLoc) {
+  Mesh* const plane = meshes_.at("plane").get();
+  for (auto& [name, mp] : meshes_)
+    if (mp.get() != plane) drawOrder_.push_back(mp.get());
+  // Flat ground last: everything on it has filled the depth buffer before it.
+  drawOrder_.push_back(plane);
+  for (Mesh* mp : drawOrder_) {
+    Mesh& m = *mp;
+    const std::size_t count = m.staging[0].size() / kInstanceFloats;
+    upload(m, 0, m.staging[0], count);
+    if (!count) continue;
+    // A flat plane is seen from below too (ground under a camera that dips).
+    if (&m == plane) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    drawColourInstances(m, count, halfLoc, vertexUvLoc);
+  }
+  drawOrder_.clear();
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::drawColourInstances(Mesh& m, std::size_t count, GLint halfLoc, GLint vertexUvLoc) {

@@ -59,6 +59,8 @@ private:
   Program& meshProgram();
   /// See-through materials, blended over the drawn scene (after the sky).
   void drawSeeThrough(const std::vector<std::size_t>& items, unsigned p, int halfLoc, int vertexUvLoc);
+  /// Draws every mesh's staged colour-pass instances (staging[0]), the flat ground last.
+  void drawStagedColour(int halfLoc, int vertexUvLoc);
   /// One instanced draw of the colour pass from the mesh's uploaded instances, counted in the stats.
   void drawColourInstances(Mesh& m, std::size_t count, int halfLoc, int vertexUvLoc);
   void drawShadows(const glm::mat4& lightViewProj, int size);
