@@ -4,17 +4,10 @@
 # still set does not), and exhaust, sparks and confetti in a real level. Saves PNGs in the folder
 # given as $1. BUILD_DIR names the build folder (default: build).
 set -euo pipefail
-out=${1:?usage: effects_screenshots.sh OUTPUT_FOLDER}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# shellcheck source=offscreen_shots.sh
+source "$(dirname "$0")/offscreen_shots.sh" "$@"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export BUSGAME_CONTENT=${BUSGAME_CONTENT:-$root/content}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 check="$build/tests/render/bg_check_screenshot"
 
 shoot() {  # name, then the scenario lines

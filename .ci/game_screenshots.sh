@@ -4,15 +4,8 @@
 # Saves PNGs in the folder given as $1 and checks what a player would see in each.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
-out=${1:?usage: game_screenshots.sh OUTPUT_FOLDER}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=offscreen_shots.sh
+source "$(dirname "$0")/offscreen_shots.sh" "$@"
 
 shoot() {  # name, then the scenario lines; QUALITY picks the picture quality (default medium)
   local name=$1

@@ -3,15 +3,8 @@
 # saves the PNG screenshots in the folder given as $1 and checks the sky, the ground and a button.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
-out=${1:?usage: screenshots.sh OUTPUT_FOLDER}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=offscreen_shots.sh
+source "$(dirname "$0")/offscreen_shots.sh" "$@"
 
 shoot() {  # name scene
   printf 'start %s\n' "$root/tests/scenes/$2.json" >"$work/$1.scen"

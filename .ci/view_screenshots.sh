@@ -4,15 +4,8 @@
 # does, and of the corner minimap. Saves PNGs in the folder given as $1 and checks each.
 # BUILD_DIR names the build folder (default: build).
 set -euo pipefail
-out=${1:?usage: view_screenshots.sh OUTPUT_FOLDER}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=offscreen_shots.sh
+source "$(dirname "$0")/offscreen_shots.sh" "$@"
 
 view() {  # name, how many presses of the camera key from the chase view
   local name=$1 presses=$2
