@@ -45,103 +45,6 @@ template <std::size_t N> bool allowed(const std::string& k, const char* const (&
 
 std::string sizeText(std::uint64_t n) { return std::to_string(n); }
 
-/// Builds the document from SAX events so that nesting is bounded before any deep structure exists
-/// and every error knows where in the document it happened.
-class BoundedDom {
-public:
-  BoundedDom(const std::string& file, int maxNesting) : file_(file), max_(maxNesting) {}
-
-  bool null() { return add(nullptr); }
-  bool boolean(bool v) { return add(v); }
-  bool number_integer(Json::number_integer_t v) { return add(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return add(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t&) { return add(v); }
-  bool string(Json::string_t& v) { return add(std::move(v)); }
-  bool binary(Json::binary_t& v) { return add(Json::binary(std::move(v))); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(Json::string_t& k) {
-    keys_.back() = std::move(k);
-    hasKey_.back() = true;
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
-    std::string what = ex.what();
-    // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, ...".
-    if (const auto b = what.find("] "); what.rfind("[json.exception.", 0) == 0 && b != std::string::npos)
-      what = what.substr(b + 2);
-    if (ex.id == 406) what = "number too large: " + token.substr(0, 40);
-    error_ = {file_, pointer(), "not valid JSON at byte " + std::to_string(position) + ": " + what};
-    return false;
-  }
-
-  Json& root() { return root_; }
-  const SceneProblem& error() const { return error_; }
-
-private:
-  template <class V> Json* place(V&& v) {
-    if (stack_.empty()) {
-      root_ = Json(std::forward<V>(v));
-      return &root_;
-    }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      top.push_back(Json(std::forward<V>(v)));
-      return &top.back();
-    }
-    Json& slot = top[keys_.back()];
-    slot = Json(std::forward<V>(v));
-    hasKey_.back() = false;
-    return &slot;
-  }
-  template <class V> bool add(V&& v) {
-    place(std::forward<V>(v));
-    return true;
-  }
-  bool open(Json empty) {
-    if (static_cast<int>(stack_.size()) >= max_) {
-      error_ = {file_, pointer(), "nesting deeper than " + std::to_string(max_) + " levels"};
-      return false;
-    }
-    Json* j = place(std::move(empty));
-    stack_.push_back(j);
-    keys_.emplace_back();
-    hasKey_.push_back(false);
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    keys_.pop_back();
-    hasKey_.pop_back();
-    return true;
-  }
-  // Where the next value goes: each level's key, or the index its array has reached.
-  std::string pointer() const {
-    std::string p;
-    for (std::size_t i = 0; i < stack_.size(); ++i) {
-      const Json& c = *stack_[i];
-      const bool last = i + 1 == stack_.size();
-      if (c.is_array()) {
-        p += '/' + std::to_string(last ? c.size() : c.size() - 1);
-      } else if (!last || hasKey_[i]) {
-        p += '/';
-        appendEscaped(p, keys_[i]);
-      }
-    }
-    return p;
-  }
-
-  std::string file_;
-  int max_;
-  Json root_;
-  std::vector<Json*> stack_;
-  std::vector<std::string> keys_;
-  std::vector<bool> hasKey_;  // a key was read and its value not yet placed
-  SceneProblem error_;
-};
-
 bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
   switch (readFileText(path, text, maxBytes)) {
     case FileRead::Read: return true;
@@ -157,18 +60,6 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, 
 }
 
 }  // namespace
-
-Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting) {
-  BoundedDom dom(file, maxNesting);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &dom);
-  } catch (const std::exception& e) {
-    throw SceneLoadError({{file, "", std::string("not valid JSON: ") + e.what()}});
-  }
-  if (!ok) throw SceneLoadError({dom.error()});
-  return std::move(dom.root());
-}
 
 std::string SceneLoader::Ptr::str() const {
   // Collect the frames root first; a pointer is built once per reported problem.
@@ -228,7 +119,9 @@ std::shared_ptr<const Json> parsedScene(const std::string& file, std::string tex
   };
   constexpr std::size_t kKept = 4;
   static std::mutex mutex;
-  static std::vector<Entry> recent;  // the most recent last
+  // The most recent last. Never destroyed: freeing a few big documents node by node at exit is
+  // tens of milliseconds spent on memory the process is about to give back anyway.
+  static std::vector<Entry>& recent = *new std::vector<Entry>;
   {
     std::lock_guard lock(mutex);
     for (auto it = recent.begin(); it != recent.end(); ++it)
