@@ -112,7 +112,6 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   };
   const float keyThrottle = bound("accelerate", "up") - bound("reverse", "down");
   const float keySteer = bound("steer_right", "right") - bound("steer_left", "left");
-  // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
   // The names of each action's two key bindings are made once: this runs every frame.
   struct ActionInput {
     std::string action, alt, button;
@@ -123,7 +122,9 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
     return v;
   }();
   actionsDown_.clear();
+  // Most frames nothing went down, and no action can have.
   for (const ActionInput& a : actionInputs) {
+    if (!in.anyDown()) break;
     bool down = in.buttonDown(a.button);
     for (const std::string* name : {&a.action, &a.alt}) {
       if (down) break;
@@ -131,6 +132,7 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
     }
     if (down) actionsDown_.insert(a.action);
   }
+  // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
   const float steerSign = s.invertSteering ? -1.0f : 1.0f;
   const float throttleSign = s.invertThrottle ? -1.0f : 1.0f;
