@@ -122,15 +122,16 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
     return v;
   }();
   actionsDown_.clear();
-  // Most frames nothing went down, and no action can have.
-  for (const ActionInput& a : actionInputs) {
-    if (!in.anyDown()) break;
-    bool down = in.buttonDown(a.button);
-    for (const std::string* name : {&a.action, &a.alt}) {
-      if (down) break;
-      if (auto it = s.keys.find(*name); it != s.keys.end() && in.keyDown(it->second)) down = true;
+  // Most frames nothing went down, and so no action can have.
+  if (in.anyDown()) {
+    for (const ActionInput& a : actionInputs) {
+      bool down = in.buttonDown(a.button);
+      for (const std::string* name : {&a.action, &a.alt}) {
+        if (down) break;
+        if (auto it = s.keys.find(*name); it != s.keys.end() && in.keyDown(it->second)) down = true;
+      }
+      if (down) actionsDown_.insert(a.action);
     }
-    if (down) actionsDown_.insert(a.action);
   }
   // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
