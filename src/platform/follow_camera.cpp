@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/overlay.hpp"
 #include "platform/physics.hpp"
@@ -43,6 +44,27 @@ const Engine* g_cycledEngine = nullptr;
 long g_cycledFrame = -1;
 
 constexpr float kShakeSeconds = 0.45f;
+
+// The scene's cameras that trail the same bus ask the same ray of the same world in one frame's
+// late updates; the ray through a whole town costs more than the rest of a camera's work, so the
+// second one takes the first one's answer. Only a line equal to the bit, in the same frame, with
+// no watched collider moved since, counts as the same question.
+struct PullInMemo {
+  const Engine* engine = nullptr;
+  long frame = -1;
+  std::uint64_t structure = 0;  // never the same in two engines, and bumped by any collider switched on or off
+  const Object* target = nullptr;
+  Vec3 from{0}, wanted{0};
+  float gap = 0;
+  std::uint64_t moves = 0;
+  Vec3 place{0};
+};
+PullInMemo& pullInMemo() {
+  static PullInMemo m;
+  return m;
+}
+
+bool same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
 }  // namespace
 
@@ -102,6 +124,19 @@ Vec3 FollowCamera::pullIn(const Object& target, const Vec3& from, const Vec3& wa
   return wanted;
 }
 
+Vec3 FollowCamera::pullInShared(const Object& target, const Vec3& from, const Vec3& wanted) const {
+  Engine& e = engine();
+  PullInMemo& m = pullInMemo();
+  const long frame = e.time().frameCount();
+  const std::uint64_t moves = Object::watchedPoseMoves();
+  if (m.engine == &e && m.frame == frame && m.structure == e.structureVersion() && m.target == &target && m.gap == wallGap && m.moves == moves &&
+      same(m.from, from) && same(m.wanted, wanted))
+    return m.place;
+  const Vec3 place = pullIn(target, from, wanted);
+  m = PullInMemo{&e, frame, e.structureVersion(), &target, from, wanted, wallGap, moves, place};
+  return place;
+}
+
 void FollowCamera::lateUpdate() {
   Engine& e = engine();
   if (e.inputMap().actionDown("camera") && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
@@ -141,14 +176,14 @@ void FollowCamera::lateUpdate() {
   } else if (v == "top") {
     // Straight down with the road ahead at the top of the screen; a roof above the bus (a bridge)
     // brings it down below the roof.
-    place = pullIn(*target, look, at + Vec3(0, topHeight, 0));
+    place = pullInShared(*target, look, at + Vec3(0, topHeight, 0));
     lookAtPoint = at;
     up = ahead;
   } else {
     const Vec3 o = offset * cameraViewDistance(v);
     const Vec3 wanted = at + side * o.x + Vec3(0, o.y, 0) + ahead * o.z;
     // A building between the bus and the camera's place: the camera comes in along its line of sight.
-    place = pullIn(*target, look, wanted);
+    place = pullInShared(*target, look, wanted);
   }
   if (shaking) {
     // A quick, fading judder; it moves the camera toward the bus, never out past a wall.

@@ -47,6 +47,8 @@ public:
   bool keyHeld(const std::string& key) const { return held_.count(key) > 0; }
   /// Keys that came up this frame.
   bool keyUp(const std::string& key) const { return up_.count(key) > 0; }
+  /// Whether any key or controller button went down this frame.
+  bool anyDown() const { return !down_.empty() || !buttonsDown_.empty(); }
 
   /// Pointer presses (down) and releases (up) of this frame, in the order they happened.
   const std::vector<PointerPress>& presses() const { return presses_; }

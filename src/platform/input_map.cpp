@@ -112,14 +112,28 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   };
   const float keyThrottle = bound("accelerate", "up") - bound("reverse", "down");
   const float keySteer = bound("steer_right", "right") - bound("steer_left", "left");
-  // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
+  // The names of each action's two key bindings are made once: this runs every frame.
+  struct ActionInput {
+    std::string action, alt, button;
+  };
+  static const std::vector<ActionInput> actionInputs = [] {
+    std::vector<ActionInput> v;
+    for (const auto& [action, button] : actionButtons()) v.push_back({action, action + "_alt", button});
+    return v;
+  }();
   actionsDown_.clear();
-  for (const auto& [action, button] : actionButtons()) {
-    bool down = in.buttonDown(button);
-    for (const std::string& a : {action, action + "_alt"})
-      if (auto it = s.keys.find(a); it != s.keys.end() && in.keyDown(it->second)) down = true;
-    if (down) actionsDown_.insert(action);
+  // Most frames nothing went down, and so no action can have.
+  if (in.anyDown()) {
+    for (const ActionInput& a : actionInputs) {
+      bool down = in.buttonDown(a.button);
+      for (const std::string* name : {&a.action, &a.alt}) {
+        if (down) break;
+        if (auto it = s.keys.find(*name); it != s.keys.end() && in.keyDown(it->second)) down = true;
+      }
+      if (down) actionsDown_.insert(a.action);
+    }
   }
+  // Pedals are on or off, as keys are; the on-screen stick is graded, as a controller's is.
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
   const float steerSign = s.invertSteering ? -1.0f : 1.0f;
   const float throttleSign = s.invertThrottle ? -1.0f : 1.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/register_platform.hpp"
@@ -172,18 +173,84 @@ void FocusModule::focus(UIElement* el) {
 void FocusModule::sceneUnloading(Engine&) {
   focus_.reset();
   shownDefaults_.clear();
+  basis_.engine = nullptr;
 }
 
-void FocusModule::settle(Engine& engine, const std::vector<UIElement*>& candidates) {
+void FocusModule::readLayout(const Basis& b, std::vector<float>& out) {
+  out.clear();
+  // Only x and y of the layout vectors place a rectangle.
+  for (const UIElement* el : b.elements) {
+    for (const Vec3* v : {&el->anchorMin, &el->anchorMax, &el->pivot, &el->anchoredPosition, &el->sizeDelta}) {
+      out.push_back(v->x);
+      out.push_back(v->y);
+    }
+    out.push_back(el->raycastTarget ? 1.0f : 0.0f);
+  }
+  for (const Canvas* c : b.canvases) {
+    out.push_back(c->referenceWidth);
+    out.push_back(c->referenceHeight);
+    out.push_back(c->matchWidthOrHeight);
+  }
+  for (const bool* i : b.interactable) out.push_back(*i ? 1.0f : 0.0f);
+}
+
+bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
+  const Basis& b = basis_;
+  // The versions first: a removed control bumps them, so the pointers below are only read while
+  // they are alive.
+  if (b.engine != &engine || b.structure != engine.structureVersion() || b.scene != engine.sceneGeneration() ||
+      b.width != engine.screenWidth() || b.height != engine.screenHeight() ||
+      b.onScreenControls != engine.inputMap().onScreenControls() || b.topBanner != ads.topBanner ||
+      b.rectangle != ads.rectangle || b.interstitial != ads.interstitial)
+    return false;
+  readLayout(b, scratch_);
+  // Compared bit for bit, so a NaN that stays a NaN counts as unchanged.
+  return scratch_.size() == b.values.size() &&
+         (scratch_.empty() || std::memcmp(scratch_.data(), b.values.data(), scratch_.size() * sizeof(float)) == 0);
+}
+
+const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdOverlayState& ads) {
+  if (basisHolds(engine, ads)) return candidates_;
+  candidates_ = uiFocusable(engine);
+  Basis& b = basis_;
+  b.engine = &engine;
+  b.structure = engine.structureVersion();
+  b.scene = engine.sceneGeneration();
+  b.width = engine.screenWidth();
+  b.height = engine.screenHeight();
+  b.onScreenControls = engine.inputMap().onScreenControls();
+  b.topBanner = ads.topBanner;
+  b.rectangle = ads.rectangle;
+  b.interstitial = ads.interstitial;
+  b.elements.clear();
+  b.canvases.clear();
+  b.interactable.clear();
+  defaults_.clear();
+  for (UIElement* el : uiDrawOrder(engine)) {
+    b.elements.push_back(el);
+    for (const Object* o = &el->object(); o; o = o->parent())
+      if (const Canvas* c = o->getComponent<Canvas>()) {
+        if (std::find(b.canvases.begin(), b.canvases.end(), c) == b.canvases.end()) b.canvases.push_back(c);
+        break;
+      }
+    if (auto* button = dynamic_cast<Button*>(el)) b.interactable.push_back(&button->interactable);
+    else if (auto* slider = dynamic_cast<Slider*>(el)) b.interactable.push_back(&slider->interactable);
+    if (auto* marker = el->object().getComponent<DefaultFocus>();
+        marker && std::find(candidates_.begin(), candidates_.end(), el) != candidates_.end())
+      defaults_.push_back({el, marker});
+  }
+  readLayout(b, b.values);
+  driving_ = engine.liveObjectsOfType<DrivingControls>();
+  return candidates_;
+}
+
+void FocusModule::settle(const std::vector<UIElement*>& candidates) {
   // A panel's primary action that has just come into view takes the focus; when several do at
   // once, the one drawn on top (the panel opened over the others) wins.
   std::set<std::uint64_t> shown;
   UIElement* opened = nullptr;
   UIElement* topDefault = nullptr;
-  for (UIElement* el : uiDrawOrder(engine)) {
-    if (!el->object().getComponent<DefaultFocus>()) continue;
-    if (std::find(candidates.begin(), candidates.end(), el) == candidates.end()) continue;
-    auto* marker = el->object().getComponent<DefaultFocus>();
+  for (auto [el, marker] : defaults_) {
     if (!marker->isActiveAndEnabled()) continue;
     shown.insert(el->object().id());
     topDefault = el;
@@ -201,12 +268,13 @@ void FocusModule::settle(Engine& engine, const std::vector<UIElement*>& candidat
 }
 
 void FocusModule::uiEvents(Engine& engine) {
-  const std::vector<UIElement*> candidates = uiFocusable(engine);
-  settle(engine, candidates);
+  const AdOverlayState ads = currentAdOverlay();
+  const std::vector<UIElement*>& candidates = this->candidates(engine, ads);
+  settle(candidates);
   Input& in = engine.input();
 
   // The back key closes a full-screen ad as its close control does, and goes no further back.
-  if (const AdOverlayState ads = currentAdOverlay(); ads.interstitial && in.keyDown("Escape")) {
+  if (ads.interstitial && in.keyDown("Escape")) {
     in.consumeKey("Escape");
     if (ads.closeInterstitial) ads.closeInterstitial();
     return;
@@ -239,7 +307,8 @@ void FocusModule::uiEvents(Engine& engine) {
     focus(candidates[(i + 1) % candidates.size()]);
     return;
   }
-  if (uiDriving(engine)) return;  // the arrows steer the bus
+  for (DrivingControls* d : driving_)
+    if (d->isActiveAndEnabled()) return;  // the arrows steer the bus
 
   // The stick counts once per push past the threshold, as one key press does.
   auto push = [](float v, int& latch) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/render.hpp"
 #include "platform/ui.hpp"
 
 namespace bg {
@@ -65,8 +66,31 @@ public:
   UIElement* focused() const;
 
 private:
-  void settle(Engine& engine, const std::vector<UIElement*>& candidates);
+  // What the candidates were worked out from: while all of it holds, they stand. The walk over
+  // the draw order with a hit test per control cost more per frame than the rest of the UI; the
+  // check is a pass over the controls' own layout values.
+  struct Basis {
+    const Engine* engine = nullptr;
+    std::uint64_t structure = 0, scene = 0;
+    int width = 0, height = 0;
+    bool onScreenControls = false, topBanner = false, rectangle = false, interstitial = false;
+    std::vector<const UIElement*> elements;  // the draw order
+    std::vector<const Canvas*> canvases;     // theirs
+    std::vector<const bool*> interactable;   // of the buttons and sliders among them
+    std::vector<float> values;               // every layout value of the above, in that order
+  };
+  static void readLayout(const Basis& b, std::vector<float>& out);
+  bool basisHolds(const Engine& engine, const AdOverlayState& ads);
+  const std::vector<UIElement*>& candidates(Engine& engine, const AdOverlayState& ads);
+  void settle(const std::vector<UIElement*>& candidates);
   void focus(UIElement* el);
+
+  Basis basis_;
+  std::vector<float> scratch_;
+  std::vector<UIElement*> candidates_;
+  // Primary-action markers on candidates, in draw order; and the driving controls.
+  std::vector<std::pair<UIElement*, DefaultFocus*>> defaults_;
+  std::vector<DrivingControls*> driving_;
 
   std::weak_ptr<Object> focus_;
   std::set<std::uint64_t> shownDefaults_;

@@ -89,6 +89,27 @@ TEST_F(FocusTest, ArrowsMoveToTheNearestControlThatWayAndStopAtTheEdge) {
   }
 }
 
+// The focus keeps what it can reach from frame to frame; a control that moves, goes out of reach or
+// is switched off for taps without any change to the hierarchy must still be seen.
+TEST_F(FocusTest, ControlsThatMoveOrStopTakingTapsAreSeenWithoutAHierarchyChange) {
+  loadScene(gridScene());
+  key("Right");
+  EXPECT_EQ(focused(), "/Canvas/B3");
+  // Hidden comes out from under the blocker: Right reaches it now.
+  at("/Canvas/Hidden").getComponent<Button>()->anchoredPosition = Vec3(560, 100, 0);
+  key("Right");
+  EXPECT_EQ(focused(), "/Canvas/Hidden");
+  // The focused control stops taking taps: the focus falls back to the primary action.
+  at("/Canvas/Hidden").getComponent<Button>()->interactable = false;
+  frames(1);
+  EXPECT_EQ(focused(), "/Canvas/B2");
+  // A1 slides under the blocker: Left from A2 passes it by for the nearest one left, B1.
+  at("/Canvas/A1").getComponent<Button>()->anchoredPosition = Vec3(400, 100, 0);
+  key("Up");
+  key("Left");
+  EXPECT_EQ(focused(), "/Canvas/B1");
+}
+
 TEST_F(FocusTest, ReturnAndSpacePressTheFocusedButtonOnce) {
   loadScene(gridScene());
   key("Return");
