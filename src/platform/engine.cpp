@@ -590,13 +590,15 @@ void Engine::dontDestroyOnLoad(Object& o) {
 }
 
 void Engine::forEachObject(const std::function<void(Object&)>& fn, bool includeInactive) const {
-  std::function<void(Object&)> walk = [&](Object& o) {
-    if (!includeInactive && !o.activeInHierarchy()) return;
-    fn(o);
-    for (std::size_t i = 0; i < o.children().size(); ++i) walk(*o.children()[i]);
-  };
-  for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-  for (std::size_t i = 0; i < persistent_.size(); ++i) walk(*persistent_[i]);
+  visitObjects([&](Object& o) { fn(o); }, includeInactive);
+}
+
+Object* Engine::firstWithTag(Object& o, const std::string& tag) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (o.tag == tag) return &o;
+  for (auto& c : o.children())
+    if (Object* found = firstWithTag(*c, tag)) return found;
+  return nullptr;
 }
 
 Object* Engine::findWithTag(const std::string& tag) const {
@@ -606,22 +608,11 @@ Object* Engine::findWithTag(const std::string& tag) const {
     if (!o || (o->activeInHierarchy() && o->tag == tag)) return o;
   }
   Object* found = nullptr;
-  std::function<bool(Object&)> walk = [&](Object& o) {
-    if (!o.activeInHierarchy()) return false;
-    if (o.tag == tag) {
-      found = &o;
-      return true;
-    }
-    for (auto& c : o.children())
-      if (walk(*c)) return true;
-    return false;
-  };
-  bool done = false;
   for (auto& r : roots_)
-    if ((done = walk(*r))) break;
-  if (!done)
+    if ((found = firstWithTag(*r, tag))) break;
+  if (!found)
     for (auto& r : persistent_)
-      if (walk(*r)) break;
+      if ((found = firstWithTag(*r, tag))) break;
   tagCache_[tag] = found;
   return found;
 }
