@@ -31,9 +31,6 @@ void appendEscaped(std::string& out, std::string_view key) {
   }
 }
 
-const char* const kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "template",
-                                   "components", "children", "set", "comment"};
-const char* const kComponentKeys[] = {"class", "enabled", "fields", "comment"};
 // "generated_by" names the script a generated scene comes from (edit that, not the file).
 const char* const kDocKeys[] = {"name", "generated_by", "settings", "templates", "templateFiles", "objects", "comment"};
 const char* const kSettingsKeys[] = {"materials", "sky", "ambient", "fog", "comment"};
@@ -45,101 +42,39 @@ template <std::size_t N> bool allowed(const std::string& k, const char* const (&
 
 std::string sizeText(std::uint64_t n) { return std::to_string(n); }
 
-/// Builds the document from SAX events so that nesting is bounded before any deep structure exists
-/// and every error knows where in the document it happened.
-class BoundedDom {
-public:
-  BoundedDom(const std::string& file, int maxNesting) : file_(file), max_(maxNesting) {}
-
-  bool null() { return add(nullptr); }
-  bool boolean(bool v) { return add(v); }
-  bool number_integer(Json::number_integer_t v) { return add(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return add(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t&) { return add(v); }
-  bool string(Json::string_t& v) { return add(std::move(v)); }
-  bool binary(Json::binary_t& v) { return add(Json::binary(std::move(v))); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(Json::string_t& k) {
-    keys_.back() = std::move(k);
-    hasKey_.back() = true;
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
-    std::string what = ex.what();
-    // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, ...".
-    if (const auto b = what.find("] "); what.rfind("[json.exception.", 0) == 0 && b != std::string::npos)
-      what = what.substr(b + 2);
-    if (ex.id == 406) what = "number too large: " + token.substr(0, 40);
-    error_ = {file_, pointer(), "not valid JSON at byte " + std::to_string(position) + ": " + what};
-    return false;
-  }
-
-  Json& root() { return root_; }
-  const SceneProblem& error() const { return error_; }
-
-private:
-  template <class V> Json* place(V&& v) {
-    if (stack_.empty()) {
-      root_ = Json(std::forward<V>(v));
-      return &root_;
+// The members of one object definition, found in a single walk over it: a town has thousands of
+// objects, and a lookup per possible key (each a string search of the member tree) added up to a
+// fifth of the build.
+struct ObjectMembers {
+  const Json* name = nullptr;
+  const Json* tag = nullptr;
+  const Json* active = nullptr;
+  const Json* position = nullptr;
+  const Json* rotation = nullptr;
+  const Json* scale = nullptr;
+  const Json* templateName = nullptr;
+  const Json* components = nullptr;
+  const Json* children = nullptr;
+  const Json* set = nullptr;
+  /// Sorts the members of def (an object); unknown(key) is called for each key of no meaning.
+  template <class Unknown> ObjectMembers(const Json& def, Unknown&& unknown) {
+    for (const auto& [key, value] : def.get_ref<const Json::object_t&>()) {
+      const std::string_view k = key;
+      const Json** slot = k == "name"         ? &name
+                          : k == "tag"        ? &tag
+                          : k == "active"     ? &active
+                          : k == "position"   ? &position
+                          : k == "rotation"   ? &rotation
+                          : k == "scale"      ? &scale
+                          : k == "template"   ? &templateName
+                          : k == "components" ? &components
+                          : k == "children"   ? &children
+                          : k == "set"        ? &set
+                                              : nullptr;
+      if (slot) *slot = &value;
+      else if (k != "comment") unknown(key);
     }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      top.push_back(Json(std::forward<V>(v)));
-      return &top.back();
-    }
-    Json& slot = top[keys_.back()];
-    slot = Json(std::forward<V>(v));
-    hasKey_.back() = false;
-    return &slot;
   }
-  template <class V> bool add(V&& v) {
-    place(std::forward<V>(v));
-    return true;
-  }
-  bool open(Json empty) {
-    if (static_cast<int>(stack_.size()) >= max_) {
-      error_ = {file_, pointer(), "nesting deeper than " + std::to_string(max_) + " levels"};
-      return false;
-    }
-    Json* j = place(std::move(empty));
-    stack_.push_back(j);
-    keys_.emplace_back();
-    hasKey_.push_back(false);
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
-    keys_.pop_back();
-    hasKey_.pop_back();
-    return true;
-  }
-  // Where the next value goes: each level's key, or the index its array has reached.
-  std::string pointer() const {
-    std::string p;
-    for (std::size_t i = 0; i < stack_.size(); ++i) {
-      const Json& c = *stack_[i];
-      const bool last = i + 1 == stack_.size();
-      if (c.is_array()) {
-        p += '/' + std::to_string(last ? c.size() : c.size() - 1);
-      } else if (!last || hasKey_[i]) {
-        p += '/';
-        appendEscaped(p, keys_[i]);
-      }
-    }
-    return p;
-  }
-
-  std::string file_;
-  int max_;
-  Json root_;
-  std::vector<Json*> stack_;
-  std::vector<std::string> keys_;
-  std::vector<bool> hasKey_;  // a key was read and its value not yet placed
-  SceneProblem error_;
 };
 
 bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
@@ -157,18 +92,6 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, 
 }
 
 }  // namespace
-
-Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting) {
-  BoundedDom dom(file, maxNesting);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &dom);
-  } catch (const std::exception& e) {
-    throw SceneLoadError({{file, "", std::string("not valid JSON: ") + e.what()}});
-  }
-  if (!ok) throw SceneLoadError({dom.error()});
-  return std::move(dom.root());
-}
 
 std::string SceneLoader::Ptr::str() const {
   // Collect the frames root first; a pointer is built once per reported problem.
@@ -228,7 +151,9 @@ std::shared_ptr<const Json> parsedScene(const std::string& file, std::string tex
   };
   constexpr std::size_t kKept = 4;
   static std::mutex mutex;
-  static std::vector<Entry> recent;  // the most recent last
+  // The most recent last. Never destroyed: freeing a few big documents node by node at exit is
+  // tens of milliseconds spent on memory the process is about to give back anyway.
+  static std::vector<Entry>& recent = *new std::vector<Entry>;
   {
     std::lock_guard lock(mutex);
     for (auto it = recent.begin(); it != recent.end(); ++it)
@@ -433,14 +358,15 @@ SceneLoader::Extent SceneLoader::measure(const Json& def, const Ptr& ptr, int le
   if (!def.is_object()) return e;  // the build reports it
   if (level > limits_.maxHierarchyDepth)
     limit(ptr, "objects nest deeper than " + std::to_string(limits_.maxHierarchyDepth) + " levels (templates expanded)");
-  if (auto t = def.find("template"); t != def.end() && t->is_string()) {
+  const ObjectMembers m(def, [](const std::string&) {});  // the build reports unknown keys
+  if (const Json* t = m.templateName; t && t->is_string()) {
     const std::string& name = t->get_ref<const std::string&>();
     if (templates_.count(name) && std::find(stack.begin(), stack.end(), name) == stack.end())
       e = measureTemplate(name, ptr.child("template"), level, stack);
   }
   if (e.objects == 0) e = {1, 0, 1};
-  if (auto cs = def.find("components"); cs != def.end() && cs->is_array()) e.components += cs->size();
-  if (auto ch = def.find("children"); ch != def.end() && ch->is_array()) {
+  if (const Json* cs = m.components; cs && cs->is_array()) e.components += cs->size();
+  if (const Json* ch = m.children; ch && ch->is_array()) {
     const Ptr cp = ptr.child("children");
     for (std::size_t i = 0; i < ch->size(); ++i) {
       const Ptr at = cp.at(i);
@@ -573,16 +499,15 @@ std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const Ptr& ptr
   // The extents were measured before the build; this guards the build itself should they disagree.
   if (++built_ > limits_.maxObjects || level > limits_.maxHierarchyDepth)
     limit(ptr, "the scene is larger than the loader's limits");
-  for (auto it = def.begin(); it != def.end(); ++it)
-    if (!allowed(it.key(), kObjectKeys)) problem(ptr.child(it.key()), "unknown key " + it.key());
+  const ObjectMembers m(def, [&](const std::string& key) { problem(ptr.child(key), "unknown key " + key); });
 
   std::shared_ptr<Object> o;
-  if (auto t = def.find("template"); t != def.end()) {
+  if (const Json* t = m.templateName) {
     const Ptr tptr = ptr.child("template");
     if (!t->is_string()) {
       problem(tptr, "expected a template name");
     } else {
-      const std::string tn = t->get<std::string>();
+      const std::string& tn = t->get_ref<const std::string&>();
       auto it = templates_.find(tn);
       if (it == templates_.end()) {
         problem(tptr, "unknown template " + tn);
@@ -598,45 +523,42 @@ std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const Ptr& ptr
       }
     }
   }
-  auto name = def.find("name");
+  const Json* name = m.name;
+  const bool named = name && name->is_string();
   if (!o) {
-    std::string n;
-    if (name != def.end() && name->is_string()) n = name->get<std::string>();
-    else if (!def.contains("template")) problem(ptr.child("name"), "expected the object's name");
-    o = std::make_shared<Object>(engine_, n);
+    if (!named && !m.templateName) problem(ptr.child("name"), "expected the object's name");
+    o = std::make_shared<Object>(engine_, named ? name->get_ref<const std::string&>() : std::string());
     if (parent) o->setParentInternal(parent);
+  } else if (named) {
+    o->name = name->get_ref<const std::string&>();
   }
-  if (name != def.end()) {
-    if (name->is_string()) o->name = name->get<std::string>();
-    else problem(ptr.child("name"), "expected a text");
-  }
-  if (auto tag = def.find("tag"); tag != def.end()) {
-    if (tag->is_string()) o->tag = tag->get<std::string>();
+  if (name && !named) problem(ptr.child("name"), "expected a text");
+  if (const Json* tag = m.tag) {
+    if (tag->is_string()) o->tag = tag->get_ref<const std::string&>();
     else problem(ptr.child("tag"), "expected a text");
   }
-  if (auto a = def.find("active"); a != def.end()) {
+  if (const Json* a = m.active) {
     if (a->is_boolean()) o->setActive(a->get<bool>());
     else problem(ptr.child("active"), "expected true or false");
   }
-  auto vector = [&](const char* key, auto apply) {
-    auto it = def.find(key);
-    if (it == def.end()) return;
+  auto vector = [&](const Json* j, const char* key, auto apply) {
+    if (!j) return;
     try {
-      apply(*it);
+      apply(*j);
     } catch (const ValueError& e) {
       problem(ptr.child(key).str() + e.at(), std::string(e.what()) + (std::string_view(key) == "rotation" ? " (Euler angles in degrees)" : ""));
     }
   };
-  vector("position", [&](const Json& j) { o->localPosition = parse::vec3(j); });
-  vector("rotation", [&](const Json& j) { o->localRotation = parse::rotation(j); });
-  vector("scale", [&](const Json& j) { o->localScale = parse::vec3(j); });
-  if (auto cs = def.find("components"); cs != def.end()) {
+  vector(m.position, "position", [&](const Json& j) { o->localPosition = parse::vec3(j); });
+  vector(m.rotation, "rotation", [&](const Json& j) { o->localRotation = parse::rotation(j); });
+  vector(m.scale, "scale", [&](const Json& j) { o->localScale = parse::vec3(j); });
+  if (const Json* cs = m.components) {
     const Ptr cp = ptr.child("components");
     if (!cs->is_array()) problem(cp, "expected a list of components");
     else
       for (std::size_t i = 0; i < cs->size(); ++i) addComponent(*o, (*cs)[i], cp.at(i));
   }
-  if (auto ch = def.find("children"); ch != def.end()) {
+  if (const Json* ch = m.children) {
     const Ptr cp = ptr.child("children");
     if (!ch->is_array()) {
       problem(cp, "expected a list of objects");
@@ -650,7 +572,7 @@ std::shared_ptr<Object> SceneLoader::buildObject(const Json& def, const Ptr& ptr
       }
     }
   }
-  if (auto s = def.find("set"); s != def.end()) applySet(*o, *s, ptr.child("set"));
+  if (m.set) applySet(*o, *m.set, ptr.child("set"));
   // Paths need unique names among siblings; report duplicates where a reference walks through them.
   return o;
 }
@@ -697,10 +619,15 @@ void SceneLoader::addComponent(Object& o, const Json& def, const Ptr& ptr) {
     problem(ptr, "expected a component object");
     return;
   }
-  for (auto it = def.begin(); it != def.end(); ++it)
-    if (!allowed(it.key(), kComponentKeys)) problem(ptr.child(it.key()), "unknown key " + it.key());
-  auto ci = def.find("class");
-  if (ci == def.end() || !ci->is_string()) {
+  const Json *ci = nullptr, *en = nullptr, *fs = nullptr;
+  for (const auto& [key, value] : def.get_ref<const Json::object_t&>()) {
+    const std::string_view k = key;
+    if (k == "class") ci = &value;
+    else if (k == "enabled") en = &value;
+    else if (k == "fields") fs = &value;
+    else if (k != "comment") problem(ptr.child(key), "unknown key " + key);
+  }
+  if (!ci || !ci->is_string()) {
     problem(ptr.child("class"), "expected the component's class name");
     return;
   }
@@ -714,25 +641,25 @@ void SceneLoader::addComponent(Object& o, const Json& def, const Ptr& ptr) {
   Component* raw = c.get();
   raw->attachInternal(&o, info, info->hooks);
   for (const auto& f : info->fields) f.label(*raw);
-  if (auto en = def.find("enabled"); en != def.end()) {
+  if (en) {
     if (en->is_boolean()) raw->setEnabled(en->get<bool>());
     else problem(ptr.child("enabled"), "expected true or false");
   }
-  if (auto fs = def.find("fields"); fs != def.end()) {
+  if (fs) {
     const Ptr fsp = ptr.child("fields");
     if (!fs->is_object()) {
       problem(fsp, "expected an object of field values");
     } else {
-      for (auto it = fs->begin(); it != fs->end(); ++it) {
-        const Ptr fp = fsp.child(it.key());
-        const FieldInfo* f = info->field(it.key());
+      for (const auto& [key, value] : fs->get_ref<const Json::object_t&>()) {
+        const Ptr fp = fsp.child(key);
+        const FieldInfo* f = info->field(key);
         if (!f) {
-          problem(fp, "unknown field " + it.key() + " of class " + cls);
+          problem(fp, "unknown field " + key + " of class " + cls);
           continue;
         }
         LoaderFieldContext ctx(*this, &o, fp);
         try {
-          f->load(*raw, it.value(), ctx);
+          f->load(*raw, value, ctx);
         } catch (const ValueError& e) {
           problem(fp.str() + e.at(), e.what());
         } catch (const std::exception& e) {

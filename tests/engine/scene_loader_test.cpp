@@ -1,6 +1,7 @@
 // Bad scene files are reported with file, JSON pointer and what was expected, and never half-load.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -152,6 +153,82 @@ TEST_F(SceneLimitsTest, ParseErrorsNameWhereTheyHappen) {
       ADD_FAILURE() << c.text;
     } catch (const SceneLoadError& e) {
       ASSERT_EQ(e.problems().size(), 1u);
+      EXPECT_EQ(e.problems()[0].pointer, c.pointer) << c.text;
+      EXPECT_NE(e.problems()[0].message.find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+
+// The scene reader is its own; nlohmann's parser is the reference it must agree with on what is
+// JSON and what each document holds (types included: signed, unsigned and floating numbers).
+TEST(SceneJson, AgreesWithTheReferenceParser) {
+  const std::string valid[] = {
+      R"({"a": [1, -2, 3.5, -0.25e-3, 1E2, 0, -0, 18446744073709551615, -9223372036854775808]})",
+      R"({"big": 18446744073709551616, "neg": -9223372036854775809, "tiny": 1e-400})",
+      R"({"s": "q\"b\\s\/n\n\r\t\b\f", "u": "\u00e9\u20AC\ud83d\ude00", "raw": "é€😀", "e": ""})",
+      R"({"t": true, "f": false, "n": null, "o": {}, "l": [], "deep": [[[{"x": [{}]}]]]})",
+      "\xEF\xBB\xBF {\"bom\": 1}",
+      " \t\r\n[ 1 , 2 ]\n ",
+      R"({"dup": 1, "dup": [2]})",
+      "\"just a string\"", "7", "null",
+  };
+  for (const auto& text : valid) {
+    Json mine;
+    ASSERT_NO_THROW(mine = parseSceneJson(text, "t.json")) << text;
+    const Json ref = Json::parse(text);
+    EXPECT_EQ(mine, ref) << text;
+    EXPECT_EQ(mine.dump(), ref.dump()) << text;  // equal numbers of the same kind print the same
+  }
+  const std::string invalid[] = {
+      "", " ", "{", "}", "[1,]", "[1 2]", "{\"a\" 1}", "{\"a\": 1,}", "{a: 1}", "{\"a\": 1} x", "[01]", "[1.]",
+      "[.5]", "[1e]", "[-]", "[+1]", "[tru]", "[nul]", "[True]", "[\"a]", "[\"\\x\"]", "[\"\\u12g4\"]",
+      "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", std::string("[\"a\x01\"]"), "[\"\xC0\xAF\"]",
+      "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xE2\x82\"]", "[\"\xFF\"]",
+      "[1e400]", "[-1e400]", "// c\n[1]", "[NaN]",
+  };
+  for (const auto& text : invalid) {
+    EXPECT_THROW(parseSceneJson(text, "t.json"), SceneLoadError) << text;
+    EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << "the reference takes " << text;
+  }
+}
+
+TEST(SceneJson, ReadsEveryShippedSceneAsTheReferenceDoes) {
+  const std::filesystem::path dir = std::filesystem::path(std::getenv("BUSGAME_CONTENT")) / "scenes";
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(parseSceneJson(text, entry.path().string()), Json::parse(text)) << entry.path();
+    ++read;
+  }
+  EXPECT_GT(read, 0);
+}
+
+TEST(SceneJson, ErrorsSayWhereInTheTextAndTheDocument) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    const char* pointer;
+    const char* message;
+  };
+  const Case cases[] = {
+      // A NUL byte ends nlohmann's text; here it is what it is, a byte after the document.
+      {"[1]\0"sv, "", "unexpected byte 0x00 after the end of the document"},
+      {"{\"a\": [1,\n  2 x]}", "/a/2", "not valid JSON at byte 14: expected ',' or ']' but found 'x' (line 2, column 5)"},
+      {R"({"a/b~": {"c": tru}})", "/a~1b~0/c", "expected a value but found 't'"},
+      {R"({"objects": [{"name": "A"}, {"name": 5,, }]})", "/objects/1", "expected a member name in double quotes but found ','"},
+      {R"([{"k": "\q"}])", "/0/k", "unknown escape \\q in a string"},
+      {"[1] [2]", "", "unexpected '[' after the end of the document"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseSceneJson(c.text, "t.json");
+      ADD_FAILURE() << c.text;
+    } catch (const SceneLoadError& e) {
+      ASSERT_EQ(e.problems().size(), 1u);
+      EXPECT_EQ(e.problems()[0].file, "t.json");
       EXPECT_EQ(e.problems()[0].pointer, c.pointer) << c.text;
       EXPECT_NE(e.problems()[0].message.find(c.message), std::string::npos) << e.what();
     }

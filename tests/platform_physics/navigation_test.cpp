@@ -91,6 +91,36 @@ TEST_F(NavigationTest, MovingTheObjectByCodeMovesTheAgent) {
   EXPECT_LT(offBy(at("/Walker").position(), Vec3(-10, 0, 12)), 0.1f);
 }
 
+TEST_F(NavigationTest, EachLoadGetsTheMeshOfItsOwnScene) {
+  // Loads of the same town reuse the baked mesh; any change to the surfaces or obstacles must not.
+  auto withWallAt = [&](float z, float floorWidth) {
+    loadScene(scene({R"({"name": "Floor", "position": [0, -0.5, 0], "components": [
+                         {"class": "NavSurface"}, {"class": "BoxCollider", "fields": {"size": [)" +
+                         std::to_string(floorWidth) + R"(, 1, 30]}}]})",
+                     R"({"name": "Wall", "position": [0, 1, )" + std::to_string(z) + R"(], "components": [
+                         {"class": "BoxCollider", "fields": {"size": [10, 2, 1]}}]})"}));
+    ASSERT_TRUE(navigation.hasMesh());
+  };
+  struct Step {
+    float wallZ, floorWidth;
+    Vec3 cut, open, beyond;  // cut out by the wall, walkable, beyond the floor's edge
+  };
+  const Step steps[] = {
+      {5, 30, Vec3(0, 0, 5), Vec3(0, 0, -5), Vec3(20, 0, 0)},
+      {5, 30, Vec3(0, 0, 5), Vec3(0, 0, -5), Vec3(20, 0, 0)},   // the same scene again
+      {-5, 30, Vec3(0, 0, -5), Vec3(0, 0, 5), Vec3(20, 0, 0)},  // an obstacle moved
+      {-5, 50, Vec3(0, 0, -5), Vec3(20, 0, 0), Vec3(30, 0, 0)}, // the surface grew
+      {5, 30, Vec3(0, 0, 5), Vec3(0, 0, -5), Vec3(20, 0, 0)},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE("wall at z " + std::to_string(s.wallZ) + ", floor " + std::to_string(s.floorWidth) + " m wide");
+    withWallAt(s.wallZ, s.floorWidth);
+    EXPECT_FALSE(navigation.onMesh(s.cut));
+    EXPECT_TRUE(navigation.onMesh(s.open));
+    EXPECT_FALSE(navigation.onMesh(s.beyond));
+  }
+}
+
 TEST_F(NavigationTest, WithoutAWalkableSurfaceAgentsWalkStraight) {
   loadScene(scene({R"({"name": "Walker", "components": [{"class": "NavAgent", "fields": {"speed": 2}}]})"}));
   EXPECT_FALSE(navigation.hasMesh());

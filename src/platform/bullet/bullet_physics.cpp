@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bullet/ray_index.hpp"
 #include "platform/bullet/vehicle_model.hpp"
 #include "platform/engine.hpp"
 #include "platform/vehicle.hpp"
@@ -237,11 +238,13 @@ public:
     added(o);
   }
   void removeRigidBody(btRigidBody* body) override {
+    rays_.remove(body);
     fresh_.erase(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
     changed();
   }
   void removeCollisionObject(btCollisionObject* o) override {
+    rays_.remove(o);
     fresh_.erase(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
     changed();
@@ -270,6 +273,15 @@ public:
     }
   }
 
+  // Still triggers are left out of the ray index: a ray that may hit them takes Bullet's walk.
+  void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& cb) const override {
+    if (cb.m_collisionFilterMask & kTrigger) return btDiscreteDynamicsWorld::rayTest(from, to, cb);
+    rays_.rayTest(from, to, cb, const_cast<DynamicsWorld*>(this)->movers());
+  }
+
+  /// A still object was placed anew by code.
+  void movedStill(btCollisionObject* o) { rays_.moved(o); }
+
 private:
   static bool isStill(const btCollisionObject& o) { return o.isStaticObject() && !o.isKinematicObject(); }
   static const std::vector<btCollisionObject*>& moversOf(void* w) { return static_cast<DynamicsWorld*>(w)->movers(); }
@@ -288,6 +300,8 @@ private:
     islands_->full = true;
   }
   void added(btCollisionObject* o) {
+    if (isStill(*o) && o->getBroadphaseHandle() && o->getBroadphaseHandle()->m_collisionFilterGroup == kStatic)
+      rays_.add(o);
     fresh_.insert(o);
     changed();
   }
@@ -296,6 +310,7 @@ private:
   std::vector<btCollisionObject*> movers_;
   bool stale_ = true;
   std::unordered_set<const btCollisionObject*> fresh_;  // added, not refreshed yet
+  bullet::StillRayIndex rays_;  // the still solid objects
 };
 
 }  // namespace
@@ -308,7 +323,7 @@ struct BulletPhysics::Impl {
   std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
   std::unique_ptr<btDbvtBroadphase> broadphasePtr;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
-  std::unique_ptr<btDiscreteDynamicsWorld> worldPtr;
+  std::unique_ptr<DynamicsWorld> worldPtr;
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
@@ -680,6 +695,7 @@ struct BulletPhysics::Impl {
         s->poseKey = k;
         s->obj->setWorldTransform(colliderPose(*s->collider));
         world().updateSingleAabb(s->obj.get());
+        worldPtr->movedStill(s->obj.get());
       }
       seenStaticMoves = Object::watchedPoseMoves();
     }

@@ -117,6 +117,14 @@ struct DetourNavigation::Impl {
   dtQueryFilter filter;
   std::vector<AgentRec> agents;
   std::uint64_t seen = ~0ull;
+  // The last mesh baked and what it was baked from. Every level loads the same town again, and a
+  // bake is the larger part of that load; the same surfaces and obstacles give the same mesh.
+  struct Baked {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<float> obstacles;  // per obstacle: ymin, ymax, corner count, then x, y, z per corner
+    std::vector<unsigned char> data;
+  } baked;
 
   explicit Impl(Engine& e) : engine(e) {
     filter.setIncludeFlags(kWalkFlag);
@@ -135,10 +143,6 @@ struct DetourNavigation::Impl {
     dropMesh();
     std::vector<float> verts;
     std::vector<int> tris;
-    struct Obstacle {
-      std::vector<float> poly;
-      float ymin, ymax;
-    };
     std::vector<Obstacle> obstacles;
     // Surfaces first: without one there is no mesh to cut obstacles out of, and with some only
     // the obstacles over their bounds matter (a town has thousands of solid colliders elsewhere).
@@ -187,6 +191,27 @@ struct DetourNavigation::Impl {
       if (o.poly.size() >= 9) obstacles.push_back(std::move(o));
     }
 
+    std::vector<float> obstacleKey;
+    for (const auto& o : obstacles) {
+      obstacleKey.insert(obstacleKey.end(), {o.ymin, o.ymax, static_cast<float>(o.poly.size() / 3)});
+      obstacleKey.insert(obstacleKey.end(), o.poly.begin(), o.poly.end());
+    }
+    if (!baked.data.empty() && baked.verts == verts && baked.tris == tris && baked.obstacles == obstacleKey)
+      return adopt(baked.data);
+    std::vector<unsigned char> data;
+    if (!bake(verts, tris, obstacles, data)) return false;
+    baked = {std::move(verts), std::move(tris), std::move(obstacleKey), std::move(data)};
+    return adopt(baked.data);
+  }
+
+  struct Obstacle {
+    std::vector<float> poly;
+    float ymin, ymax;
+  };
+
+  // Recast's pipeline from the walkable triangles and the obstacles' footprints to Detour's mesh data.
+  static bool bake(const std::vector<float>& verts, const std::vector<int>& tris, const std::vector<Obstacle>& obstacles,
+                   std::vector<unsigned char>& out) {
     const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
     float bmin[3], bmax[3];
     rcCalcBounds(verts.data(), nverts, bmin, bmax);
@@ -266,8 +291,19 @@ struct DetourNavigation::Impl {
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&params, &data, &size)) return false;
+    out.assign(data, data + size);
+    dtFree(data);
+    return true;
+  }
+
+  // Puts a mesh made of the baked data in place, with its query and crowd. The mesh links its
+  // tile in place, so each mesh gets a copy of the data, which it owns and frees.
+  bool adopt(const std::vector<unsigned char>& baked) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(baked.size()), DT_ALLOC_PERM));
+    if (!data) return false;
+    std::copy(baked.begin(), baked.end(), data);
     mesh.reset(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(baked.size()), DT_TILE_FREE_DATA))) {
       if (!mesh) dtFree(data);
       mesh.reset();
       return false;
