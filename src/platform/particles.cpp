@@ -281,7 +281,7 @@ std::uint32_t packColor(const Color& c) {
 }
 
 void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<ParticleSprite>& points,
-                 std::vector<ParticleSprite>& quads) {
+                 std::vector<ParticleSprite>& quads, PixelRect* covered) {
   const ParticleEmitter& e = *draw.emitter;
   const bool local = e.space == ParticleSpace::Local;
   const glm::mat4 toClip = local ? view.viewProj * draw.model : view.viewProj;
@@ -302,6 +302,7 @@ void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<P
     s.size = size;
     s.rgba = packColor(e.colorAt(t) * p.tint);
     s.spin = p.spin;
+    if (covered) covered->add((x + 1.0f) * halfW, (y + 1.0f) * halfH, 0.5f * pixels);
     const bool point = pixels <= view.maxPointPixels && std::abs(x) <= 1.0f && std::abs(y) <= 1.0f;
     (point ? points : quads).push_back(s);
   }

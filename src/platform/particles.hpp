@@ -4,6 +4,7 @@
 // run with the same seed makes the same particles and never shifts the game's own random choices.
 // Nothing is simulated unless a renderer draws particles (setParticlesSimulated): a headless run
 // only keeps the emitters' state (playing, bursts asked for).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -160,13 +161,28 @@ struct SpriteView {
   float maxPointPixels = 64;
 };
 
+/// A rectangle of the screen in pixels from its bottom left (as the GPU counts), empty until
+/// something is added.
+struct PixelRect {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool empty() const { return x1 < x0 || y1 < y0; }
+  void add(float cx, float cy, float half) {
+    x0 = std::min(x0, cx - half);
+    y0 = std::min(y0, cy - half);
+    x1 = std::max(x1, cx + half);
+    y1 = std::max(y1, cy + half);
+  }
+};
+
 /// Puts the live particles of one emitter into sprites: those in front of the camera that reach
 /// the screen. A sprite whose centre is on screen and that is at most `maxPointPixels` across goes
 /// to `points` (one vertex each, the cheapest to rasterise); a larger one, or one whose centre is
 /// off the edge (a point is dropped whole once its centre leaves the view), to `quads`. Flakes
 /// need the room of their turned square, so their size is taken as 1.42 times theirs.
+/// With `covered`, the rectangle of the screen the packed sprites reach grows to hold them.
 void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<ParticleSprite>& points,
-                 std::vector<ParticleSprite>& quads);
+                 std::vector<ParticleSprite>& quads, PixelRect* covered = nullptr);
+
 /// The 8-bit colour of a sprite (channels clamped to 0..1).
 std::uint32_t packColor(const Color& c);
 

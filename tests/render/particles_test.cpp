@@ -171,9 +171,20 @@ TEST_F(ParticlesTest, SpritesSplitIntoPointsAndQuadsAndDropWhatIsNotSeen) {
     const auto d = std::find_if(draws.begin(), draws.end(), [&](const bg::ParticleDraw& x) { return x.emitter == &e; });
     ASSERT_NE(d, draws.end());
     std::vector<bg::ParticleSprite> points, quads;
-    bg::packSprites(*d, view, points, quads);
+    bg::PixelRect covered;
+    bg::packSprites(*d, view, points, quads, &covered);
     EXPECT_EQ(points.size(), c.points);
     EXPECT_EQ(quads.size(), c.quads);
+    // The screen the sprite reaches (what the soft fade copies depth for): its square, about its
+    // centre, counted from the bottom left; every case that draws is 20 m ahead at mid height.
+    ASSERT_EQ(covered.empty(), c.points + c.quads == 0);
+    if (!covered.empty()) {
+      const float across = (points.empty() ? quads : points)[0].size * view.pixelsPerMetre / 20.0f;
+      EXPECT_NEAR(covered.x1 - covered.x0, across, 0.05f);
+      EXPECT_NEAR(covered.y1 - covered.y0, across, 0.05f);
+      EXPECT_NEAR(0.5f * (covered.y0 + covered.y1), 360.0f, 0.05f);
+      EXPECT_NEAR(0.5f * (covered.x0 + covered.x1), 640.0f + c.at.x / 20.0f * view.pixelsPerMetre, 0.5f);
+    }
     for (const auto* list : {&points, &quads}) {
       for (const bg::ParticleSprite& s : *list) EXPECT_NEAR(glm::length(s.position - c.at), 0.0f, 1e-3f);
     }

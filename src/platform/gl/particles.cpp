@@ -17,13 +17,12 @@ namespace {
 // differs. A point is one vertex and one primitive for the rasteriser: on a software rasteriser a
 // camera-facing quad costs twice (two triangles, the blocks along their shared edge shaded twice).
 // The fog is worked out per sprite in the vertex stage: a sprite is too small for it to vary.
-const char* kVsHead = R"(#version 330 core
+const char* kVsHead = R"(
 layout(location = 1) in vec4 iPosSize;
 layout(location = 2) in vec4 iColor;
 layout(location = 3) in float iSpin;
 uniform mat4 uViewProj;
 uniform mat4 uView;
-uniform int uShape;
 uniform int uAdditive;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
@@ -36,8 +35,12 @@ void shade(vec3 w) {
   float fd = vDepth * uFogDensity;
   float seen = exp2(-fd * fd);
   vColor = vec4(uAdditive == 1 ? iColor.rgb * seen : mix(uFogColor, iColor.rgb, seen), iColor.a);
+#if SHAPE == 2
   // A flake tumbles: it turns in the view and its width swings as if it turned about its axis.
   vTurn = vec3(cos(iSpin), sin(iSpin), 0.35 + 0.65 * abs(cos(iSpin * 0.7 + 1.3)));
+#else
+  vTurn = vec3(1.0, 0.0, 1.0);
+#endif
 }
 )";
 
@@ -48,7 +51,7 @@ void main() {
   vCorner = vec2(0.0);
   gl_Position = uViewProj * vec4(iPosSize.xyz, 1.0);
   // The packer measured the same size; the flake gets the room of its turned square.
-  gl_PointSize = iPosSize.w * (uShape == 2 ? 1.42 : 1.0) * uPixelsPerMetre / max(gl_Position.w, 1e-3);
+  gl_PointSize = iPosSize.w * (SHAPE == 2 ? 1.42 : 1.0) * uPixelsPerMetre / max(gl_Position.w, 1e-3);
 }
 )";
 
@@ -59,22 +62,23 @@ void main() {
   vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);
   vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);
   vec2 c = aCorner;
-  if (uShape == 2) {
-    c = vec2(c.x * vTurn.x - c.y * vTurn.y, c.x * vTurn.y + c.y * vTurn.x);
-    c.x *= vTurn.z;
-  }
+#if SHAPE == 2
+  c = vec2(c.x * vTurn.x - c.y * vTurn.y, c.x * vTurn.y + c.y * vTurn.x);
+  c.x *= vTurn.z;
+#endif
   vCorner = aCorner;
   vec3 w = iPosSize.xyz + (right * c.x + up * c.y) * (0.5 * iPosSize.w);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
+// Each shape, with or without the soft edge, is a program of its own: a software rasteriser runs
+// every side of a branch for every pixel, so the per-pixel work is only what this sprite needs.
 const char* kFs = R"(
 in vec2 vCorner;
 in vec4 vColor;
 flat in vec3 vTurn;
 in float vDepth;
-uniform int uShape;
 uniform int uAdditive;
 uniform float uSoftness;
 uniform sampler2D uDepth;
@@ -83,32 +87,30 @@ out vec4 fragColor;
 void main() {
 #if POINTS
   vec2 c = gl_PointCoord * 2.0 - 1.0;
-  if (uShape == 2) {
-    // Back into the flake's own square: unturn, unsquash, and keep what falls inside it.
-    c *= 1.42;
-    c = vec2(c.x * vTurn.x + c.y * vTurn.y, -c.x * vTurn.y + c.y * vTurn.x);
-    c.x /= vTurn.z;
-  }
+#if SHAPE == 2
+  // Back into the flake's own square: unturn, unsquash, and keep what falls inside it.
+  c *= 1.42;
+  c = vec2(c.x * vTurn.x + c.y * vTurn.y, -c.x * vTurn.y + c.y * vTurn.x);
+  c.x /= vTurn.z;
+#endif
 #else
   vec2 c = vCorner;
 #endif
-  float r2 = dot(c, c);
-  float a;
-  if (uShape == 0) {
-    float t = max(1.0 - r2, 0.0);
-    a = t * t * t;
-  } else if (uShape == 1) {
-    a = 1.0 - smoothstep(0.2, 1.0, r2);
-  } else {
-    a = all(lessThanEqual(abs(c), vec2(1.0))) ? 1.0 : 0.0;
-  }
+#if SHAPE == 0
+  float t = max(1.0 - dot(c, c), 0.0);
+  float a = t * t * t;
+#elif SHAPE == 1
+  float a = 1.0 - smoothstep(0.2, 1.0, dot(c, c));
+#else
+  float a = all(lessThanEqual(abs(c), vec2(1.0))) ? 1.0 : 0.0;
+#endif
   a *= vColor.a;
-  if (uSoftness > 0.0) {
-    float d = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r * 2.0 - 1.0;
-    float n = uClip.x, f = uClip.y;
-    float scene = 2.0 * n * f / ((f + n) - d * (f - n));
-    a *= clamp((scene - vDepth) / uSoftness, 0.0, 1.0);
-  }
+#if SOFT
+  float d = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r * 2.0 - 1.0;
+  float n = uClip.x, f = uClip.y;
+  float scene = 2.0 * n * f / ((f + n) - d * (f - n));
+  a *= clamp((scene - vDepth) / uSoftness, 0.0, 1.0);
+#endif
   // Premultiplied: additive adds colour times alpha and covers nothing; alpha covers what is behind.
   fragColor = vec4(vColor.rgb * a, uAdditive == 1 ? 0.0 : a);
 }
@@ -137,7 +139,6 @@ void spriteAttributes(std::size_t first) {
 void ParticleRenderer::Program::find() {
   viewProj = glGetUniformLocation(id, "uViewProj");
   view = glGetUniformLocation(id, "uView");
-  shape = glGetUniformLocation(id, "uShape");
   additive = glGetUniformLocation(id, "uAdditive");
   softness = glGetUniformLocation(id, "uSoftness");
   clip = glGetUniformLocation(id, "uClip");
@@ -149,8 +150,10 @@ void ParticleRenderer::Program::find() {
 ParticleRenderer::ParticleRenderer() = default;
 
 ParticleRenderer::~ParticleRenderer() {
-  for (Program* p : {&points_, &quads_})
-    if (p->id) glDeleteProgram(p->id);
+  for (auto& byShape : programs_)
+    for (auto& bySoft : byShape)
+      for (Program& p : bySoft)
+        if (p.id) glDeleteProgram(p.id);
   if (pointVao_) glDeleteVertexArrays(1, &pointVao_);
   if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
   if (quad_) glDeleteBuffers(1, &quad_);
@@ -160,13 +163,16 @@ ParticleRenderer::~ParticleRenderer() {
 }
 
 bool ParticleRenderer::init(std::string& error) {
-  const std::string head = kVsHead;
-  points_.id = link(head + kPointVs, std::string("#version 330 core\n#define POINTS 1\n") + kFs, error);
-  if (!points_.id) return false;
-  quads_.id = link(head + kQuadVs, std::string("#version 330 core\n#define POINTS 0\n") + kFs, error);
-  if (!quads_.id) return false;
-  points_.find();
-  quads_.find();
+  for (int points = 0; points < 2; ++points)
+    for (int shape = 0; shape < kShapes; ++shape)
+      for (int soft = 0; soft < 2; ++soft) {
+        const std::string defs = "#version 330 core\n#define POINTS " + std::to_string(points) + "\n#define SHAPE " +
+                                 std::to_string(shape) + "\n#define SOFT " + std::to_string(soft) + "\n";
+        Program& p = programs_[points][shape][soft];
+        p.id = link(defs + kVsHead + (points ? kPointVs : kQuadVs), defs + kFs, error);
+        if (!p.id) return false;
+        p.find();
+      }
   GLfloat range[2] = {1, 1};
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   maxPointPixels_ = std::max(1.0f, range[1]);
@@ -195,7 +201,7 @@ bool ParticleRenderer::init(std::string& error) {
   return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while setting up particles", false);
 }
 
-void ParticleRenderer::copyDepth(unsigned sceneFbo, int w, int h) {
+void ParticleRenderer::copyDepth(unsigned sceneFbo, int w, int h, const PixelRect& area) {
   if (w != depthW_ || h != depthH_ || !depthTex_) {
     if (!depthTex_) glGenTextures(1, &depthTex_);
     glBindTexture(GL_TEXTURE_2D, depthTex_);
@@ -212,15 +218,23 @@ void ParticleRenderer::copyDepth(unsigned sceneFbo, int w, int h) {
     depthW_ = w;
     depthH_ = h;
   }
-  if (sceneFbo) {
-    // A multisampled picture resolves its depth by a blit; the formats match (24-bit depth).
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFbo_);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  } else {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glBindTexture(GL_TEXTURE_2D, depthTex_);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  // Only what the soft sprites reach is read, so only that is copied (a pixel of margin for the
+  // rounding of their edges): a copy of the whole depth is a full-screen pass on a software GPU.
+  const int x0 = std::clamp(static_cast<int>(std::floor(area.x0)) - 1, 0, w);
+  const int y0 = std::clamp(static_cast<int>(std::floor(area.y0)) - 1, 0, h);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(area.x1)) + 1, 0, w);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(area.y1)) + 1, 0, h);
+  if (x1 > x0 && y1 > y0) {
+    if (sceneFbo) {
+      // A multisampled picture resolves its depth by a blit; the formats match (24-bit depth).
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFbo_);
+      glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glBindTexture(GL_TEXTURE_2D, depthTex_);
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x0, y0, x1 - x0, y1 - y0);
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
@@ -251,24 +265,25 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   sv.maxPointPixels = maxPointPixels_;
   staging_.clear();
   ranges_.clear();
-  bool soft = false;
+  PixelRect softArea;
   for (const auto& [dist, d] : order_) {
     quadScratch_.clear();
     Range r;
     r.emitter = d->emitter;
     r.first = staging_.size();
-    packSprites(*d, sv, staging_, quadScratch_);
+    r.soft = v.softFade && d->emitter->softness > 0;
+    packSprites(*d, sv, staging_, quadScratch_, r.soft ? &softArea : nullptr);
     r.points = staging_.size() - r.first;
     staging_.insert(staging_.end(), quadScratch_.begin(), quadScratch_.end());
     r.quads = quadScratch_.size();
     if (r.points + r.quads == 0) continue;
-    soft = soft || (v.softFade && d->emitter->softness > 0);
     ranges_.push_back(r);
   }
   if (ranges_.empty()) return 0;
   particles = static_cast<int>(staging_.size());
 
-  if (soft) copyDepth(sceneFbo, w, h);
+  const bool soft = !softArea.empty();
+  if (soft) copyDepth(sceneFbo, w, h, softArea);
   glBindBuffer(GL_ARRAY_BUFFER, sprites_);
   if (staging_.size() > capacity_) capacity_ = staging_.size() * 2;
   // A fresh store each frame: the driver need not wait for last frame's draws to finish with it.
@@ -286,37 +301,40 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     glBindTexture(GL_TEXTURE_2D, depthTex_);
     glActiveTexture(GL_TEXTURE0);
   }
-  for (Program* p : {&points_, &quads_}) {
-    glUseProgram(p->id);
-    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(p->view, 1, GL_FALSE, glm::value_ptr(v.view));
-    glUniform2f(p->clip, v.nearClip, v.farClip);
-    glUniform3fv(p->fogColor, 1, glm::value_ptr(v.fogColor));
-    glUniform1f(p->fogDensity, v.fogDensity);
-    if (p == &points_) glUniform1f(p->pixelsPerMetre, sv.pixelsPerMetre);
-  }
   int calls = 0;
   const Program* bound = nullptr;
-  auto use = [&](const Program& p, const ParticleEmitter& e) {
+  const Program* set[2][kShapes][2] = {};  // the programs whose frame uniforms are set
+  auto use = [&](bool points, const Range& r) {
+    const ParticleEmitter& e = *r.emitter;
+    const int shape = std::clamp(static_cast<int>(e.shape), 0, kShapes - 1);
+    const Program& p = programs_[points][shape][r.soft ? 1 : 0];
     if (bound != &p) {
       glUseProgram(p.id);
-      glBindVertexArray(&p == &points_ ? pointVao_ : quadVao_);
+      glBindVertexArray(points ? pointVao_ : quadVao_);
       bound = &p;
     }
+    if (!set[points][shape][r.soft]) {
+      set[points][shape][r.soft] = &p;
+      glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(v.view));
+      glUniform2f(p.clip, v.nearClip, v.farClip);
+      glUniform3fv(p.fogColor, 1, glm::value_ptr(v.fogColor));
+      glUniform1f(p.fogDensity, v.fogDensity);
+      if (points) glUniform1f(p.pixelsPerMetre, sv.pixelsPerMetre);
+    }
     const bool additive = e.blend == ParticleBlend::Additive;
-    glUniform1i(p.shape, static_cast<int>(e.shape));
     glUniform1i(p.additive, additive ? 1 : 0);
-    glUniform1f(p.softness, soft && v.softFade ? e.softness : 0.0f);
+    if (r.soft) glUniform1f(p.softness, e.softness);
     glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   };
   for (const Range& r : ranges_) {
     if (r.points) {
-      use(points_, *r.emitter);
+      use(true, r);
       glDrawArrays(GL_POINTS, static_cast<GLint>(r.first), static_cast<GLsizei>(r.points));
       ++calls;
     }
     if (r.quads) {
-      use(quads_, *r.emitter);
+      use(false, r);
       // Instanced attributes cannot start past the first instance in OpenGL 3.3: move them there.
       glBindBuffer(GL_ARRAY_BUFFER, sprites_);
       spriteAttributes(r.first + r.points);

@@ -43,7 +43,7 @@ public:
 private:
   struct Program {
     unsigned id = 0;
-    int viewProj = -1, view = -1, shape = -1, additive = -1, softness = -1, clip = -1, fogColor = -1,
+    int viewProj = -1, view = -1, additive = -1, softness = -1, clip = -1, fogColor = -1,
         fogDensity = -1, pixelsPerMetre = -1;
     void find();
   };
@@ -51,9 +51,12 @@ private:
   struct Range {
     const ParticleEmitter* emitter = nullptr;
     std::size_t first = 0, points = 0, quads = 0;
+    bool soft = false;  // fades against the scene's depth
   };
-  void copyDepth(unsigned sceneFbo, int w, int h);
-  Program points_, quads_;
+  void copyDepth(unsigned sceneFbo, int w, int h, const PixelRect& area);
+  static constexpr int kShapes = 3;
+  /// By points (1) or quads (0), the shape and the soft edge (1) or none.
+  Program programs_[2][kShapes][2];
   unsigned pointVao_ = 0, quadVao_ = 0, quad_ = 0, sprites_ = 0;
   std::size_t capacity_ = 0;
   float maxPointPixels_ = 1;
