@@ -3,7 +3,8 @@
 // 1280 x 720 and 1920 x 1080 and each quality; the menu; a synthetic field of 2,000 boxes; and the
 // gameplay scene's load without a window.
 // Counters: fps_median (the figure to read), draws, instances and triangles per frame (averages),
-// lp_threads (the llvmpipe threads the run asked for with LP_NUM_THREADS; 0 = all cores).
+// lp_threads (the llvmpipe threads the run asked for with LP_NUM_THREADS; 0 = all cores), cpu_ms
+// (CPU time of every thread per frame: what the frame costs the machine, whatever else runs).
 #include <benchmark/benchmark.h>
 
 #include "bench_rig.hpp"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/backends.hpp"
@@ -88,7 +90,16 @@ std::vector<Vec3> resample(const std::vector<Vec3>& pts, int n) {
 struct FrameFigures {
   std::vector<double> seconds;
   double draws = 0, instances = 0, triangles = 0;
+  double cpuSeconds = 0;  // every thread of the process, the renderer's included
 };
+
+// CPU time of the whole process: llvmpipe's rasterizer threads included, and far steadier than the
+// wall clock on a machine others are using.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void report(benchmark::State& state, FrameFigures& f) {
   if (f.seconds.empty()) return;
@@ -100,17 +111,20 @@ void report(benchmark::State& state, FrameFigures& f) {
   state.counters["instances"] = f.instances / n;
   state.counters["triangles"] = f.triangles / n;
   state.counters["lp_threads"] = lpThreads();
+  state.counters["cpu_ms"] = f.cpuSeconds / n * 1000.0;
 }
 
 // One frame of the engine with the window, finished on the GL before the clock stops.
 template <class Before> void timedFrames(benchmark::State& state, Engine& engine, WindowSession& window, Before before, FrameFigures& f) {
   for (auto _ : state) {
     before();
+    const double c0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     engine.frame(1.0 / 60.0);
     // Reading a pixel waits for the GL to finish, so queued frames cannot flatter the figure.
     benchmark::DoNotOptimize(gl::GlRenderer::readPixels(1, 1));
     f.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    f.cpuSeconds += processCpuSeconds() - c0;
     const gl::RenderStats& s = window.renderStats();
     f.draws += s.draws;
     f.instances += s.instances;

@@ -45,6 +45,12 @@ Game::Game(const Options& opts) : opts_(opts) {
   engine_ = std::make_unique<Engine>(registry());
   engine_->scenes().loadBuildList(contentDir() + "/scenes");
   setModelFolder(contentDir() + "/models");
+  // The scene files are parsed while the splash shows, so that no load waits for its parse.
+  if (!opts.checkScenes) {
+    std::vector<std::string> files;
+    for (const auto& name : engine_->scenes().names()) files.push_back(engine_->scenes().fileOf(name));
+    prefetchSceneFiles(std::move(files));
+  }
 }
 
 Game::~Game() {

@@ -228,6 +228,8 @@ struct ModelCatalog {
   std::string listedFolder;
   bool listed = false;
   std::set<std::string> names;
+  // The folder derived from the scenes folder, kept: a town names hundreds of models.
+  std::string derivedFrom, derived;
 };
 ModelCatalog& catalog() {
   static ModelCatalog c;
@@ -241,13 +243,16 @@ void setModelFolder(const std::string& dir) {
 }
 
 std::string modelFolder() {
-  {
-    std::lock_guard<std::mutex> g(catalog().lock);
-    if (!catalog().chosen.empty()) return catalog().chosen;
-  }
+  ModelCatalog& c = catalog();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.chosen.empty()) return c.chosen;
   const std::string& scenes = bg::engine().scenes().dir();
   if (scenes.empty()) return {};
-  return (std::filesystem::path(scenes) / ".." / "models").lexically_normal().string();
+  if (c.derived.empty() || c.derivedFrom != scenes) {
+    c.derived = (std::filesystem::path(scenes) / ".." / "models").lexically_normal().string();
+    c.derivedFrom = scenes;
+  }
+  return c.derived;
 }
 
 bool modelExists(const std::string& name) {

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <future>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <sstream>
 
 #include "platform/file_text.hpp"
@@ -142,35 +145,64 @@ namespace {
 
 // The same scenes load again and again (every level loads its scene afresh, the menu comes back
 // after each): a file whose text is unchanged since one of the last loads is not parsed again.
-std::shared_ptr<const Json> parsedScene(const std::string& file, std::string text, int maxNesting) {
+// Never destroyed: freeing a few big documents node by node at exit is tens of milliseconds spent
+// on memory the process is about to give back anyway.
+class ParsedScenes {
+public:
+  using Doc = std::shared_ptr<const Json>;
+  static ParsedScenes& get() {
+    static ParsedScenes& p = *new ParsedScenes;
+    return p;
+  }
+
+  // The document of the text, parsed here unless an earlier or running parse of the same text has it.
+  std::shared_future<Doc> parsed(const std::string& file, std::string text, int maxNesting) {
+    auto kept = std::make_shared<const std::string>(std::move(text));
+    std::promise<Doc> promise;
+    const std::shared_future<Doc> doc = promise.get_future().share();
+    std::uint64_t serial = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = recent_.begin(); it != recent_.end(); ++it)
+        if (it->file == file && it->maxNesting == maxNesting && *it->text == *kept) {
+          Entry e = std::move(*it);
+          recent_.erase(it);
+          recent_.push_back(std::move(e));
+          return recent_.back().doc;
+        }
+      std::erase_if(recent_, [&](const Entry& e) { return e.file == file; });
+      serial = ++serials_;
+      recent_.push_back({file, kept, maxNesting, doc, serial});
+      if (recent_.size() > kKept) recent_.erase(recent_.begin());
+    }
+    try {
+      promise.set_value(std::make_shared<const Json>(parseSceneJson(*kept, file, maxNesting)));
+    } catch (...) {
+      // A text that does not parse is not kept: its next load reports it afresh.
+      promise.set_exception(std::current_exception());
+      std::lock_guard lock(mutex_);
+      std::erase_if(recent_, [&](const Entry& e) { return e.serial == serial; });
+    }
+    return doc;
+  }
+
+private:
   struct Entry {
     std::string file;
-    std::string text;
+    std::shared_ptr<const std::string> text;
     int maxNesting;
-    std::shared_ptr<const Json> doc;
+    std::shared_future<Doc> doc;
+    std::uint64_t serial;
   };
-  constexpr std::size_t kKept = 4;
-  static std::mutex mutex;
-  // The most recent last. Never destroyed: freeing a few big documents node by node at exit is
-  // tens of milliseconds spent on memory the process is about to give back anyway.
-  static std::vector<Entry>& recent = *new std::vector<Entry>;
-  {
-    std::lock_guard lock(mutex);
-    for (auto it = recent.begin(); it != recent.end(); ++it)
-      if (it->file == file && it->maxNesting == maxNesting && it->text == text) {
-        Entry e = std::move(*it);
-        recent.erase(it);
-        recent.push_back(std::move(e));
-        return recent.back().doc;
-      }
-  }
-  auto doc = std::make_shared<const Json>(parseSceneJson(text, file, maxNesting));
-  std::lock_guard lock(mutex);
-  std::erase_if(recent, [&](const Entry& e) { return e.file == file; });
-  recent.push_back({file, std::move(text), maxNesting, doc});
-  if (recent.size() > kKept) recent.erase(recent.begin());
-  return doc;
-}
+  // The game's whole build list fits, so a scene read ahead at start-up is still there when loaded.
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::vector<Entry> recent_;  // the most recent last
+  std::uint64_t serials_ = 0;
+};
+
+// Reads ahead; at exit it is asked to stop after the file in hand and joined.
+std::jthread g_prefetch;
 
 }  // namespace
 
@@ -178,8 +210,24 @@ LoadedScene SceneLoader::loadFile(const std::string& file) {
   file_ = file;
   std::string text, error;
   if (!readFile(file, limits_.maxFileBytes, text, error)) throw SceneLoadError({{file, "", error}});
-  const std::shared_ptr<const Json> doc = parsedScene(file, std::move(text), limits_.maxNesting);
+  const std::shared_ptr<const Json> doc = ParsedScenes::get().parsed(file, std::move(text), limits_.maxNesting).get();
   return loadJson(*doc, file);
+}
+
+void prefetchSceneFiles(std::vector<std::string> files) {
+  g_prefetch = std::jthread([files = std::move(files)](std::stop_token stop) {
+    const SceneLimits limits;
+    for (const auto& file : files) {
+      if (stop.stop_requested()) return;
+      std::string text, error;
+      // A file that cannot be read or parsed is reported by its load, as without the read-ahead.
+      if (!readFile(file, limits.maxFileBytes, text, error)) continue;
+      try {
+        ParsedScenes::get().parsed(file, std::move(text), limits.maxNesting).get();
+      } catch (const std::exception&) {
+      }
+    }
+  });
 }
 
 void SceneLoader::loadTemplateFiles(const Json& doc) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../platform_physics/physics_fixture.hpp"
 #include "app/content_dir.hpp"
@@ -145,15 +146,22 @@ TEST_F(TownTest, ATrafficCarIsSolidAndStopsTheBusBehindIt) {
   const float heading = glm::degrees(std::atan2(fw.x, fw.z));
   const bg::Vec3 start = car.position() - fw * 18.0f;
   float closest = 1e9f;
+  std::vector<float> speeds;
   const Run r = ram(start.x, start.z, heading, 6.0, [&] {
     // The gap between the bus's front and the car's rear, along the car's way.
     const bg::Vec3 d = car.position() - bus().position();
     closest = std::min(closest, d.x * fw.x + d.z * fw.z - kHalfBus - 2.1f);
+    speeds.push_back(speedKmh());
   });
   EXPECT_GT(r.topKmh, 10.0f);
   EXPECT_GT(closest, -0.5f) << "the bus went into the traffic car";
   EXPECT_LT(closest, 1.0f) << "the bus caught up with the car";
-  EXPECT_LT(r.endKmh, 12.0f) << "held to the car's pace";
+  // On full drive behind the car the bus bumps into it, stops, and speeds up again: over its
+  // last two seconds it goes no faster than the car (7.2 km/h) on the whole.
+  ASSERT_GE(speeds.size(), 100u);
+  float sum = 0;
+  for (std::size_t i = speeds.size() - 100; i < speeds.size(); ++i) sum += speeds[i];
+  EXPECT_LT(sum / 100, 9.0f) << "held to the car's pace";
 }
 
 // The walkers on the pavement south of the street z = 3740.3, between x = 3185.2 and 3325.2.

@@ -3,11 +3,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/register.hpp"
 #include "platform/scene_loader.hpp"
 #include "support/game_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace bg;
 
@@ -235,4 +238,41 @@ TEST(SceneJson, ErrorsSayWhereInTheTextAndTheDocument) {
   }
 }
 
+
+TEST_F(SceneLoaderTest, ScenesReadAheadLoadAsTheirFilesAreNow) {
+  // Whether the background read has reached a file or not when it loads, the load builds the
+  // file's text as it is at that moment, and a bad file reports its own problem.
+  bgtest::TempDir dir;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+    return (dir.path() / name).string();
+  };
+  const std::string a = write("a.json", R"({"objects": [{"name": "First"}]})");
+  const std::string bad = write("bad.json", R"({"objects": [{"name": )");
+  const std::string missing = (dir.path() / "missing.json").string();
+  auto rootName = [&](const std::string& file) {
+    SceneLoader loader(engine());
+    return loader.loadFile(file).roots.at(0)->name;
+  };
+  auto problemOf = [&](const std::string& file) {
+    try {
+      SceneLoader loader(engine());
+      loader.loadFile(file);
+    } catch (const SceneLoadError& e) {
+      return e.problems().at(0).pointer + ": " + e.problems().at(0).message;
+    }
+    return std::string("loaded");
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "after the read-ahead" : "racing the read-ahead");
+    write("a.json", R"({"objects": [{"name": "First"}]})");
+    prefetchSceneFiles({a, bad, missing});
+    if (round) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rootName(a), "First");
+    EXPECT_NE(problemOf(bad).find("/objects/0/name: not valid JSON"), std::string::npos) << problemOf(bad);
+    EXPECT_NE(problemOf(missing).find("cannot open the scene file"), std::string::npos) << problemOf(missing);
+    write("a.json", R"({"objects": [{"name": "Second"}]})");
+    EXPECT_EQ(rootName(a), "Second");
+  }
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/animator.hpp"
 #include "platform/gl/models.hpp"
@@ -41,7 +42,7 @@ int node(const bg::gl::ModelData& m, const std::string& name) {
 Vec3 origin(const glm::mat4& m) { return Vec3(m[3]); }
 
 TEST(Models, EveryGeneratedModelLoadsWithClosedPartsAndUnitNormals) {
-  const char* names[] = {"bus", "wheel", "person", "car", "tree", "lamp", "stop"};
+  const char* names[] = {"bus", "wheel", "person", "car", "car_far", "tree", "tree_far", "lamp", "stop"};
   for (const char* name : names) {
     const bg::gl::ModelData m = load(name);
     ASSERT_FALSE(m.parts.empty()) << name;
@@ -63,6 +64,51 @@ TEST(Models, EveryGeneratedModelLoadsWithClosedPartsAndUnitNormals) {
   EXPECT_EQ(slots, 7) << "body, stripe and roof slots";
   EXPECT_GE(bus.clip("open"), 0);
   EXPECT_GE(load("person").clip("walk"), 0);
+}
+
+std::size_t triangles(const bg::gl::ModelData& m) {
+  std::size_t n = 0;
+  for (const auto& p : m.parts) n += p.indices.size() / 3;
+  return n;
+}
+
+// A stand-in must wear what the scene gives the full model, fill about the same space and cost
+// a fraction of its triangles, or swapping to it would show (or gain nothing).
+TEST(Models, FarStandInsKeepTheSlotsAndSizeAtAFractionOfTheTriangles) {
+  for (const char* name : {"car", "tree"}) {
+    const bg::gl::ModelData full = load(name), far = load(std::string(name) + "_far");
+    std::set<int> fullSlots, farSlots;
+    for (const auto& p : full.parts) fullSlots.insert(p.slot);
+    for (const auto& p : far.parts) farSlots.insert(p.slot);
+    fullSlots.erase(-1);
+    farSlots.erase(-1);
+    EXPECT_EQ(farSlots, fullSlots) << name;
+    EXPECT_NEAR(far.radius, full.radius, 0.15f * full.radius) << name;
+    EXPECT_LT(triangles(far) * 4, triangles(full)) << name;
+  }
+}
+
+TEST(Models, TheFarStandInIsDrawnOnlyOnceTheModelIsSmallOnScreen) {
+  bg::gl::ModelData full = load("car"), far = load("car_far"), alone = load("lamp");
+  full.far = &far;
+  ASSERT_GT(full.radius, 2.0f);
+  // About 720 lines over 60 degrees; the stand-in below 80 pixels across.
+  const float rpp = 0.0016f;
+  const float edge = 2.0f * full.radius / (80.0f * rpp);  // the distance where it is 80 pixels across
+  struct Case {
+    const bg::gl::ModelData* model;
+    float distance, radiansPerPixel;
+    const bg::gl::ModelData* expected;
+  } cases[] = {
+      {&full, 10.0f, rpp, &full},         {&full, edge * 0.9f, rpp, &full}, {&full, edge * 1.1f, rpp, &far},
+      {&full, 5000.0f, 0.0f, &full},      // no view given: always in full
+      {&alone, 5000.0f, rpp, &alone},     // no stand-in
+  };
+  for (const Case& c : cases) {
+    const bg::gl::ModelView view{Vec3(1, 2, 3), c.radiansPerPixel, 80.0f};
+    const Vec3 at = Vec3(1, 2, 3) + glm::normalize(Vec3(1, 0, 1)) * c.distance;
+    EXPECT_EQ(&bg::gl::modelForView(*c.model, at, view), c.expected) << c.model->name << " at " << c.distance;
+  }
 }
 
 TEST(Models, UnreadableFilesAreRefusedWithTheirPath) {

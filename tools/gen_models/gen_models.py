@@ -537,6 +537,36 @@ def car():
     return m
 
 
+def car_far():
+    """The car as seen from afar, where its curves are a few pixels: plain boxes for body and cabin,
+    wheels of six sides without rims, the same windows, lights and paint slot."""
+    m = Model("car_far")
+    paint = m.material("Paint", (0.8, 0.1, 0.1), slot=0)
+    glass = m.material("Glass", (0.2, 0.3, 0.4), texture="buswindows")
+    tyre = m.material("Tyre", (0.05, 0.05, 0.05))
+    head = m.material("Headlight", (1.0, 0.96, 0.82), unlit=True)
+    brake = m.material("BrakeLight", (0.95, 0.08, 0.06), unlit=True)
+    L, W = 2.1, 0.92
+    body = box((-W, 0.3, -L), (W, 0.95, L)).extend(box((-W + 0.12, 0.95, -1.23), (W - 0.12, 1.53, 0.73)))
+    win = Geo()
+    for sx in (-1, 1):
+        win.extend(quad_panel((sx * (W - 0.115), 1.25, -0.25), (0, 0, 0.85), (0, 0.22, 0), (sx, 0, 0),
+                              ((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9))))
+    win.extend(quad_panel((0, 1.24, 0.735), (0.7, 0, 0), (0, 0.25, 0), (0, 0, 1), ((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9))))
+    win.extend(quad_panel((0, 1.24, -1.235), (0.7, 0, 0), (0, 0.25, 0), (0, 0, -1), ((0.1, 0.1), (0.9, 0.1), (0.9, 0.9), (0.1, 0.9))))
+    tyres = Geo()
+    for sx in (-1, 1):
+        for z in (1.35, -1.35):
+            c = (sx * (W - 0.1), 0.34, z)
+            tyres.extend(lathe([(0.34, -0.11), (0.34, 0.11)], 6, "x", c, uv=lambda u, v: (0.02, 0.5)))
+    lights = quad_panel((-0.62, 0.75, L + 0.005), (0.2, 0, 0), (0, 0.08, 0), (0, 0, 1)).extend(
+        quad_panel((0.62, 0.75, L + 0.005), (0.2, 0, 0), (0, 0.08, 0), (0, 0, 1)))
+    brakes = quad_panel((-0.68, 0.78, -L - 0.005), (0.16, 0, 0), (0, 0.09, 0), (0, 0, -1)).extend(
+        quad_panel((0.68, 0.78, -L - 0.005), (0.16, 0, 0), (0, 0.09, 0), (0, 0, -1)))
+    m.node("Car", [(body, paint), (win, glass), (tyres, tyre), (lights, head), (brakes, brake)])
+    return m
+
+
 def tree():
     """A broadleaf tree about 7 m tall: a tapered trunk and a crown of three clumps. Slots: leaves, bark."""
     m = Model("tree")
@@ -548,6 +578,22 @@ def tree():
                      ((0.1, 5.7, -0.1), 1.3, (1, 0.9, 1))):
         s = sphere(c, r, 6, 10, sq)
         # Leaves repeat every metre or so over the clump.
+        s.uv = [((math.atan2(p[2] - c[2], p[0] - c[0]) / math.pi + 1) * r * 1.5, (p[1] - c[1]) / r * 1.5 + 1.5) for p in s.p]
+        crown.extend(s)
+    m.node("Tree", [(trunk, bark), (crown, leaves)])
+    return m
+
+
+def tree_far():
+    """The tree as seen from afar: three coarse clumps instead of four fine ones, a six-sided trunk.
+    Same slots."""
+    m = Model("tree_far")
+    leaves = m.material("Leaves", (0.2, 0.5, 0.18), slot=0, texture="leaves")
+    bark = m.material("Bark", (0.4, 0.27, 0.15), slot=1, texture="bark")
+    trunk = lathe([(0.27, 0.0), (0.1, 4.6)], 6, uv=lambda u, v: (u * 2, v * 4))
+    crown = Geo()
+    for c, r, sq in (((0, 4.6, 0), 2.05, (1, 0.85, 1)), ((0.8, 3.95, 0.45), 1.5, (1, 0.9, 1)), ((0.05, 5.6, -0.15), 1.45, (1, 0.9, 1))):
+        s = sphere(c, r, 3, 6, sq)
         s.uv = [((math.atan2(p[2] - c[2], p[0] - c[0]) / math.pi + 1) * r * 1.5, (p[1] - c[1]) / r * 1.5 + 1.5) for p in s.p]
         crown.extend(s)
     m.node("Tree", [(trunk, bark), (crown, leaves)])
@@ -595,7 +641,8 @@ def stop():
     return m
 
 
-MODELS = [bus, wheel, person, car, tree, lamp, stop]
+# A model NAME_far, where there is one, is what the window draws of NAME once it is small on screen.
+MODELS = [bus, wheel, person, car, car_far, tree, tree_far, lamp, stop]
 
 
 def build():

@@ -9,9 +9,9 @@ namespace bg::bullet {
 
 namespace {
 
-// Bounds of an indexed object in the tree are its shape's, widened by more than Bullet widens a
-// broadphase leaf (the contact threshold and the tree's margin), so they hold its leaf.
-constexpr btScalar kPad = 0.1f;
+// Bounds of an indexed object are its shape's, widened a little so that rounding never culls a
+// hit on its surface.
+constexpr btScalar kPad = 0.01f;
 constexpr int kLeafSize = 4;
 
 // The ray as Bullet's broadphase walk sees it: a unit direction, its inverse (a huge number for a
@@ -137,6 +137,107 @@ void StillRayIndex::build(int self, int begin, int end) const {
   build(left + 1, mid, end);
 }
 
+namespace {
+
+// Exact ray tests for the shapes the game builds. Bullet tests a ray against a convex shape by a
+// convex cast that stops within a tolerance set for small shapes: against a ground plate a
+// kilometre wide its hits land up to a third of a metre above the surface, or are missed, so a
+// wheel would stand on air. These are exact. As with Bullet, a ray that starts inside a shape or
+// on its surface does not hit it.
+struct Caster {
+  const btVector3& from;
+  const btVector3& to;
+  const btTransform& fromT;
+  const btTransform& toT;
+  btCollisionWorld::RayResultCallback& cb;
+  btCollisionObject* obj;
+
+  void report(int part, const btVector3& normal, btScalar t) const {
+    btCollisionWorld::LocalShapeInfo info{-1, part};
+    btCollisionWorld::LocalRayResult r(obj, part >= 0 ? &info : nullptr, normal, t);
+    cb.addSingleResult(r, true);
+  }
+
+  void box(const btBoxShape& shape, const btTransform& t, int part) const {
+    const btVector3 h = shape.getHalfExtentsWithMargin();
+    const btVector3 a = t.invXform(from);
+    const btVector3 d = t.getBasis().transpose() * (to - from);
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (d[i] == btScalar(0)) {
+        if (a[i] < -h[i] || a[i] > h[i]) return;
+        continue;
+      }
+      const btScalar inv = btScalar(1) / d[i];
+      btScalar t0 = (-h[i] - a[i]) * inv, t1 = (h[i] - a[i]) * inv;
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return;
+    }
+    if (axis < 0 || !(enter > btScalar(0)) || !(enter < cb.m_closestHitFraction)) return;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? btScalar(-1) : btScalar(1);
+    report(part, t.getBasis() * n, enter);
+  }
+
+  void sphere(const btSphereShape& shape, const btTransform& t, int part) const {
+    const btScalar r = shape.getRadius();
+    const btVector3 m = from - t.getOrigin(), d = to - from;
+    const btScalar dd = d.length2(), b = m.dot(d), c = m.length2() - r * r;
+    if (!(c > 0) || !(dd > 0)) return;
+    const btScalar disc = b * b - dd * c;
+    if (disc < 0) return;
+    const btScalar hit = (-b - btSqrt(disc)) / dd;
+    if (!(hit > btScalar(0)) || !(hit < cb.m_closestHitFraction)) return;
+    report(part, (m + d * hit).normalized(), hit);
+  }
+
+  // Any other shape: Bullet's own test, its hits named after the compound's child.
+  void other(const btCollisionShape& shape, const btTransform& t, int part) const {
+    struct Child : btCollisionWorld::RayResultCallback {
+      btCollisionWorld::RayResultCallback& outer;
+      int part;
+      Child(btCollisionWorld::RayResultCallback& o, int p) : outer(o), part(p) {
+        m_closestHitFraction = o.m_closestHitFraction;
+        m_collisionFilterGroup = o.m_collisionFilterGroup;
+        m_collisionFilterMask = o.m_collisionFilterMask;
+        m_flags = o.m_flags;
+      }
+      btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        btCollisionWorld::LocalShapeInfo info{-1, part};
+        if (part >= 0) r.m_localShapeInfo = &info;
+        const btScalar f = outer.addSingleResult(r, normalInWorld);
+        m_closestHitFraction = outer.m_closestHitFraction;
+        return f;
+      }
+    };
+    if (part < 0) return btCollisionWorld::rayTestSingle(fromT, toT, obj, &shape, t, cb);
+    Child child(cb, part);
+    btCollisionWorld::rayTestSingle(fromT, toT, obj, &shape, t, child);
+  }
+
+  void shape(const btCollisionShape& s, const btTransform& t, int part) const {
+    switch (s.getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE: return box(static_cast<const btBoxShape&>(s), t, part);
+      case SPHERE_SHAPE_PROXYTYPE: return sphere(static_cast<const btSphereShape&>(s), t, part);
+      case COMPOUND_SHAPE_PROXYTYPE: {
+        const auto& compound = static_cast<const btCompoundShape&>(s);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+          shape(*compound.getChildShape(i), t * compound.getChildTransform(i), part >= 0 ? part : i);
+        return;
+      }
+      default: return other(s, t, part);
+    }
+  }
+};
+
+}  // namespace
+
 void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                             const std::vector<btCollisionObject*>& movers) const {
   if (!built_ || stale()) rebuild();
@@ -144,35 +245,58 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
   btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
   fromT.setOrigin(from);
   toT.setOrigin(to);
-  btScalar at;
-  // The last word is the object's broadphase leaf, tested as Bullet's walk tests it: Bullet's
-  // exact test of a big box may report a hit well before the ray enters the box, so neither a
-  // closer cut nor the order of the candidates may differ from what the walk would do.
   auto test = [&](btCollisionObject* o) {
-    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    if (!proxy || !proxy->leaf || !ray.enters(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), ray.length, at)) return;
     if (cb.m_closestHitFraction == btScalar(0) || !cb.needsCollision(o->getBroadphaseHandle())) return;
-    btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    Caster{from, to, fromT, toT, cb, o}.shape(*o->getCollisionShape(), o->getWorldTransform(), -1);
   };
+  // A still object's hits lie inside its bounds, so nothing whose bounds the ray enters beyond
+  // the closest hit so far can replace it.
+  auto limit = [&] { return ray.length * cb.m_closestHitFraction; };
+  btScalar at;
 
-  for (btCollisionObject* o : movers) test(o);
+  // Movers are culled by their broadphase leaves as Bullet culls them.
+  for (btCollisionObject* o : movers) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (proxy && proxy->leaf && ray.enters(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), ray.length, at))
+      test(o);
+  }
   for (int i : loose_)
-    if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inTree) test(it.obj);
-  if (nodes_.empty() || !ray.enters(nodes_[0].lo, nodes_[0].hi, ray.length, at)) return;
-  int stack[128];
+    if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inTree && ray.enters(it.lo, it.hi, limit(), at))
+      test(it.obj);
+  if (nodes_.empty() || !ray.enters(nodes_[0].lo, nodes_[0].hi, limit(), at)) return;
+  struct Entry {
+    int node;
+    btScalar at;
+  };
+  Entry stack[128];
   int depth = 0;
-  stack[depth++] = 0;
+  stack[depth++] = {0, at};
   while (depth) {
-    const Node& n = nodes_[static_cast<std::size_t>(stack[--depth])];
+    const Entry e = stack[--depth];
+    if (e.at >= limit()) continue;  // a closer hit was found since it was pushed
+    const Node& n = nodes_[static_cast<std::size_t>(e.node)];
     if (n.count) {
       for (int k = n.first; k < n.first + n.count; ++k)
-        if (const Item& it = items_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])]; it.obj && it.inTree)
+        if (const Item& it = items_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])];
+            it.obj && it.inTree && ray.enters(it.lo, it.hi, limit(), at))
           test(it.obj);
       continue;
     }
-    for (int c = n.first; c < n.first + 2; ++c)
-      if (const Node& child = nodes_[static_cast<std::size_t>(c)]; ray.enters(child.lo, child.hi, ray.length, at))
-        stack[depth++] = c;
+    // The nearer child goes on top, so it is walked first and may cut the farther one off.
+    const btScalar lim = limit();
+    const Node& l = nodes_[static_cast<std::size_t>(n.first)];
+    const Node& r = nodes_[static_cast<std::size_t>(n.first + 1)];
+    btScalar tl, tr;
+    const bool hl = ray.enters(l.lo, l.hi, lim, tl), hr = ray.enters(r.lo, r.hi, lim, tr);
+    if (hl && hr) {
+      const bool leftFirst = tl <= tr;
+      stack[depth++] = leftFirst ? Entry{n.first + 1, tr} : Entry{n.first, tl};
+      stack[depth++] = leftFirst ? Entry{n.first, tl} : Entry{n.first + 1, tr};
+    } else if (hl) {
+      stack[depth++] = {n.first, tl};
+    } else if (hr) {
+      stack[depth++] = {n.first + 1, tr};
+    }
   }
 }
 

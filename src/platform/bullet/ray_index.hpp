@@ -1,9 +1,9 @@
 #pragma once
 // Ray casts over a town of still colliders. Bullet's own ray test walks its broadphase trees,
-// which hold every static, trigger and mover in insertion order and are never rebuilt, and it
-// a wheel's short ray then visits hundreds of nodes. This index keeps the still solid objects in a
-// tree of its own, built top-down (and again only after many were added or removed), so a ray
-// visits few. Private to this folder.
+// which hold every static, trigger and mover in insertion order and are never rebuilt, and a
+// wheel's short ray then visits hundreds of nodes. This index keeps the still solid objects in a
+// tree of its own, built top-down (and again only after many were added or removed, so a gate
+// switching on or off costs nothing), so a ray visits few. Private to this folder.
 #include <btBulletDynamicsCommon.h>
 
 #include <unordered_map>
@@ -22,10 +22,11 @@ public:
   bool contains(const btCollisionObject* o) const { return slot_.count(o) != 0; }
   std::size_t size() const { return slot_.size(); }
 
-  /// Bullet's ray test restricted to the indexed objects and `movers`: an object reaches the
-  /// callback's filter and Bullet's exact test when the ray meets its broadphase leaf, exactly as
-  /// in Bullet's own walk, so the callback sees the same hits (in another order). Needs a
-  /// btDbvtBroadphase.
+  /// Bullet's ray test over the indexed objects and `movers`, for any result callback: each object
+  /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
+  /// child by child, their hits named after the child as Bullet names them), nearest first, and
+  /// what lies beyond the closest hit so far is skipped. The movers are culled by their
+  /// broadphase leaves as in Bullet's walk. Needs a btDbvtBroadphase.
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                const std::vector<btCollisionObject*>& movers) const;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -44,6 +45,10 @@ QualitySettings settingsFor(RenderQuality q) {
 // flags). Flags: 1 unlit, 2 facade (street storey and plain roof), 4 wheel (texture on the caps).
 constexpr int kInstanceFloats = 24;
 constexpr int kUnlit = 1, kFacade = 2, kWheel = 4;
+
+// A model smaller than this on screen (its bounding sphere across, in pixels) is drawn as its far
+// stand-in: a car at about 35 m in a 720-line picture, a tree at about 60 m.
+constexpr float kFarBelowPixels = 80.0f;
 
 // Low carries one lit colour and the depth to the pixel (the rasterizer interpolates every
 // varying, so each one costs on a software GL): no texture coordinates, flags or normals there.
@@ -445,8 +450,11 @@ const ModelData* GlRenderer::model(const std::string& name) {
     }
     meshes_[part.key] = makeMesh(part.vertices, 8, part.indices, glm::max((hi - lo) * 0.5f, glm::vec3(1e-3f)));
   }
-  const ModelData* out = data.get();
+  ModelData* out = data.get();
   models_[name] = std::move(data);
+  // The coarse stand-in, where the generator made one; without it the model is drawn in full.
+  const std::string far = name + "_far";
+  if (!name.ends_with("_far") && std::filesystem::exists(folder + "/" + far + ".glb")) out->far = model(far);
   return out;
 }
 
@@ -663,13 +671,14 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   const Vec3 groundAmbient = ambient * Vec3(0.62f, 0.58f, 0.52f);
   const float fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
 
-  collectDrawItems(engine, items_);
-  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_);
-  std::vector<DrawItem> all;
-  if (q.shadows) all = items_;
   // Far lamps, wheels and people shrink below a pixel long before the draw distance: each still
   // costs its triangles' set-up, so what would cover under about one pixel is left out.
   const float radiansPerPixel = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2) / static_cast<float>(std::max(h, 1));
+  collectDrawItems(engine, items_);
+  // Most of a street's triangles are in its cars and trees; from afar their stand-ins look the same.
+  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_, {eye, radiansPerPixel, kFarBelowPixels});
+  std::vector<DrawItem> all;
+  if (q.shadows) all = items_;
   const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance, 0.6f * radiansPerPixel);
 
   // The shadow map covers the part of the view nearer than the shadow distance, in a square

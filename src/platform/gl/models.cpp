@@ -211,7 +211,17 @@ bool loadModel(const std::string& path, const std::string& name, ModelData& out,
     }
     out.clips.push_back(std::move(clip));
   }
+  std::vector<glm::mat4> rest;
+  poseModel(out, {}, rest);
+  for (const ModelPart& part : out.parts)
+    out.radius = std::max(out.radius, glm::length(glm::vec3(rest[static_cast<std::size_t>(part.node)] * glm::vec4(part.center, 1.0f))) + part.radius);
   return true;
+}
+
+const ModelData& modelForView(const ModelData& model, const glm::vec3& at, const ModelView& view) {
+  if (!model.far || view.radiansPerPixel <= 0) return model;
+  const float pixels = 2.0f * model.radius / (std::max(glm::length(at - view.eye), 1e-3f) * view.radiansPerPixel);
+  return pixels < view.farBelowPixels ? *model.far : model;
 }
 
 void poseModel(const ModelData& model, const std::vector<ClipTime>& clips, std::vector<glm::mat4>& out) {
@@ -268,16 +278,17 @@ void clipsFor(const ModelRenderer& r, const ModelData& model, std::vector<ClipTi
 }
 
 void collectModelItems(const Engine& engine, const std::function<const ModelData*(const std::string&)>& find,
-                       std::vector<DrawItem>& out) {
+                       std::vector<DrawItem>& out, const ModelView& view) {
   std::vector<ClipTime> clips;
   std::vector<glm::mat4> pose;
   for (ModelRenderer* r : engine.liveObjectsOfType<ModelRenderer>()) {
     if (!r->isActiveAndEnabled() || !r->visible() || !r->object().activeInHierarchy()) continue;
-    const ModelData* model = find(r->model.name);
-    if (!model) continue;
+    const ModelData* full = find(r->model.name);
+    if (!full) continue;
+    const glm::mat4 world = r->object().localToWorld();
+    const ModelData* model = &modelForView(*full, glm::vec3(world[3]), view);
     clipsFor(*r, *model, clips);
     poseModel(*model, clips, pose);
-    const glm::mat4 world = r->object().localToWorld();
     // A see-through last material (a ghost's) is worn by every part, slot or not.
     const Material* seeThrough = !r->materials.items.empty() && r->materials.items.back() &&
                                          r->materials.items.back()->color.a < 0.999f

@@ -56,6 +56,10 @@ struct ModelData {
   std::vector<ModelNode> nodes;
   std::vector<ModelPart> parts;
   std::vector<ModelClip> clips;
+  /// Sphere around the whole model at rest, centred on its origin (model space).
+  float radius = 0.0f;
+  /// The coarse stand-in drawn once the model is small on screen (NAME_far.glb), or nullptr.
+  const ModelData* far = nullptr;
   int clip(const std::string& name) const;
 };
 
@@ -77,9 +81,20 @@ void poseModel(const ModelData& model, const std::vector<ClipTime>& clips, std::
 /// flag stands at the flag's amount of its length.
 void clipsFor(const ModelRenderer& r, const ModelData& model, std::vector<ClipTime>& out);
 
+/// Where the models are seen from, to pick each one's detail: a model with a far stand-in whose
+/// sphere would be under farBelowPixels across on screen is drawn as the stand-in.
+/// radiansPerPixel 0 draws every model in full.
+struct ModelView {
+  glm::vec3 eye{0.0f};
+  float radiansPerPixel = 0.0f;
+  float farBelowPixels = 0.0f;
+};
+/// The model to draw for one at world position `at`: the far stand-in when it is small enough.
+const ModelData& modelForView(const ModelData& model, const glm::vec3& at, const ModelView& view);
+
 /// Appends one draw item per part of every visible model renderer of active objects, posed by
 /// clipsFor. find hands the loaded model by name, or nullptr to skip the renderer.
 void collectModelItems(const Engine& engine, const std::function<const ModelData*(const std::string&)>& find,
-                       std::vector<DrawItem>& out);
+                       std::vector<DrawItem>& out, const ModelView& view = {});
 
 }  // namespace bg::gl
