@@ -99,6 +99,38 @@ TEST_F(ContactTest, AStaticColliderMovedFrameByFrameMeetsABodyAndIsFoundWhereItS
   EXPECT_EQ(crate.collisions.size(), 2u) << "moved again after resting, it still meets the body";
 }
 
+// Statics that have rested a while (and through another static switching off and on) are still
+// met by what may meet them: a kinematic cart moved by code hears a static trigger, a body
+// dropped on a post lands on it; the cart and the post never pair.
+TEST_F(ContactTest, RestingStaticsAreMetByKinematicAndDynamicBodies) {
+  loadScene(scene({groundObject(), box("Zone", Vec3(0, 0.5f, 5), true, "Zone"), box("Post", Vec3(0, 0.5f, 10), false, "Post"),
+                   box("Gate", Vec3(20, 0.5f, 0), false, "Gate"),
+                   R"({"name": "Cart", "tag": "Cart", "position": [0, 0.6, 0], "components": [
+                      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"}]})",
+                   R"({"name": "Crate", "position": [0, 5, 10], "active": false, "components": [
+                      {"class": "Rigidbody", "fields": {"mass": 5}}, {"class": "BoxCollider", "fields": {"size": [0.5, 0.5, 0.5]}}]})"}));
+  ContactRecorder& cart = record("/Cart");
+  ContactRecorder& post = record("/Post");
+  frames(20);
+  at("/Gate").setActive(false);
+  frames(5);
+  at("/Gate").setActive(true);
+  frames(20);
+  Object& c = at("/Cart");
+  for (int i = 0; i < 60; ++i) {
+    c.setPosition(c.position() + Vec3(0, 0, 0.25f));
+    frames(1);
+  }
+  EXPECT_EQ(cart.triggers, std::vector<std::string>{"Zone"});
+  EXPECT_EQ(cart.triggerExits, std::vector<std::string>{"Zone"});
+  EXPECT_TRUE(cart.collisions.empty()) << "a kinematic body and a static never pair";
+  c.setPosition(Vec3(0, 0.6f, -10));
+  at("/Crate").setActive(true);
+  wait(2.0);
+  EXPECT_EQ(post.collisions, std::vector<std::string>{"Untagged"});
+  EXPECT_NEAR(at("/Crate").position().y, 1.25f, 0.03f) << "it rests on the post";
+}
+
 TEST_F(ContactTest, AFallingBodyAndTheGroundEachGetOneCollisionEnter) {
   loadScene(scene({groundObject(), R"({"name": "Crate", "tag": "Crate", "position": [0, 0.8, 0], "components": [
       {"class": "Rigidbody", "fields": {"mass": 20}}],

@@ -117,6 +117,7 @@ struct Static {
   std::uint64_t poseKey = 0;
   bool unlinked = false;  // its proxy is off the broadphase's step lists
   bool fresh = true;      // added since the last step
+  bool moved = false;     // placed anew by code at least once: it stays among the movers' proxies
 };
 
 // How contacts reach the game (the engine's contact rule):
@@ -214,6 +215,21 @@ public:
 private:
   const std::vector<btCollisionObject*>& (*movers_)(void*);
   void* world_;
+};
+
+// The resting tree holds only solid statics (see BulletPhysics::Impl). A body whose filter never
+// pairs it with those (a kinematic car or walker) has no business searching that tree when it
+// moves, so its refresh leaves it out; every pair it can have is found as before.
+class Broadphase : public btDbvtBroadphase {
+public:
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    if (p->stage == STAGECOUNT || (p->m_collisionFilterMask & kStatic)) return btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+    btDbvtNode* resting = m_sets[1].m_root;
+    m_sets[1].m_root = nullptr;
+    btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+    m_sets[1].m_root = resting;
+  }
 };
 
 class DynamicsWorld : public btDiscreteDynamicsWorld {
@@ -321,7 +337,7 @@ struct BulletPhysics::Impl {
   // Rebuilt whenever the world empties (a scene load with nothing kept), so the broadphase and
   // solver start from the same state and a replayed scene moves exactly as before.
   std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
-  std::unique_ptr<btDbvtBroadphase> broadphasePtr;
+  std::unique_ptr<Broadphase> broadphasePtr;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
   std::unique_ptr<DynamicsWorld> worldPtr;
 
@@ -337,7 +353,15 @@ struct BulletPhysics::Impl {
   // broadphase, every contact and every motion stay as with Bullet's own refresh. A proxy goes
   // back on its list only while the broadphase reaches it: a static moved by code for the step
   // that refreshes it, all of them while statics are added or removed.
-  unsigned unlinkedStatics = 0;
+  //
+  // Left in the broadphase's tree of moving proxies, though, the town makes every moving body's
+  // refresh search and reshape a tree of two thousand leaves. So a static that was never moved by
+  // code goes over to the tree of resting proxies once it has been refreshed, with the very bounds
+  // it has (and back, with them, before it is moved): each body's refresh then finds the same
+  // overlaps in a tree built for the purpose and reshapes only a tree of the movers. Pairs are
+  // found as before, the order in which one refresh finds several new ones aside.
+  unsigned unlinkedStatics = 0, fixedStatics = 0;
+  unsigned fixedSinceBuild = 0;    // statics put in the resting tree since it was last built
   bool unlinkAll = false;          // after the next step, every static goes off the lists again
   std::vector<Static*> relinked;   // statics back on the lists for the next step only
 
@@ -371,6 +395,49 @@ struct BulletPhysics::Impl {
       ++unlinkedStatics;
     }
   }
+  void fixStatic(Static& s) {
+    btDbvtBroadphase& bp = *broadphasePtr;
+    btDbvtProxy* p = proxyOf(s);
+    if (!p || s.moved || s.collider->isTrigger || p->stage == btDbvtBroadphase::STAGECOUNT) return;
+    if (s.unlinked) {
+      s.unlinked = false;
+      --unlinkedStatics;
+    } else {
+      unlink(bp, *p);
+    }
+    const btDbvtVolume bounds = p->leaf->volume;
+    bp.m_sets[0].remove(p->leaf);
+    p->leaf = bp.m_sets[1].insert(bounds, p);
+    p->stage = btDbvtBroadphase::STAGECOUNT;
+    link(bp, *p);
+    ++fixedStatics;
+    ++fixedSinceBuild;
+  }
+  // Before a static is moved by code: its refresh then goes as it went when it stayed a mover.
+  void unfixStatic(Static& s) {
+    btDbvtBroadphase& bp = *broadphasePtr;
+    btDbvtProxy* p = proxyOf(s);
+    if (!p || p->stage != btDbvtBroadphase::STAGECOUNT) return;
+    unlink(bp, *p);
+    const btDbvtVolume bounds = p->leaf->volume;
+    bp.m_sets[1].remove(p->leaf);
+    p->leaf = bp.m_sets[0].insert(bounds, p);
+    p->stage = bp.m_stageCurrent;
+    link(bp, *p);
+    --fixedStatics;
+  }
+  void settleStatic(Static& s) {
+    if (s.moved || s.collider->isTrigger) unlinkStatic(s);
+    else fixStatic(s);
+  }
+  // A town's worth of statics inserted one by one makes a poor tree: it is built again top-down
+  // after many came in (a scene load), not for the few a gate switching on or off brings.
+  void buildFixedTree() {
+    if (fixedSinceBuild <= 64 + fixedStatics / 4) return;
+    broadphasePtr->m_sets[1].optimizeTopDown(8);
+    fixedSinceBuild = 0;
+  }
+
   // Before statics are added or removed.
   void linkStatics() {
     if (unlinkedStatics)
@@ -381,13 +448,14 @@ struct BulletPhysics::Impl {
   void unlinkAfterStep() {
     if (unlinkAll)
       for (auto& s : statics) {
-        unlinkStatic(*s);
+        settleStatic(*s);
         s->fresh = false;
       }
     else
       for (Static* s : relinked) unlinkStatic(*s);
     unlinkAll = false;
     relinked.clear();
+    buildFixedTree();
   }
 
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
@@ -411,13 +479,13 @@ struct BulletPhysics::Impl {
     broadphasePtr.reset();
     dispatcherPtr.reset();
     dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
-    broadphasePtr = std::make_unique<btDbvtBroadphase>();
+    broadphasePtr = std::make_unique<Broadphase>();
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
     worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
     worldPtr->setGravity(btVector3(0, -9.81f, 0));
     worldPtr->setForceUpdateAllAabbs(false);
     touching.clear();
-    unlinkedStatics = 0;
+    unlinkedStatics = fixedStatics = fixedSinceBuild = 0;
     unlinkAll = true;
     relinked.clear();
   }
@@ -655,8 +723,12 @@ struct BulletPhysics::Impl {
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
     // Those that stay go off the lists at once: left on them unrefreshed, the next step would
     // move them to the resting tree. The new ones stay on for the step that refreshes them.
+    fixedStatics = 0;
     for (auto& s : statics)
-      if (!s->fresh) unlinkStatic(*s);
+      if (btDbvtProxy* p = proxyOf(*s); p && p->stage == btDbvtBroadphase::STAGECOUNT) ++fixedStatics;
+    for (auto& s : statics)
+      if (!s->fresh) settleStatic(*s);
+    buildFixedTree();
   }
 
   static bool sameParts(const Body& b, const std::vector<Collider*>& cols) {
@@ -688,6 +760,11 @@ struct BulletPhysics::Impl {
       for (auto& s : statics) {
         const auto k = poseKey(s->collider->object());
         if (k == s->poseKey) continue;
+        if (!s->moved) {
+          s->moved = true;
+          unfixStatic(*s);
+          relinked.push_back(s.get());
+        }
         if (s->unlinked) {
           linkStatic(*s);
           relinked.push_back(s.get());
@@ -766,7 +843,7 @@ struct BulletPhysics::Impl {
     std::unordered_set<const JoystickDrive*> gates;
     drive(gates);
     // The statics left alone still count as refreshed, as Bullet keeps a tally of refreshes.
-    broadphasePtr->m_updates_call += unlinkedStatics;
+    broadphasePtr->m_updates_call += unlinkedStatics + fixedStatics;
     world().stepSimulation(dt, 0);
     unlinkAfterStep();
     for (auto& b : bodies) {
