@@ -659,10 +659,11 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     return;
   }
   if (!texturesSet_ || texturesSetFor_ != quality_) {
-    // Low takes the nearest mip level, the others blend two; high also filters at grazing angles.
+    // Medium takes the nearest mip level (half the texel reads of blending two: about a tenth of
+    // its frame on llvmpipe); high blends two and also filters at grazing angles.
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
-                    quality_ == RenderQuality::Low ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+                    quality_ == RenderQuality::High ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
     if (maxAnisotropy_ > 1)
       glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                       quality_ == RenderQuality::High ? std::min(8.0f, maxAnisotropy_) : 1.0f);
