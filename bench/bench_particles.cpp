@@ -13,18 +13,29 @@
 //   cost grows with covered pixels (ns_per_px) against what a sprite costs whatever its size.
 //   (All puffs are N pixels across at the ball's centre, nearer ones larger.)
 //
+// BM_Headless/level:L/effects:E: the headless game (no renderer, so no particle is simulated)
+//   playing level L through the autopilot, from the splash, with the shipped scenes as they are
+//   (effects:1) and with every effect component taken out of them (effects:0). Wall figures on a
+//   shared machine drift by more than the few percent looked for: bench/headless_effects.sh runs
+//   both under callgrind and compares instruction counts. Both must play the level alike
+//   (game_s: the game time the level took).
+//
 // With BUSGAME_BENCH_SMOKE set the runs are short, only to prove they still work.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "app/autopilot.hpp"
 #include "app/backends.hpp"
 #include "app/content_dir.hpp"
 #include "app/register.hpp"
@@ -337,6 +348,98 @@ void BM_Fill(benchmark::State& state) {
   if (f.live != 10000) state.SkipWithError("the sheet does not hold 10,000 particles");
 }
 BENCHMARK(BM_Fill)->ArgName("px")->Arg(2)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The classes that make up the effects: the emitters and every component that drives them.
+const std::set<std::string> kEffectClasses = {"ParticleEmitter", "ExhaustSmoke", "WheelDust", "CollisionSparks",
+                                              "GateBurst", "LevelConfetti", "FlashingGlow", "Weather"};
+
+// Kept in file order: the loader reads fields and objects in the order the scene lists them.
+using ordered = nlohmann::ordered_json;
+
+void stripEffects(ordered& o) {
+  if (o.contains("components")) {
+    ordered kept = ordered::array();
+    for (ordered& c : o["components"])
+      if (!kEffectClasses.count(c.value("class", ""))) kept.push_back(c);
+    o["components"] = kept;
+  }
+  if (o.contains("children"))
+    for (ordered& k : o["children"]) stripEffects(k);
+}
+
+// The shipped scenes copied to `to`, without their effect components when `effects` is false.
+bool copyScenes(const std::filesystem::path& to, bool effects, std::string& error) {
+  std::filesystem::create_directories(to);
+  for (const auto& entry : std::filesystem::directory_iterator(contentDir() + "/scenes")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    ordered scene = ordered::parse(in, nullptr, false);
+    if (scene.is_discarded()) {
+      error = entry.path().string() + " is not valid JSON";
+      return false;
+    }
+    if (!effects && scene.contains("objects")) {
+      for (ordered& o : scene["objects"]) stripEffects(o);
+      if (scene.contains("templates"))
+        for (auto& [name, t] : scene["templates"].items()) stripEffects(t);
+    }
+    std::ofstream(to / entry.path().filename()) << scene.dump();
+  }
+  return true;
+}
+
+void BM_Headless(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const bool effects = state.range(1) != 0;
+  static bool registered = false;
+  if (!registered) registerAll(registry());
+  registered = true;
+  const auto dir = std::filesystem::temp_directory_path() / ("busgame-bench-headless-effects-" + std::to_string(effects));
+  std::string error;
+  if (!copyScenes(dir / "scenes", effects, error)) {
+    state.SkipWithError(("the scenes could not be copied: " + error).c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  setPersistentDataPath(dir.string());
+  // The models stay in the content folder; only the scenes are copied.
+  setModelFolder(contentDir() + "/models");
+  MemoryPrefs prefs;
+  installPrefs(&prefs);
+  AutoplayFigures f;
+  double wall = 0;
+  {
+    BackendSet set;
+    Engine engine(registry());
+    engine.scenes().loadBuildList((dir / "scenes").string());
+    set.dataDir = dir.string();
+    installPhysicsBackend(engine, set);
+    installUiBackend(engine, set);
+    installAdsBackend(engine, set);
+    for (auto _ : state) {
+      std::ostringstream out;
+      const auto t0 = std::chrono::steady_clock::now();
+      if (runAutoplay(engine, std::to_string(level), out, &f) != 0) {
+        std::fprintf(stderr, "%s", out.str().c_str());
+        state.SkipWithError("the level was not completed");
+      }
+      wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    engine.clear();
+  }
+  installPrefs(nullptr);
+  setModelFolder("");
+  std::filesystem::remove_all(dir);
+  state.counters["wall_s"] = wall;
+  state.counters["game_s"] = f.gameplayGameSeconds;
+  state.counters["frame_wall_s"] = f.frameWallSeconds;
+}
+BENCHMARK(BM_Headless)
+    ->ArgNames({"level", "effects"})
+    ->ArgsProduct({{2, 7, 12, 17}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

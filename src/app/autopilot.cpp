@@ -165,7 +165,7 @@ void Autopilot::gameplay() {
     leave();
     return;
   }
-  const double limit = engine_.findPath("/HUD") ? levelLimitSeconds : 20.0;
+  const double limit = look_.path(engine_, "/HUD") ? levelLimitSeconds : 20.0;
   if (driver_->elapsed(engine_) > limit) {
     finishLevel(false, "gave up after " + fixed1(limit) + " s: " + driver_->status());
     engine_.input().queueKeyTap("Escape");

@@ -3,10 +3,12 @@
 // first-run gate and the menus into the levels, tapping the real controls and driving the bus
 // only through the input axes a player uses.
 #include <chrono>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.hpp"
@@ -16,6 +18,50 @@ namespace bg {
 
 class Object;
 struct Marks;
+
+// What the autopilot looks up every frame (controls by path, the marks by tag), answered as the
+// engine answers it but resolved once while the hierarchy holds: the engine's structure version
+// changes with every object made, removed, moved to another parent or switched on or off.
+class SceneLookups {
+public:
+  /// Engine::findPath, the same object.
+  Object* path(const Engine& engine, const std::string& p) {
+    refresh(engine);
+    for (const auto& [key, o] : paths_)
+      if (key == p) return o;
+    Object* o = engine.findPath(p);
+    paths_.emplace_back(p, o);
+    return o;
+  }
+  /// Engine::findWithTag, the same object; t outlives the lookups (a literal).
+  Object* tag(const Engine& engine, const char* t) {
+    refresh(engine);
+    for (const auto& [key, o] : tags_)
+      // A tag written since is not seen by the version: the hit is checked, as the engine does.
+      if (std::strcmp(key, t) == 0) {
+        if (!o || (o->activeInHierarchy() && o->tag == t)) return o;
+        break;
+      }
+    Object* o = engine.findWithTag(t);
+    std::erase_if(tags_, [&](const auto& e) { return std::strcmp(e.first, t) == 0; });
+    tags_.emplace_back(t, o);
+    return o;
+  }
+  /// The structure version the answers hold for.
+  std::uint64_t version() const { return version_; }
+
+private:
+  void refresh(const Engine& engine) {
+    if (version_ == engine.structureVersion()) return;
+    version_ = engine.structureVersion();
+    paths_.clear();
+    tags_.clear();
+  }
+  std::uint64_t version_ = 0;
+  std::vector<std::pair<std::string, Object*>> paths_;
+  std::vector<std::pair<const char*, Object*>> tags_;
+};
+
 
 /// What the autopilot is asked to play: every level (after the first-run level) or one level.
 struct AutoplayPlan {
@@ -84,8 +130,8 @@ public:
   void restarted();
 
 private:
-  Object* bus(Engine& engine) const;
-  Object* target(const Marks& marks, Object& bus, std::string& what) const;
+  Object* bus(Engine& engine);
+  Object* target(const Marks& marks, Object& bus, std::string& what);
   bool tap(Engine& engine, const std::string& path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
@@ -104,6 +150,15 @@ private:
 
   int mode_;
   PursuitTuning tuning_;
+  SceneLookups look_;
+  // The bus as last found, for the structure version it was found at.
+  std::uint64_t busVersion_ = 0;
+  Object* bus_ = nullptr;
+  // The last goal's description, which is the same frame after frame.
+  const Object* described_ = nullptr;
+  const char* describedKind_ = nullptr;
+  std::uint64_t describedVersion_ = 0;
+  std::string description_;
   bool completed_ = false, failed_ = false;
   int checkpoints_ = 0, manoeuvres_ = 0;
   std::string status_ = "waiting for the level";
@@ -193,6 +248,7 @@ private:
   bool closeFullScreenAd();
 
   Engine& engine_;
+  SceneLookups look_;
   AutoplayPlan plan_;
   std::ostream& out_;
   std::vector<int> queue_;  // levels still to play, in order

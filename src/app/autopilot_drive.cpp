@@ -44,11 +44,11 @@ namespace {
 
 
 // What a player sees to aim at: the first active object of each tag, as the game itself finds them.
-Marks scanMarks(const Engine& engine) {
+Marks scanMarks(const Engine& engine, SceneLookups& look) {
   Marks m;
-  m.checkpoint = engine.findWithTag("CheckPoint");
-  m.stop = engine.findWithTag("stop");
-  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = engine.findWithTag(kFinishTags[i]);
+  m.checkpoint = look.tag(engine, "CheckPoint");
+  m.stop = look.tag(engine, "stop");
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = look.tag(engine, kFinishTags[i]);
   return m;
 }
 
@@ -79,7 +79,7 @@ void LevelDriver::restarted() {
 }
 
 bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) {
-  Object* o = engine.findPath(path);
+  Object* o = look_.path(engine, path);
   if (!active(o)) return false;
   const double now = engine.time().unscaledTime();
   auto press = [&] {
@@ -98,7 +98,10 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
   return press();
 }
 
-Object* LevelDriver::bus(Engine& engine) const {
+Object* LevelDriver::bus(Engine& engine) {
+  // The live vehicle controllers, their objects' places and activity only change with the
+  // structure version.
+  if (busVersion_ == engine.structureVersion()) return bus_;
   // The bus is what the game calls the bus: the first active object tagged "Player" in hierarchy
   // order (a parked default bus comes later). Taken from the enabled vehicle controllers, without a
   // walk of the whole scene: the one earliest in hierarchy order (root, then child indices) wins.
@@ -134,10 +137,24 @@ Object* LevelDriver::bus(Engine& engine) const {
       bestKey = std::move(key);
     }
   }
-  return best ? best : fallback;
+  busVersion_ = engine.structureVersion();
+  bus_ = best ? best : fallback;
+  return bus_;
 }
 
-Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) const {
+Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) {
+  // The same goal is described the same way frame after frame (its path holds while the
+  // structure version does, and the lookups are dropped when it changes).
+  auto describe = [&](const char* kind, Object* o) {
+    if (described_ != o || describedKind_ != kind || describedVersion_ != look_.version()) {
+      described_ = o;
+      describedKind_ = kind;
+      describedVersion_ = look_.version();
+      description_ = std::string(kind) + " " + o->path();
+    }
+    what = description_;
+    return o;
+  };
   Object* checkpoint = marks.checkpoint;
   Object* stop = marks.stop;
   Object* finish = nullptr;
@@ -155,22 +172,12 @@ Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) 
     const Vec3 p = bus.position();
     if (groundDistance(p, stop->position()) < groundDistance(p, checkpoint->position()) &&
         std::fabs(headingError(p, bus.forward(), stop->position())) < radians(45.0f)) {
-      what = "stop " + stop->path();
-      return stop;
+      return describe("stop", stop);
     }
   }
-  if (checkpoint) {
-    what = "checkpoint " + checkpoint->path();
-    return checkpoint;
-  }
-  if (stop) {
-    what = "stop " + stop->path();
-    return stop;
-  }
-  if (finish) {
-    what = "finish " + finish->path();
-    return finish;
-  }
+  if (checkpoint) return describe("checkpoint", checkpoint);
+  if (stop) return describe("stop", stop);
+  if (finish) return describe("finish", finish);
   return nullptr;
 }
 
@@ -186,24 +193,24 @@ void LevelDriver::step(Engine& engine) {
   auto release = [&] {
     holdPad(in, 0.0f, 0.0f);
   };
-  if (!engine.findPath("/HUD")) {
+  if (!look_.path(engine, "/HUD")) {
     status_ = "waiting for /HUD in " + engine.activeSceneName();
     release();
     return;
   }
-  if (active(engine.findPath("/HUD/CompletePanel"))) {
+  if (active(look_.path(engine, "/HUD/CompletePanel"))) {
     completed_ = true;
     status_ = "level complete";
     release();
     return;
   }
-  if (active(engine.findPath("/HUD/FailPanel"))) {
+  if (active(look_.path(engine, "/HUD/FailPanel"))) {
     failed_ = true;
     status_ = "level failed";
     release();
     return;
   }
-  const Marks marks = scanMarks(engine);
+  const Marks marks = scanMarks(engine, look_);
   countCheckpoints(marks.checkpoint);
 
   // The intro: skip it where the game offers that, else wait; then close the guide panel.
@@ -225,7 +232,7 @@ void LevelDriver::step(Engine& engine) {
   const bool frozen = body && body->isKinematic();
 
   // Start releases the bus: at the beginning and again after boarding, when the drive is back.
-  Object* start = engine.findPath("/HUD/Controls/Start");
+  Object* start = look_.path(engine, "/HUD/Controls/Start");
   if (active(start) && driveOn && (!startPressed_ || frozen)) {
     if (tap(engine, "/HUD/Controls/Start", 1.0)) startPressed_ = true;
   }
@@ -347,7 +354,9 @@ bool LevelDriver::loadGuide(Engine& engine) {
 
 Vec3 LevelDriver::guideAt(float s) const {
   if (s <= 0) return guide_.front();
-  for (std::size_t i = 1; i < guide_.size(); ++i)
+  // The arc lengths only grow along the line: the first piece that reaches s is found by halving.
+  const auto from = std::partition_point(guideS_.begin() + 1, guideS_.end(), [&](float at) { return at < s; });
+  for (auto i = static_cast<std::size_t>(from - guideS_.begin()); i < guide_.size(); ++i)
     if (guideS_[i] >= s) {
       const float span = guideS_[i] - guideS_[i - 1];
       const float t = span > 1e-4f ? (s - guideS_[i - 1]) / span : 1.0f;
@@ -362,8 +371,11 @@ float LevelDriver::project(const Vec3& p) const {
   auto best = [&](float from, float to, float& bestD) {
     float bestS = progress_;
     bestD = 1e9f;
-    for (std::size_t i = 1; i < guide_.size(); ++i) {
-      if (guideS_[i] < from || guideS_[i - 1] > to) continue;
+    // Only the pieces that end at or past `from` and start at or before `to` count; the arc
+    // lengths grow along the line, so those lie together.
+    const auto first = std::partition_point(guideS_.begin() + 1, guideS_.end(), [&](float at) { return at < from; });
+    for (auto i = static_cast<std::size_t>(first - guideS_.begin()); i < guide_.size(); ++i) {
+      if (guideS_[i - 1] > to) break;
       const Vec3 a = guide_[i - 1], b = guide_[i];
       const float dx = b.x - a.x, dz = b.z - a.z;
       const float len2 = dx * dx + dz * dz;
@@ -407,7 +419,8 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
   float steer = std::clamp(std::atan(curvature * wheelBase) / maxSteer, -1.0f, 1.0f);
   // The speed the corners ahead allow, slowing at a planned rate.
   float wanted = tuning_.cruiseKmh / 3.6f;
-  for (std::size_t i = 0; i < guide_.size(); ++i) {
+  const auto behind = std::partition_point(guideS_.begin(), guideS_.end(), [&](float at) { return at - progress_ < -3.0f; });
+  for (auto i = static_cast<std::size_t>(behind - guideS_.begin()); i < guide_.size(); ++i) {
     const float ahead = guideS_[i] - progress_;
     if (ahead < -3.0f) continue;
     if (ahead > 90.0f) break;

@@ -27,6 +27,18 @@ int hookIndex(std::uint32_t hook) {
     default: return 3;
   }
 }
+// Every module's call of one step of the frame: a throw is logged as guarded() logs it, without a
+// std::function and a name string made for each module on every frame.
+template <class F> void eachModule(const std::vector<EngineModule*>& modules, const char* what, F&& fn) {
+  for (auto* m : modules) {
+    try {
+      fn(*m);
+    } catch (...) {
+      logFailure(what);
+    }
+  }
+}
+
 const char* hookName(std::uint32_t hook) {
   switch (hook) {
     case kHookUpdate: return "Update";
@@ -122,7 +134,7 @@ void Engine::frame(double realDt) {
   input_.beginFrame();
   time_.advance(realDt);
   inputMap_.apply(input_, static_cast<float>(time_.unscaledDeltaTime()), screenW_, screenH_);
-  for (auto* m : modules_) guarded("beginFrame", [&] { m->beginFrame(*this); });
+  eachModule(modules_, "beginFrame", [&](EngineModule& m) { m.beginFrame(*this); });
 
   // 2. Start calls.
   runStarts();
@@ -136,15 +148,15 @@ void Engine::frame(double realDt) {
       ++steps;
       time_.setInFixed(true);
       runHook(kHookFixedUpdate);
-      for (auto* m : modules_) guarded("physicsStep", [&] { m->physicsStep(*this, time_.fixedDeltaTime); });
-      for (auto* m : modules_) guarded("deliverContacts", [&] { m->deliverContacts(*this); });
+      eachModule(modules_, "physicsStep", [&](EngineModule& m) { m.physicsStep(*this, time_.fixedDeltaTime); });
+      eachModule(modules_, "deliverContacts", [&](EngineModule& m) { m.deliverContacts(*this); });
       time_.setInFixed(false);
     }
     if (steps == kMaxFixedSteps) fixedAccumulator_ = 0;
   }
 
   // 4. UI events.
-  for (auto* m : modules_) guarded("uiEvents", [&] { m->uiEvents(*this); });
+  eachModule(modules_, "uiEvents", [&](EngineModule& m) { m.uiEvents(*this); });
 
   // 5. Updates (components that became live during this frame start first).
   runStarts();
@@ -157,11 +169,11 @@ void Engine::frame(double realDt) {
   runHook(kHookLateUpdate);
 
   // 8. Drawing, then the immediate-mode GUI pass.
-  for (auto* m : modules_) guarded("render", [&] { m->render(*this); });
+  eachModule(modules_, "render", [&](EngineModule& m) { m.render(*this); });
   gui_.beginPass(&input_.presses());
   runHook(kHookGui);
   gui_.endPass();
-  for (auto* m : modules_) guarded("endFrame", [&] { m->endFrame(*this); });
+  eachModule(modules_, "endFrame", [&](EngineModule& m) { m.endFrame(*this); });
 
   // 9. End of frame.
   endOfFrame();
@@ -578,13 +590,15 @@ void Engine::dontDestroyOnLoad(Object& o) {
 }
 
 void Engine::forEachObject(const std::function<void(Object&)>& fn, bool includeInactive) const {
-  std::function<void(Object&)> walk = [&](Object& o) {
-    if (!includeInactive && !o.activeInHierarchy()) return;
-    fn(o);
-    for (std::size_t i = 0; i < o.children().size(); ++i) walk(*o.children()[i]);
-  };
-  for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-  for (std::size_t i = 0; i < persistent_.size(); ++i) walk(*persistent_[i]);
+  visitObjects([&](Object& o) { fn(o); }, includeInactive);
+}
+
+Object* Engine::firstWithTag(Object& o, const std::string& tag) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (o.tag == tag) return &o;
+  for (auto& c : o.children())
+    if (Object* found = firstWithTag(*c, tag)) return found;
+  return nullptr;
 }
 
 Object* Engine::findWithTag(const std::string& tag) const {
@@ -594,22 +608,11 @@ Object* Engine::findWithTag(const std::string& tag) const {
     if (!o || (o->activeInHierarchy() && o->tag == tag)) return o;
   }
   Object* found = nullptr;
-  std::function<bool(Object&)> walk = [&](Object& o) {
-    if (!o.activeInHierarchy()) return false;
-    if (o.tag == tag) {
-      found = &o;
-      return true;
-    }
-    for (auto& c : o.children())
-      if (walk(*c)) return true;
-    return false;
-  };
-  bool done = false;
   for (auto& r : roots_)
-    if ((done = walk(*r))) break;
-  if (!done)
+    if ((found = firstWithTag(*r, tag))) break;
+  if (!found)
     for (auto& r : persistent_)
-      if (walk(*r)) break;
+      if ((found = firstWithTag(*r, tag))) break;
   tagCache_[tag] = found;
   return found;
 }

@@ -162,6 +162,12 @@ public:
   const std::vector<std::shared_ptr<Object>>& persistentRoots() const { return persistent_; }
   /// Visits every object (scene roots in order, then persistent ones), depth first.
   void forEachObject(const std::function<void(Object&)>& fn, bool includeInactive = true) const;
+  /// The same walk for a callable known where it is called: the lookups that walk the whole town
+  /// after a change of the hierarchy call it without a std::function call per object.
+  template <class F> void visitObjects(F&& fn, bool includeInactive = true) const {
+    for (std::size_t i = 0; i < roots_.size(); ++i) visitTree(*roots_[i], fn, includeInactive);
+    for (std::size_t i = 0; i < persistent_.size(); ++i) visitTree(*persistent_[i], fn, includeInactive);
+  }
   /// New empty root object in the running scene.
   Object& createObject(const std::string& name);
   /// Adds a component of a registered class; awake runs at once if the object is active.
@@ -187,7 +193,7 @@ public:
   /// Every T on active objects (on all objects with includeInactive), in hierarchy order.
   template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    forEachObject(
+    visitObjects(
         [&](Object& o) {
           if (!includeInactive && !o.activeInHierarchy()) return;
           if (!o.getComponent<T>()) return;  // most objects: no list built for them
@@ -258,6 +264,14 @@ public:
   void clear();
 
 private:
+  // Index loops: a visit may add children or roots.
+  template <class F> static void visitTree(Object& o, F& fn, bool includeInactive) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    fn(o);
+    for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn, includeInactive);
+  }
+  static Object* firstWithTag(Object& o, const std::string& tag);
+
   struct Invoke {
     std::weak_ptr<Object> owner;
     Component* comp;

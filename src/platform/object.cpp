@@ -91,24 +91,44 @@ void Object::invalidateWorld() const {
 
 void Object::recomputeWorld() const {
   // The same arithmetic as composing the chain afresh, so cached and uncached poses agree bit for bit.
-  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition.get()) * glm::mat4_cast(localRotation.get()) *
-                          glm::scale(glm::mat4(1.0f), localScale.get());
   if (parent_) {
-    parent_->refreshWorld();
-    world_ = parent_->world_ * local;
+    parent_->refreshMatrix();
     worldPosition_ = Vec3(parent_->world_ * glm::vec4(localPosition.get(), 1.0f));
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation.get());
   } else {
-    world_ = local;
     worldPosition_ = localPosition;
     worldRotation_ = localRotation;
   }
   worldDirty_ = false;
+  matrixDirty_ = true;
+  inverseDirty_ = true;
+}
+
+void Object::recomputeMatrix() const {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition.get()) * glm::mat4_cast(localRotation.get()) *
+                          glm::scale(glm::mat4(1.0f), localScale.get());
+  if (parent_) {
+    parent_->refreshMatrix();
+    world_ = parent_->world_ * local;
+  } else {
+    world_ = local;
+  }
+  matrixDirty_ = false;
+  inverseDirty_ = true;
+}
+
+const glm::mat4& Object::worldInverse() const {
+  refreshMatrix();
+  if (inverseDirty_) {
+    worldInverse_ = glm::inverse(world_);
+    inverseDirty_ = false;
+  }
+  return worldInverse_;
 }
 
 void Object::setPosition(const Vec3& world) {
   if (!parent_) localPosition = world;
-  else localPosition = Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1.0f));
+  else localPosition = Vec3(parent_->worldInverse() * glm::vec4(world, 1.0f));
 }
 
 void Object::setRotation(const Quat& world) {

@@ -140,7 +140,7 @@ public:
   void rotateSelf(const Vec3& degrees);
   /// The world transform matrix (scale, rotation, position).
   glm::mat4 localToWorld() const {
-    refreshWorld();
+    refreshMatrix();
     return world_;
   }
   /// Bumped whenever the local pose changes.
@@ -211,7 +211,16 @@ private:
   void refreshWorld() const {
     if (worldDirty_) recomputeWorld();
   }
+  // World position and rotation come first; the matrix (wanted by the children and the drawing,
+  // not by a follower that turns and asks for its forward axis) and its inverse (wanted when a
+  // child is placed at a world position) follow only when asked for.
+  void refreshMatrix() const {
+    refreshWorld();
+    if (matrixDirty_) recomputeMatrix();
+  }
+  const glm::mat4& worldInverse() const;
   void recomputeWorld() const;
+  void recomputeMatrix() const;
 
   // One entry per component type asked for: every component of that type, in order. Components
   // are only ever appended, so the entries catch up with new ones when next asked.
@@ -238,7 +247,9 @@ private:
   mutable bool poseWatched_ = false;
   static inline std::uint64_t watchedMoves_ = 0;
   mutable std::uint64_t worldVersion_ = 0;
+  mutable bool matrixDirty_ = true, inverseDirty_ = true;
   mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 worldInverse_{1.0f};
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable std::vector<TypeEntry> typeIndex_;

@@ -165,12 +165,23 @@ struct SpriteView {
 /// something is added.
 struct PixelRect {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  /// The squares added, each counted whole (overlaps and what lies off screen too): the work of
+  /// shading them, in pixels.
+  double area = 0;
   bool empty() const { return x1 < x0 || y1 < y0; }
   void add(float cx, float cy, float half) {
     x0 = std::min(x0, cx - half);
     y0 = std::min(y0, cy - half);
     x1 = std::max(x1, cx + half);
     y1 = std::max(y1, cy + half);
+    area += 4.0 * static_cast<double>(half) * half;
+  }
+  void add(const PixelRect& o) {
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+    area += o.area;
   }
 };
 

@@ -219,7 +219,7 @@ std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine) {
     Canvas* canvas;
   };
   std::vector<Above> above;
-  engine.forEachObject(
+  engine.visitObjects(
       [&](Object& o) {
         if (!o.activeInHierarchy()) return;
         while (!above.empty() && above.back().object != o.parent()) above.pop_back();

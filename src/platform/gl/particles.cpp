@@ -82,6 +82,7 @@ in float vDepth;
 uniform int uAdditive;
 uniform float uSoftness;
 uniform sampler2D uDepth;
+uniform float uDepthScale;
 uniform vec2 uClip;
 out vec4 fragColor;
 void main() {
@@ -106,7 +107,9 @@ void main() {
 #endif
   a *= vColor.a;
 #if SOFT
-  float d = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r * 2.0 - 1.0;
+  // The scene's depth is at full size; a half-size pass reads it at twice its own pixel.
+  ivec2 at = min(ivec2(gl_FragCoord.xy * uDepthScale), textureSize(uDepth, 0) - 1);
+  float d = texelFetch(uDepth, at, 0).r * 2.0 - 1.0;
   float n = uClip.x, f = uClip.y;
   float scene = 2.0 * n * f / ((f + n) - d * (f - n));
   a *= clamp((scene - vDepth) / uSoftness, 0.0, 1.0);
@@ -114,6 +117,30 @@ void main() {
   // Premultiplied: additive adds colour times alpha and covers nothing; alpha covers what is behind.
   fragColor = vec4(vColor.rgb * a, uAdditive == 1 ? 0.0 : a);
 }
+)";
+
+// The half-size pass: one triangle over the view (clipped to the scissor box) that first writes
+// the scene's depth at half size, and after the sprites lays their picture over the scene.
+const char* kScreenVs = R"(#version 330 core
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* kHalfDepthFs = R"(#version 330 core
+uniform sampler2D uDepth;
+void main() {
+  ivec2 at = min(ivec2(gl_FragCoord.xy * 2.0), textureSize(uDepth, 0) - 1);
+  gl_FragDepth = texelFetch(uDepth, at, 0).r;
+}
+)";
+// The half-size picture holds the sprites' colour, premultiplied, and in alpha how much of the
+// scene still shows through them.
+const char* kCompositeFs = R"(#version 330 core
+uniform sampler2D uHalf;
+uniform vec2 uInvSize;
+out vec4 fragColor;
+void main() { fragColor = texture(uHalf, gl_FragCoord.xy * uInvSize); }
 )";
 
 GLuint link(const std::string& vs, const std::string& fs, std::string& error) {
@@ -141,6 +168,7 @@ void ParticleRenderer::Program::find() {
   view = glGetUniformLocation(id, "uView");
   additive = glGetUniformLocation(id, "uAdditive");
   softness = glGetUniformLocation(id, "uSoftness");
+  depthScale = glGetUniformLocation(id, "uDepthScale");
   clip = glGetUniformLocation(id, "uClip");
   fogColor = glGetUniformLocation(id, "uFogColor");
   fogDensity = glGetUniformLocation(id, "uFogDensity");
@@ -160,6 +188,12 @@ ParticleRenderer::~ParticleRenderer() {
   if (sprites_) glDeleteBuffers(1, &sprites_);
   if (depthFbo_) glDeleteFramebuffers(1, &depthFbo_);
   if (depthTex_) glDeleteTextures(1, &depthTex_);
+  for (unsigned p : {halfDepthProgram_, compositeProgram_})
+    if (p) glDeleteProgram(p);
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  if (halfFbo_) glDeleteFramebuffers(1, &halfFbo_);
+  for (unsigned t : {halfColor_, halfDepth_})
+    if (t) glDeleteTextures(1, &t);
 }
 
 bool ParticleRenderer::init(std::string& error) {
@@ -173,6 +207,17 @@ bool ParticleRenderer::init(std::string& error) {
         if (!p.id) return false;
         p.find();
       }
+  halfDepthProgram_ = linkProgram(kScreenVs, kHalfDepthFs, "particle", error);
+  if (!halfDepthProgram_) return false;
+  compositeProgram_ = linkProgram(kScreenVs, kCompositeFs, "particle", error);
+  if (!compositeProgram_) return false;
+  glUseProgram(halfDepthProgram_);
+  glUniform1i(glGetUniformLocation(halfDepthProgram_, "uDepth"), 3);
+  glUseProgram(compositeProgram_);
+  glUniform1i(glGetUniformLocation(compositeProgram_, "uHalf"), 4);
+  compositeInvSize_ = glGetUniformLocation(compositeProgram_, "uInvSize");
+  glUseProgram(0);
+  glGenVertexArrays(1, &emptyVao_);
   GLfloat range[2] = {1, 1};
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   maxPointPixels_ = std::max(1.0f, range[1]);
@@ -239,6 +284,31 @@ void ParticleRenderer::copyDepth(unsigned sceneFbo, int w, int h, const PixelRec
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
 
+void ParticleRenderer::ensureHalf(int w, int h) {
+  if (halfFbo_ && w == halfW_ && h == halfH_) return;
+  if (!halfFbo_) {
+    glGenFramebuffers(1, &halfFbo_);
+    glGenTextures(1, &halfColor_);
+    glGenTextures(1, &halfDepth_);
+  }
+  halfW_ = w;
+  halfH_ = h;
+  glBindTexture(GL_TEXTURE_2D, halfColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, halfDepth_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, halfFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfColor_, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, halfDepth_, 0);
+  halfOk_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned sceneFbo, int w, int h, int& particles) {
   particles = 0;
   collectParticleDraws(engine, draws_);
@@ -265,24 +335,35 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   sv.maxPointPixels = maxPointPixels_;
   staging_.clear();
   ranges_.clear();
-  PixelRect softArea;
+  PixelRect softArea, puffArea;
   for (const auto& [dist, d] : order_) {
     quadScratch_.clear();
     Range r;
     r.emitter = d->emitter;
     r.first = staging_.size();
     r.soft = v.softFade && d->emitter->softness > 0;
-    packSprites(*d, sv, staging_, quadScratch_, r.soft ? &softArea : nullptr);
+    PixelRect area;
+    packSprites(*d, sv, staging_, quadScratch_, &area);
     r.points = staging_.size() - r.first;
     staging_.insert(staging_.end(), quadScratch_.begin(), quadScratch_.end());
     r.quads = quadScratch_.size();
     if (r.points + r.quads == 0) continue;
+    if (r.soft) softArea.add(area);
+    r.half = d->emitter->shape == ParticleShape::Soft;
+    if (r.half) puffArea.add(area);
     ranges_.push_back(r);
   }
   if (ranges_.empty()) return 0;
   particles = static_cast<int>(staging_.size());
 
-  const bool soft = !softArea.empty();
+  // Soft puffs covering much of the view are drawn at half size and laid over the scene once:
+  // a quarter of the pixels to shade and blend, and a puff has no edge for the lower resolution
+  // to blur. Hard dots and flakes, and a frame with a little smoke, stay sharp.
+  const bool half = puffArea.area > kHalfSizeFrom * static_cast<double>(w) * h && (ensureHalf((w + 1) / 2, (h + 1) / 2), halfOk_);
+  if (!half)
+    for (Range& r : ranges_) r.half = false;
+  const bool soft = !softArea.empty() || half;
+  if (half) softArea.add(puffArea);
   if (soft) copyDepth(sceneFbo, w, h, softArea);
   glBindBuffer(GL_ARRAY_BUFFER, sprites_);
   if (staging_.size() > capacity_) capacity_ = staging_.size() * 2;
@@ -303,7 +384,8 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   }
   int calls = 0;
   const Program* bound = nullptr;
-  const Program* set[2][kShapes][2] = {};  // the programs whose frame uniforms are set
+  const Program* set[2][kShapes][2] = {};  // the programs whose pass uniforms are set
+  float scale = 1;                          // the pass's pixels per full-size pixel
   auto use = [&](bool points, const Range& r) {
     const ParticleEmitter& e = *r.emitter;
     const int shape = std::clamp(static_cast<int>(e.shape), 0, kShapes - 1);
@@ -320,28 +402,93 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
       glUniform2f(p.clip, v.nearClip, v.farClip);
       glUniform3fv(p.fogColor, 1, glm::value_ptr(v.fogColor));
       glUniform1f(p.fogDensity, v.fogDensity);
-      if (points) glUniform1f(p.pixelsPerMetre, sv.pixelsPerMetre);
+      if (points) glUniform1f(p.pixelsPerMetre, sv.pixelsPerMetre * scale);
+      if (r.soft) glUniform1f(p.depthScale, 1.0f / scale);
     }
     const bool additive = e.blend == ParticleBlend::Additive;
     glUniform1i(p.additive, additive ? 1 : 0);
     if (r.soft) glUniform1f(p.softness, e.softness);
-    glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    // At half size the alpha channel keeps how much of the scene shows through: each alpha
+    // sprite takes its share of it, an additive one none.
+    if (scale < 1)
+      glBlendFuncSeparate(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+    else
+      glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   };
-  for (const Range& r : ranges_) {
-    if (r.points) {
-      use(true, r);
-      glDrawArrays(GL_POINTS, static_cast<GLint>(r.first), static_cast<GLsizei>(r.points));
-      ++calls;
+  auto drawRanges = [&](bool halfPass) {
+    for (const Range& r : ranges_) {
+      if (r.half != halfPass) continue;
+      if (r.points) {
+        use(true, r);
+        glDrawArrays(GL_POINTS, static_cast<GLint>(r.first), static_cast<GLsizei>(r.points));
+        ++calls;
+      }
+      if (r.quads) {
+        use(false, r);
+        // Instanced attributes cannot start past the first instance in OpenGL 3.3: move them there.
+        glBindBuffer(GL_ARRAY_BUFFER, sprites_);
+        spriteAttributes(r.first + r.points);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(r.quads));
+        ++calls;
+      }
     }
-    if (r.quads) {
-      use(false, r);
-      // Instanced attributes cannot start past the first instance in OpenGL 3.3: move them there.
-      glBindBuffer(GL_ARRAY_BUFFER, sprites_);
-      spriteAttributes(r.first + r.points);
-      glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(r.quads));
-      ++calls;
-    }
+  };
+  if (half) {
+    const int hw = halfW_, hh = halfH_;
+    const int x0 = std::clamp(static_cast<int>(std::floor(puffArea.x0 * 0.5f)) - 1, 0, hw);
+    const int y0 = std::clamp(static_cast<int>(std::floor(puffArea.y0 * 0.5f)) - 1, 0, hh);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(puffArea.x1 * 0.5f)) + 1, 0, hw);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(puffArea.y1 * 0.5f)) + 1, 0, hh);
+    glBindFramebuffer(GL_FRAMEBUFFER, halfFbo_);
+    glViewport(0, 0, hw, hh);
+    glEnable(GL_SCISSOR_TEST);
+    // Cleared a texel wider than it is drawn: the filtered lay-over reads that far past its edge.
+    const int cx0 = std::max(x0 - 1, 0), cy0 = std::max(y0 - 1, 0);
+    glScissor(cx0, cy0, std::min(x1 + 1, hw) - cx0, std::min(y1 + 1, hh) - cy0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    // The scene's depth at half size, for the sprites to hide behind.
+    glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_ALWAYS);
+    glUseProgram(halfDepthProgram_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_BLEND);
+    bound = nullptr;
+    scale = 0.5f;
+    drawRanges(true);
+    // Over the scene: the sprites' colour plus the scene times what shows through.
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glViewport(0, 0, w, h);
+    glScissor(2 * x0, 2 * y0, 2 * (x1 - x0), 2 * (y1 - y0));
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(compositeProgram_);
+    glUniform2f(compositeInvSize_, 0.5f / static_cast<float>(hw), 0.5f / static_cast<float>(hh));
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, halfColor_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao_);
+    glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    calls += 2;
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    bound = nullptr;
+    for (auto& a : set)
+      for (auto& b : a)
+        for (auto& c : b) c = nullptr;
+    scale = 1;
   }
+  drawRanges(false);
   glBindVertexArray(0);
   glDisable(GL_PROGRAM_POINT_SIZE);
   glDisable(GL_BLEND);

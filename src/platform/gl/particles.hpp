@@ -44,7 +44,7 @@ private:
   struct Program {
     unsigned id = 0;
     int viewProj = -1, view = -1, additive = -1, softness = -1, clip = -1, fogColor = -1,
-        fogDensity = -1, pixelsPerMetre = -1;
+        fogDensity = -1, pixelsPerMetre = -1, depthScale = -1;
     void find();
   };
   /// One emitter's sprites in the frame's buffer: `points` from `first`, then `quads`.
@@ -52,8 +52,17 @@ private:
     const ParticleEmitter* emitter = nullptr;
     std::size_t first = 0, points = 0, quads = 0;
     bool soft = false;  // fades against the scene's depth
+    bool half = false;  // drawn in the half-size pass
   };
   void copyDepth(unsigned sceneFbo, int w, int h, const PixelRect& area);
+  void ensureHalf(int w, int h);
+  /// Soft puffs covering this many views' worth of pixels or more go to the half-size pass.
+  static constexpr double kHalfSizeFrom = 0.5;
+  unsigned halfDepthProgram_ = 0, compositeProgram_ = 0, emptyVao_ = 0;
+  int compositeInvSize_ = -1;
+  unsigned halfFbo_ = 0, halfColor_ = 0, halfDepth_ = 0;
+  int halfW_ = 0, halfH_ = 0;
+  bool halfOk_ = false;
   static constexpr int kShapes = 3;
   /// By points (1) or quads (0), the shape and the soft edge (1) or none.
   Program programs_[2][kShapes][2];
