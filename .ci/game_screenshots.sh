@@ -22,6 +22,8 @@ level() {  # name level bus [quality]
 }
 
 shoot menu "pref int levelZero 1" "start newmain" "frames 3"
+# Low quality lays the menu's tint on per vertex and on the fog colour instead of per pixel.
+QUALITY=low shoot menu-low "pref int levelZero 1" "start newmain" "frames 3"
 shoot garage "pref int levelZero 1" "start newmain" "frames 3" "call MenuManager.Buttons \"Play\"" "frames 2" \
   "call MenuManager.Buttons \"bm\"" "frames 3"
 level training 1 0
@@ -41,6 +43,8 @@ check="$build/tests/render/bg_check_screenshot"
 # The menu: the sky through the menu's blue background tint at the top corners, the Play button's
 # light grey beside its label.
 "$check" "$out/menu.png" 200,5=69,113,169 1200,5=69,113,169 100,270=225,225,225
+# The same tint at low quality: the sky in the corners and the floor below the turntable.
+"$check" "$out/menu-low.png" 200,5=84,121,170~12 1200,5=84,121,170~12 640,650=97,109,139~12
 # The garage: open sky above its back wall, the Back button, the garage floor below the bus.
 "$check" "$out/garage.png" 900,5=146,191,236 50,40=225,225,225 600,650=171,167,176
 # A level: sky at the top, asphalt at the bottom middle under the speed readout and left of it (the

@@ -16,7 +16,9 @@
 #include "app/register.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/engine.hpp"
+#include "platform/file_text.hpp"
 #include "platform/memory_prefs.hpp"
+#include "platform/scene_loader.hpp"
 
 using namespace bg;
 
@@ -95,6 +97,27 @@ void BM_LoadGamePlayScene(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
 }
 BENCHMARK(BM_LoadGamePlayScene)->Unit(benchmark::kMillisecond);
+
+// The parse of the gameplay scene's file alone: what the read-ahead at start-up spends on it, and
+// what a load would add if it came before the read-ahead had reached the file.
+void BM_ParseGamePlayScene(benchmark::State& state) {
+  Rig rig;
+  std::string text;
+  if (readFileText(rig.engine->scenes().fileOf("GamePlayScene"), text) != FileRead::Read) {
+    state.SkipWithError("cannot read the GamePlayScene file");
+    return;
+  }
+  for (auto _ : state) {
+    Json doc = parseSceneJson(text, "GamePlayScene");
+    benchmark::DoNotOptimize(doc);
+    state.PauseTiming();  // the parsed scenes are kept, not freed after each load
+    doc = Json();
+    state.ResumeTiming();
+  }
+  state.counters["MB_per_s"] =
+      benchmark::Counter(static_cast<double>(text.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseGamePlayScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/backends.hpp"
 #include "app/game.hpp"
@@ -12,6 +13,7 @@
 #include "platform/engine.hpp"
 #include "platform/memory_prefs.hpp"
 #include "platform/registry.hpp"
+#include "platform/scene_loader.hpp"
 
 namespace bg {
 
@@ -26,6 +28,10 @@ struct BenchRig {
     installPrefs(&prefs);
     engine = std::make_unique<Engine>(registry());
     engine->scenes().loadBuildList(contentDir() + "/scenes");
+    // The scene files are read ahead as the game does at start-up.
+    std::vector<std::string> files;
+    for (const auto& n : engine->scenes().names()) files.push_back(engine->scenes().fileOf(n));
+    prefetchSceneFiles(std::move(files));
     set.dataDir = dir.string();
     installPhysicsBackend(*engine, set);
     installUiBackend(*engine, set);

@@ -97,18 +97,20 @@ bool readFile(const std::string& path, std::size_t maxBytes, std::string& text, 
 }  // namespace
 
 std::string SceneLoader::Ptr::str() const {
-  // Collect the frames root first; a pointer is built once per reported problem.
-  std::vector<const Ptr*> chain;
-  for (const Ptr* p = this; p; p = p->parent) chain.push_back(p);
+  // Built for every object reference a scene holds (it is kept for messages about the reference),
+  // so it walks the frames root first by recursion instead of collecting them.
   std::string out;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Ptr& p = **it;
-    if (p.kind == Root) continue;
-    out += '/';
-    if (p.kind == Index) out += std::to_string(p.index);
-    else appendEscaped(out, p.key);
-  }
+  appendTo(out);
   return out;
+}
+
+void SceneLoader::Ptr::appendTo(std::string& out) const {
+  if (kind == Root) return;
+  if (parent) parent->appendTo(out);
+  out += '/';
+  if (kind == Index) out += std::to_string(index);
+  else if (key.find_first_of("~/") == std::string_view::npos) out += key;
+  else appendEscaped(out, key);
 }
 
 SceneLoadError::SceneLoadError(std::vector<SceneProblem> problems)

@@ -88,6 +88,8 @@ public:
     Ptr at(std::size_t i) const { return Ptr{this, {}, i, Index}; }
     /// The pointer as text ("/objects/3/name"), escaped as JSON pointers are.
     std::string str() const;
+    /// Appends the pointer's text to out.
+    void appendTo(std::string& out) const;
   };
 
 private:

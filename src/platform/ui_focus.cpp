@@ -29,6 +29,7 @@ UIElement* controlOn(const Object& o) {
 }
 
 bool anyDown(const Input& in, std::initializer_list<const char*> keys, std::initializer_list<const char*> buttons = {}) {
+  if (!in.anyDown()) return false;  // most frames: no names to look up
   for (const char* k : keys)
     if (in.keyDown(k)) return true;
   for (const char* b : buttons)
@@ -176,22 +177,21 @@ void FocusModule::sceneUnloading(Engine&) {
   basis_.engine = nullptr;
 }
 
-void FocusModule::readLayout(const Basis& b, std::vector<float>& out) {
-  out.clear();
+template <class F> void FocusModule::eachLayoutValue(const Basis& b, F&& fn) {
   // Only x and y of the layout vectors place a rectangle.
   for (const UIElement* el : b.elements) {
     for (const Vec3* v : {&el->anchorMin, &el->anchorMax, &el->pivot, &el->anchoredPosition, &el->sizeDelta}) {
-      out.push_back(v->x);
-      out.push_back(v->y);
+      fn(v->x);
+      fn(v->y);
     }
-    out.push_back(el->raycastTarget ? 1.0f : 0.0f);
+    fn(el->raycastTarget ? 1.0f : 0.0f);
   }
   for (const Canvas* c : b.canvases) {
-    out.push_back(c->referenceWidth);
-    out.push_back(c->referenceHeight);
-    out.push_back(c->matchWidthOrHeight);
+    fn(c->referenceWidth);
+    fn(c->referenceHeight);
+    fn(c->matchWidthOrHeight);
   }
-  for (const bool* i : b.interactable) out.push_back(*i ? 1.0f : 0.0f);
+  for (const bool* i : b.interactable) fn(*i ? 1.0f : 0.0f);
 }
 
 bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
@@ -203,10 +203,14 @@ bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
       b.onScreenControls != engine.inputMap().onScreenControls() || b.topBanner != ads.topBanner ||
       b.rectangle != ads.rectangle || b.interstitial != ads.interstitial)
     return false;
-  readLayout(b, scratch_);
   // Compared bit for bit, so a NaN that stays a NaN counts as unchanged.
-  return scratch_.size() == b.values.size() &&
-         (scratch_.empty() || std::memcmp(scratch_.data(), b.values.data(), scratch_.size() * sizeof(float)) == 0);
+  std::size_t i = 0;
+  bool same = true;
+  eachLayoutValue(b, [&](float v) {
+    same = same && i < b.values.size() && std::memcmp(&v, &b.values[i], sizeof v) == 0;
+    ++i;
+  });
+  return same && i == b.values.size();
 }
 
 const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdOverlayState& ads) {
@@ -239,7 +243,8 @@ const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdO
         marker && std::find(candidates_.begin(), candidates_.end(), el) != candidates_.end())
       defaults_.push_back({el, marker});
   }
-  readLayout(b, b.values);
+  b.values.clear();
+  eachLayoutValue(b, [&](float v) { b.values.push_back(v); });
   driving_ = engine.liveObjectsOfType<DrivingControls>();
   return candidates_;
 }

@@ -79,14 +79,14 @@ private:
     std::vector<const bool*> interactable;   // of the buttons and sliders among them
     std::vector<float> values;               // every layout value of the above, in that order
   };
-  static void readLayout(const Basis& b, std::vector<float>& out);
+  // Calls fn with every layout value of the basis, always in the same order.
+  template <class F> static void eachLayoutValue(const Basis& b, F&& fn);
   bool basisHolds(const Engine& engine, const AdOverlayState& ads);
   const std::vector<UIElement*>& candidates(Engine& engine, const AdOverlayState& ads);
   void settle(const std::vector<UIElement*>& candidates);
   void focus(UIElement* el);
 
   Basis basis_;
-  std::vector<float> scratch_;
   std::vector<UIElement*> candidates_;
   // Primary-action markers on candidates, in draw order; and the driving controls.
   std::vector<std::pair<UIElement*, DefaultFocus*>> defaults_;

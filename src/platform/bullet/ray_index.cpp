@@ -18,9 +18,12 @@ constexpr int kLeafSize = 4;
 // zero component) and the length in metres.
 struct Ray {
   btVector3 from, inv;
+  btVector3 lo, hi;  // the segment's bounds
   unsigned signs[3];
   btScalar length;
-  Ray(const btVector3& a, const btVector3& b) : from(a) {
+  Ray(const btVector3& a, const btVector3& b) : from(a), lo(a), hi(a) {
+    lo.setMin(b);
+    hi.setMax(b);
     btVector3 dir = b - a;
     dir.normalize();
     for (int i = 0; i < 3; ++i) {
@@ -30,8 +33,12 @@ struct Ray {
     length = dir.dot(b - a);
   }
   // Whether the ray meets [lo, hi] before `limit` (metres); `at` is where it enters.
-  bool enters(const btVector3& lo, const btVector3& hi, btScalar limit, btScalar& at) const {
-    const btVector3 bounds[2] = {lo, hi};
+  // Most boxes lie clear of the segment's own bounds, which a few comparisons tell.
+  bool enters(const btVector3& boxLo, const btVector3& boxHi, btScalar limit, btScalar& at) const {
+    if (boxHi.x() < lo.x() || boxLo.x() > hi.x() || boxHi.z() < lo.z() || boxLo.z() > hi.z() || boxHi.y() < lo.y() ||
+        boxLo.y() > hi.y())
+      return false;
+    const btVector3 bounds[2] = {boxLo, boxHi};
     return btRayAabb2(from, inv, signs, bounds, at, 0, limit);
   }
 };
@@ -286,7 +293,7 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
     const btScalar lim = limit();
     const Node& l = nodes_[static_cast<std::size_t>(n.first)];
     const Node& r = nodes_[static_cast<std::size_t>(n.first + 1)];
-    btScalar tl, tr;
+    btScalar tl = 0, tr = 0;
     const bool hl = ray.enters(l.lo, l.hi, lim, tl), hr = ray.enters(r.lo, r.hi, lim, tr);
     if (hl && hr) {
       const bool leftFirst = tl <= tr;

@@ -8,6 +8,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -49,8 +50,9 @@ bool onSurface(const Object& o) {
   return false;
 }
 
-// The eight world corners of a collider's bounding box (exact for boxes).
-std::vector<Vec3> corners(const Collider& c) {
+// The eight world corners of a collider's bounding box (exact for boxes). Every static collider
+// of a town is measured on each load, so they come in an array, not an allocation.
+std::array<Vec3, 8> corners(const Collider& c) {
   Vec3 half(0.5f);
   if (auto* b = dynamic_cast<const BoxCollider*>(&c)) half = b->size * 0.5f;
   else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) half = Vec3(s->radius);
@@ -59,16 +61,16 @@ std::vector<Vec3> corners(const Collider& c) {
     half[std::clamp(cap->direction, 0, 2)] = std::max(cap->radius, cap->height * 0.5f);
   }
   const glm::mat4 m = c.object().localToWorld();
-  std::vector<Vec3> out;
+  std::array<Vec3, 8> out;
   for (int k = 0; k < 8; ++k) {
     const Vec3 local = c.center + Vec3(k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y, k & 4 ? half.z : -half.z);
-    out.push_back(Vec3(m * Vec4(local, 1.0f)));
+    out[static_cast<std::size_t>(k)] = Vec3(m * Vec4(local, 1.0f));
   }
   return out;
 }
 
 // Convex hull of the corners seen from above, counter-clockwise (Andrew's monotone chain).
-std::vector<Vec3> footprint(std::vector<Vec3> pts) {
+std::vector<Vec3> footprint(std::array<Vec3, 8> pts) {
   std::sort(pts.begin(), pts.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
   auto cross = [](const Vec3& o, const Vec3& a, const Vec3& b) {
     return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);

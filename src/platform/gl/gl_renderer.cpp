@@ -73,6 +73,9 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform mat4 uShadowMat;
 out float vDepth;
+#if !PER_PIXEL
+uniform vec4 uTint;
+#endif
 out vec3 vColor;
 #if TEXTURES
 out vec2 vUv;
@@ -115,6 +118,8 @@ void main() {
   vHeight = met.y;
   vLayer = (flags & 2) != 0 ? -1.0 - layer : layer;
 #endif
+  // Fog stays per pixel: the ground's faces run for hundreds of metres, over which fog worked out
+  // at their corners and interpolated would be far too thick.
   vDepth = -(uView * w).z;
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
 #if PER_PIXEL
@@ -125,7 +130,9 @@ void main() {
   vNormal = unlit ? vec3(0.0) : n;
   vAmbient = unlit ? vec3(1.0) : amb;
 #else
-  vColor = iColor.rgb * ((flags & 1) != 0 ? vec3(1.0) : amb + uSunColor * max(dot(n, uSunDir), 0.0));
+  // Each instruction per pixel counts on a software GL: the tint is laid on here, and the fog
+  // colour comes tinted already, so the pixel only mixes the two.
+  vColor = mix(iColor.rgb * ((flags & 1) != 0 ? vec3(1.0) : amb + uSunColor * max(dot(n, uSunDir), 0.0)), uTint.rgb, uTint.a);
 #endif
 #if SHADOWS
   // A small push along the normal keeps a surface from shadowing itself.
@@ -137,6 +144,10 @@ void main() {
 
 const char* kMeshFs = R"(
 in float vDepth;
+uniform float uFogDensity;
+#if PER_PIXEL
+uniform vec4 uTint;
+#endif
 in vec3 vColor;
 #if TEXTURES
 in vec2 vUv;
@@ -157,9 +168,7 @@ uniform float uShadowTexel;
 uniform float uShadowFar;
 #endif
 uniform vec3 uFogColor;
-uniform float uFogDensity;
 uniform float uAlpha;
-uniform vec4 uTint;
 out vec4 fragColor;
 
 #if SHADOWS
@@ -189,19 +198,21 @@ void main() {
 #else
   vec3 base = vColor;
 #endif
-  vec3 c;
 #if PER_PIXEL
+  vec3 c;
   // No branch for unlit surfaces (a software GL runs both sides): their normal is zero.
   float sun = max(dot(vNormal, uSunDir), 0.0) * inversesqrt(max(dot(vNormal, vNormal), 1e-12));
 #if SHADOWS
   sun *= sunVisible();
 #endif
   c = base * (vAmbient + uSunColor * sun);
-#else
-  c = base;
-#endif
   float f = vDepth * uFogDensity;
   fragColor = vec4(mix(mix(uFogColor, c, exp2(-f * f)), uTint.rgb, uTint.a), uAlpha);
+#else
+  // uFogColor is tinted already (mixing is linear, so tinting both ends equals tinting the mix).
+  float f = vDepth * uFogDensity;
+  fragColor = vec4(mix(uFogColor, base, exp2(-f * f)), uAlpha);
+#endif
 }
 )";
 
@@ -229,6 +240,7 @@ uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform vec4 uTint;
 out vec3 vColor;
 out vec3 vDir;
 out vec2 vCloudUv;
@@ -239,6 +251,9 @@ void main() {
   vec3 c = mix(uHorizon, uZenith, pow(smoothstep(-0.02, 0.6, h), 0.7));
   float sd = max(dot(dir, uSunDir), 0.0);
   vColor = c + uSunColor * (0.25 * pow(sd, 16.0));
+#if !SKY_DETAIL
+  vColor = mix(vColor, uTint.rgb, uTint.a);
+#endif
   vDir = dir;
   // Clouds on a flat layer overhead, thinning toward the horizon.
   vCloudUv = dir.xz / (max(h, 0.0) + 0.08) * 0.12;
@@ -269,8 +284,10 @@ void main() {
   float cover = smoothstep(0.5, 0.75, d) * vCloudFade;
   vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0), smoothstep(0.5, 0.9, d)) * (0.75 + 0.25 * sd);
   c = mix(c, cloud * max(uZenith.b * 1.1, 0.35), cover * 0.9);
-#endif
   fragColor = vec4(mix(c, uTint.rgb, uTint.a), 1.0);
+#else
+  fragColor = vec4(vColor, 1.0);
+#endif
 }
 )";
 
@@ -483,8 +500,10 @@ bool GlRenderer::init(std::string& error) {
   programs_->skyDetail = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 1\n", error);
   if (!programs_->skyDetail) return false;
   {
-    // Rings of the dome by elevation, close together near the horizon.
-    const float rings[] = {-90, -20, -6, -2, 0, 1.5f, 3.5f, 6, 9, 13, 18, 25, 34, 46, 60, 75, 90};
+    // Rings of the dome by elevation, close together near the horizon. Below a few degrees under
+    // it the dome would only be the horizon colour the picture is cleared to, and the ground
+    // covers it anyway: it stops there, so no pixel down there pays for a test that fails.
+    const float rings[] = {-6, -2, 0, 1.5f, 3.5f, 6, 9, 13, 18, 25, 34, 46, 60, 75, 90};
     constexpr int kSeg = 32;
     std::vector<float> v;
     std::vector<unsigned> idx;
@@ -747,7 +766,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   setVec3(p, "uSunColor", sunColor);
   setVec3(p, "uSkyAmbient", skyAmbient);
   setVec3(p, "uGroundAmbient", groundAmbient);
-  setVec3(p, "uFogColor", horizon);
+  setVec3(p, "uFogColor", q.perPixel ? horizon : glm::mix(horizon, Vec3(tint_), tint_.a));
   glUniform1f(loc(p, "uFogDensity"), fogDensity);
   glUniform4f(loc(p, "uTint"), tint_.r, tint_.g, tint_.b, tint_.a);
   glActiveTexture(GL_TEXTURE0);
