@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the particle effects through SDL's offscreen driver: each effect of the "Effects"
 # showcase, twice a moment apart (the particles must be drawn, and move: the two differ where the
-# still set does not), and exhaust, sparks and confetti in a real level. Saves PNGs in the folder
-# given as $1 (and the exhaust once more with the camera close). BUILD_DIR names the build folder (default: build).
+# still set does not), the exhaust once more with the camera close, and exhaust, sparks and
+# confetti in a real level. Saves PNGs in the folder given as $1. BUILD_DIR names the build folder
+# (default: build).
 set -euo pipefail
 # shellcheck source=offscreen_shots.sh
 source "$(dirname "$0")/offscreen_shots.sh" "$@"
