@@ -111,9 +111,14 @@ std::vector<UIElement*> uiFocusable(const Engine& engine) {
   return sorted;
 }
 
+LiveSet<DrivingControls>& DrivingControls::live() {
+  static LiveSet<DrivingControls> set;
+  return set;
+}
+
 bool uiDriving(const Engine& engine) {
-  for (auto* d : engine.liveObjectsOfType<DrivingControls>())
-    if (d->isActiveAndEnabled()) return true;
+  for (auto* d : DrivingControls::live().items())
+    if (&d->engine() == &engine && d->isActiveAndEnabled()) return true;
   return false;
 }
 
@@ -245,7 +250,6 @@ const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdO
   }
   b.values.clear();
   eachLayoutValue(b, [&](float v) { b.values.push_back(v); });
-  driving_ = engine.liveObjectsOfType<DrivingControls>();
   return candidates_;
 }
 
@@ -312,8 +316,7 @@ void FocusModule::uiEvents(Engine& engine) {
     focus(candidates[(i + 1) % candidates.size()]);
     return;
   }
-  for (DrivingControls* d : driving_)
-    if (d->isActiveAndEnabled()) return;  // the arrows steer the bus
+  if (uiDriving(engine)) return;  // the arrows steer the bus
 
   // The stick counts once per push past the threshold, as one key press does.
   auto push = [](float v, int& latch) {

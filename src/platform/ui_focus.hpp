@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/live_set.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
 
@@ -29,7 +30,19 @@ public:
 
 /// Marks the driving controls: while they are shown the arrow keys, the D-pad and the stick drive
 /// the bus and leave the focus alone, and the on-screen joystick and pedals may show.
-class DrivingControls : public Component {};
+class DrivingControls : public Component {
+public:
+  /// Joins live() while enabled on an active object; leaves it on disable, removal or destruction.
+  void onEnable() override { live().add(this); }
+  void onDisable() override { live().remove(this); }
+  void onDestroy() override { live().remove(this); }
+  ~DrivingControls() override { live().remove(this); }
+  /// Every shown set of driving controls, in any engine: the focus asks each frame whether the
+  /// arrows steer, which a walk of the whole town after each change of the hierarchy answered.
+  static LiveSet<DrivingControls>& live();
+  /// Set by live() on joining.
+  std::uint64_t liveSerial = 0;
+};
 
 /// The buttons and sliders that navigation can select now (shown, interactable, reachable at
 /// their centre), in reading order: rows from the top, each row from the left.
@@ -90,7 +103,6 @@ private:
   std::vector<UIElement*> candidates_;
   // Primary-action markers on candidates, in draw order; and the driving controls.
   std::vector<std::pair<UIElement*, DefaultFocus*>> defaults_;
-  std::vector<DrivingControls*> driving_;
 
   std::weak_ptr<Object> focus_;
   std::set<std::uint64_t> shownDefaults_;

@@ -459,18 +459,20 @@ def build(grid, routes, extra_clear=(), places=(), walkable=None):
             c = offset(s, h, (a + b) / 2)
             seg = b - a
             # The centre line, the lane's edge toward the parking strip on both sides, and a stop
-            # line across the lane that meets each junction (none where the street runs out).
-            lines = [mesh("Centre", "box", "RoadLine", scale=(0.22, 0.02, seg)),
-                     mesh("EdgeR", "box", "LaneEdge", pos=(EDGE, 0, 0), scale=(0.14, 0.02, seg)),
-                     mesh("EdgeL", "box", "LaneEdge", pos=(-EDGE, 0, 0), scale=(0.14, 0.02, seg))]
+            # line across the lane that meets each junction (none where the street runs out). Each
+            # is placed in the town directly, not under an object per stretch: a town has hundreds
+            # of stretches, and every object is paid for on each load of the scene.
+            lines = [("Centre", "RoadLine", (0, 0, 0), (0.22, 0.02, seg)),
+                     ("EdgeR", "LaneEdge", (EDGE, 0, 0), (0.14, 0.02, seg)),
+                     ("EdgeL", "LaneEdge", (-EDGE, 0, 0), (0.14, 0.02, seg))]
             if any(abs(b + HALF + 1.0 - jd) < 0.5 or abs(b + RING_CLEAR - jd) < 0.5 for jd in juncs):
-                lines.append(mesh("StopAhead", "box", "StopLine", pos=(EDGE / 2, 0.002, seg / 2 - 0.3),
-                                  scale=(EDGE, 0.02, 0.5)))
+                lines.append(("StopAhead", "StopLine", (EDGE / 2, 0.002, seg / 2 - 0.3), (EDGE, 0.02, 0.5)))
             if any(abs(a - HALF - 1.0 - jd) < 0.5 or abs(a - RING_CLEAR - jd) < 0.5 for jd in juncs):
-                lines.append(mesh("StopBack", "box", "StopLine", pos=(-EDGE / 2, 0.002, -seg / 2 + 0.3),
-                                  scale=(EDGE, 0.02, 0.5)))
-            marks.append(obj("Mark%s%s_%d" % (name, sname, int(a)), pos=(c[0], GROUND + 0.03, c[1]), rot=(0, h, 0),
-                             children=lines))
+                lines.append(("StopBack", "StopLine", (-EDGE / 2, 0.002, -seg / 2 + 0.3), (EDGE, 0.02, 0.5)))
+            for lname, material, (lx, ly, lz), lscale in lines:
+                w = offset(c, h, lz, lx)
+                marks.append(mesh("%s%s%s_%d" % (lname, name, sname, int(a)), "box", material,
+                                  pos=(w[0], GROUND + 0.03 + ly, w[1]), rot=(0, h, 0), scale=lscale))
         # Pavements: the streets along x carry the corner squares, those along z stop at them.
         pclear = 0.0 if h == 90.0 else HALF + PAVE
         for a, b in off_rings(spans_between(juncs, length, pclear if h == 0.0 else HALF), rings):
