@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the particle effects through SDL's offscreen driver: each effect of the "Effects"
 # showcase, twice a moment apart (the particles must be drawn, and move: the two differ where the
-# still set does not), and exhaust, sparks and confetti in a real level. Saves PNGs in the folder
-# given as $1. BUILD_DIR names the build folder (default: build).
+# still set does not), the exhaust once more with the camera close, and exhaust, sparks and
+# confetti in a real level. Saves PNGs in the folder given as $1. BUILD_DIR names the build folder
+# (default: build).
 set -euo pipefail
 # shellcheck source=offscreen_shots.sh
 source "$(dirname "$0")/offscreen_shots.sh" "$@"
@@ -39,6 +40,11 @@ for k in "${!effects[@]}"; do
     exit 1
   fi
 done
+
+# The exhaust with the camera zoomed in close: puffs lying many deep over much of the view, which
+# are drawn at half size and laid over the scene.
+shoot effect-0-exhaust-near "start Effects" "key-down W" "wait 1.0" "key-up W" "wait 1.0"
+"$check" "$out/effect-0-exhaust-near.png" "colours>=2000"
 
 # In a level: the default bus on training level 0 driven by keys, as the solid-world scenario drives
 # it: its exhaust as it pulls away; the sparks of the first hard hit when it turns right off the

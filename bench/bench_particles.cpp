@@ -8,7 +8,9 @@
 //   keeps the same number alive, so every frame holds the same mix. Counters: particle_ms (the
 //   frame with them against the frame without: simulation, upload, drawing and fill together,
 //   target < 2), cpu_ms (simulation and packing into sprites on the game's thread, timed apart),
-//   covered_Mpx (the sprites' squares on screen: what the rasteriser shades and blends).
+//   covered_Mpx (the sprites' squares on screen: what the rasteriser shades and blends),
+//   particle_threads_ms (the same difference in the seconds all threads of the process worked:
+//   the game's and llvmpipe's two; steadier than the wall clock on a busy machine).
 // BM_Fill/px:N: 10,000 soft puffs all N pixels across, the same distance from the camera: how the
 //   cost grows with covered pixels (ns_per_px) against what a sprite costs whatever its size.
 //   (All puffs are N pixels across at the ball's centre, nearer ones larger.)
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -185,13 +188,24 @@ json fillObjects(double pixels) {
 
 struct Figures {
   double without = 0, with = 0, cpu = 0, coveredPx = 0;
+  double cpuWithout = 0, cpuWith = 0;  // every thread's seconds a frame
   std::map<std::string, double> byEffect;  // covered pixels by the effect's name
   long live = 0;
 };
 
-double secondsFor(WindowSession& window, long frames) {
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Wall seconds for the frames; `cpu` gets the seconds of every thread of the process (the game's
+// and llvmpipe's), which others' load on the machine stretches far less than the wall clock.
+double secondsFor(WindowSession& window, long frames, double& cpu) {
   const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = processSeconds();
   window.run(frames, "", kStep);
+  cpu = processSeconds() - c0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -288,14 +302,18 @@ Figures measure(benchmark::State& state, const json& scene) {
         // Rounds of each, the quickest of them kept: the machine is shared, and a busy moment
         // of someone else's should not land on one side only.
         const int rounds = smoke ? 1 : 5;
-        fig.without = fig.with = 1e9;
+        fig.without = fig.with = fig.cpuWithout = fig.cpuWith = 1e9;
+        const double n = static_cast<double>(frames);
         for (int r = 0; r < rounds; ++r) {
+          double cpu = 0;
           for (ParticleEmitter* e : emitters) e->object().setActive(false);
           window.run(3, "", kStep);
-          fig.without = std::min(fig.without, secondsFor(window, frames) / static_cast<double>(frames));
+          fig.without = std::min(fig.without, secondsFor(window, frames, cpu) / n);
+          fig.cpuWithout = std::min(fig.cpuWithout, cpu / n);
           for (ParticleEmitter* e : emitters) e->object().setActive(true);
           window.run(30, "", kStep);
-          fig.with = std::min(fig.with, secondsFor(window, frames) / static_cast<double>(frames));
+          fig.with = std::min(fig.with, secondsFor(window, frames, cpu) / n);
+          fig.cpuWith = std::min(fig.cpuWith, cpu / n);
         }
         fig.live = 0;
         for (ParticleEmitter* e : emitters) fig.live += e->liveCount();
@@ -320,6 +338,7 @@ Figures measure(benchmark::State& state, const json& scene) {
   state.counters["frame_ms_with"] = fig.with * 1000.0;
   state.counters["particle_ms"] = (fig.with - fig.without) * 1000.0;
   state.counters["cpu_ms"] = fig.cpu * 1000.0;
+  state.counters["particle_threads_ms"] = (fig.cpuWith - fig.cpuWithout) * 1000.0;
   state.counters["covered_Mpx"] = fig.coveredPx / 1e6;
   state.counters["particles"] = static_cast<double>(fig.live);
   return fig;

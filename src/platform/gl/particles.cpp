@@ -359,7 +359,12 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   // Soft puffs covering much of the view are drawn at half size and laid over the scene once:
   // a quarter of the pixels to shade and blend, and a puff has no edge for the lower resolution
   // to blur. Hard dots and flakes, and a frame with a little smoke, stay sharp.
-  const bool half = puffArea.area > kHalfSizeFrom * static_cast<double>(w) * h && (ensureHalf((w + 1) / 2, (h + 1) / 2), halfOk_);
+  // It pays where the puffs lie on one another: the lay-over and the half-size depth cost about
+  // one shading of their box, saved three quarters of all the puffs' pixels.
+  const double box = std::max(0.0f, std::min(puffArea.x1, static_cast<float>(w)) - std::max(puffArea.x0, 0.0f)) *
+                     static_cast<double>(std::max(0.0f, std::min(puffArea.y1, static_cast<float>(h)) - std::max(puffArea.y0, 0.0f)));
+  const bool half = puffArea.area > kHalfSizeFrom * box && puffArea.area > 0.25 * static_cast<double>(w) * h &&
+                    (ensureHalf((w + 1) / 2, (h + 1) / 2), halfOk_);
   if (!half)
     for (Range& r : ranges_) r.half = false;
   const bool soft = !softArea.empty() || half;

@@ -56,8 +56,8 @@ private:
   };
   void copyDepth(unsigned sceneFbo, int w, int h, const PixelRect& area);
   void ensureHalf(int w, int h);
-  /// Soft puffs covering this many views' worth of pixels or more go to the half-size pass.
-  static constexpr double kHalfSizeFrom = 0.5;
+  /// Soft puffs lying this many deep on average over their box go to the half-size pass.
+  static constexpr double kHalfSizeFrom = 2.0;
   unsigned halfDepthProgram_ = 0, compositeProgram_ = 0, emptyVao_ = 0;
   int compositeInvSize_ = -1;
   unsigned halfFbo_ = 0, halfColor_ = 0, halfDepth_ = 0;
