@@ -59,12 +59,13 @@ drive() {  # name, the livery colour at the bus's back, the bus's shadow against
 }
 left="520,450<400,620"
 right="750,490<880,560"
-# The last comparisons, where the view has one: ground in a building's shadow against open ground.
+# The last comparisons, where the view has one: ground in a building's or a parked car's shadow
+# against open ground of the same kind.
 drive training 150,149,149 "$left" "950,285<1000,420"
 drive school 203,160,10 "$right"
 drive ambulance 211,208,209 "$right"
 drive passenger 22,65,151 "$right"
-drive default 150,149,149 "$left" "1150,380<1000,450"
+drive default 150,149,149 "$left" "900,440<1100,460"
 # The stop: asphalt under the speed readout, the waiting passenger's red shirt beside the shelter,
 # thousands of colours, and the bus's shadow on the road darker than open road.
-"$check" "$out/stop.png" 600,716=76,76,84 "953,350=187,55,66~40" "colours>=5000" "750,490<880,560"
+"$check" "$out/stop.png" 600,716=76,76,84 "1070,418=187,55,66~40" "colours>=5000" "750,490<880,560"

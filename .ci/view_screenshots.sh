@@ -31,6 +31,7 @@ check="$build/tests/render/bg_check_screenshot"
 for v in chase close driver top; do
   "$check" "$out/$v.png" "colours>=2000" 200,115=27,41,35~18 111,205=255,255,255~10
 done
-# Driver's seat: the dashboard dial's dark face left of the start button, and the rims of the two
+# Driver's seat: the dashboard dial's dark face left of the start button (right of its middle, clear
+# of the needle at low speed and of the lane line seen through the face), and the rims of the two
 # side mirrors high on each side of the windscreen.
-"$check" "$out/driver.png" 384,600=22,22,26~20 231,176=13,13,15~12 1063,176=13,13,15~12
+"$check" "$out/driver.png" 425,605=22,22,26~20 231,176=13,13,15~12 1063,176=13,13,15~12
