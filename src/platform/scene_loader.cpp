@@ -26,14 +26,6 @@ std::string joinProblems(const std::vector<SceneProblem>& ps) {
   return s;
 }
 
-void appendEscaped(std::string& out, std::string_view key) {
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-}
-
 // "generated_by" names the script a generated scene comes from (edit that, not the file).
 const char* const kDocKeys[] = {"name", "generated_by", "settings", "templates", "templateFiles", "objects", "comment"};
 const char* const kSettingsKeys[] = {"materials", "sky", "ambient", "fog", "comment"};
@@ -110,7 +102,7 @@ void SceneLoader::Ptr::appendTo(std::string& out) const {
   out += '/';
   if (kind == Index) out += std::to_string(index);
   else if (key.find_first_of("~/") == std::string_view::npos) out += key;
-  else appendEscaped(out, key);
+  else appendPointerKey(out, key);
 }
 
 SceneLoadError::SceneLoadError(std::vector<SceneProblem> problems)
@@ -241,7 +233,7 @@ void SceneLoader::loadTemplateFiles(const Json& doc) {
     for (auto it = t.begin(); it != t.end(); ++it) {
       if (templates_.count(it.key())) {
         std::string ptr = std::string("/") + key + "/";
-        appendEscaped(ptr, it.key());
+        appendPointerKey(ptr, it.key());
         problems_.push_back({origin, ptr, "duplicate template " + it.key() + " (also in " + templateOrigin_[it.key()] + ")"});
         continue;
       }

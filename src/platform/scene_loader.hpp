@@ -53,6 +53,9 @@ struct SceneLimits {
 /// deep) name the JSON pointer where they happen. Throws SceneLoadError.
 Json parseSceneJson(std::string_view text, const std::string& file, int maxNesting = SceneLimits{}.maxNesting);
 
+/// Appends key to a JSON pointer, escaped ("~" as "~0", "/" as "~1").
+void appendPointerKey(std::string& out, std::string_view key);
+
 /// Reads and parses scene files on a background thread, so that their loads find them parsed (the
 /// game reads its build list ahead while the splash shows). A later call replaces the one running.
 void prefetchSceneFiles(std::vector<std::string> files);

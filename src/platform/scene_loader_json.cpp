@@ -15,15 +15,15 @@
 
 namespace bg {
 
-namespace {
-
-void escapePointerKey(std::string& out, std::string_view key) {
+void appendPointerKey(std::string& out, std::string_view key) {
   for (char c : key) {
     if (c == '~') out += "~0";
     else if (c == '/') out += "~1";
     else out += c;
   }
 }
+
+namespace {
 
 class SceneJsonReader {
 public:
@@ -337,7 +337,7 @@ private:
         out += '/' + std::to_string(l.count);
       } else if (l.key) {
         out += '/';
-        escapePointerKey(out, *l.key);
+        appendPointerKey(out, *l.key);
       }
     }
     return out;
