@@ -167,3 +167,43 @@ TEST_F(LevelDriverTest, ReportsWhatItWaitsForWhenTheSceneHasNoBus) {
 }
 
 }  // namespace
+
+namespace {
+
+class SceneLookupsTest : public bgtest::GameFixture {};
+
+// The autopilot's one walk for several tags answers each as the engine's own find-by-tag does:
+// depth first through active objects, scene roots before the kept ones, and fresh after a change.
+TEST_F(SceneLookupsTest, ManyTagsInOneWalkAnswerAsTheEnginesFindByTag) {
+  loadScene(R"({"objects": [
+    {"name": "Off", "active": false, "children": [{"name": "Hidden", "tag": "A"}]},
+    {"name": "Deep", "children": [{"name": "Mid", "children": [{"name": "DeepA", "tag": "A"}]}, {"name": "B1", "tag": "B"}]},
+    {"name": "ShallowA", "tag": "A"},
+    {"name": "B2", "tag": "B"}]})");
+  bg::Object& kept = engine().createObject("Kept");
+  kept.tag = "C";
+  engine().dontDestroyOnLoad(kept);
+  static constexpr const char* kTags[] = {"A", "B", "C", "Nowhere"};
+  bg::SceneLookups look;
+  auto agree = [&](const char* when) {
+    bg::Object* found[std::size(kTags)];
+    look.tags(engine(), kTags, found, std::size(kTags));
+    for (std::size_t i = 0; i < std::size(kTags); ++i) {
+      EXPECT_EQ(found[i], engine().findWithTag(kTags[i])) << when << ": tag " << kTags[i];
+      EXPECT_EQ(look.tag(engine(), kTags[i]), found[i]) << when << ": tag " << kTags[i] << " asked alone";
+    }
+  };
+  agree("first walk");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/Deep/Mid/DeepA"));
+  at("/Deep/Mid").setActive(false);
+  agree("after the first A went off");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/ShallowA"));
+  at("/Off").setActive(true);
+  agree("after an earlier A came on");
+  // A tag written without a change of the hierarchy: the kept answer no longer holds.
+  at("/Off/Hidden").tag = "Untagged";
+  agree("after the answer's tag was rewritten");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/ShallowA"));
+}
+
+}  // namespace
