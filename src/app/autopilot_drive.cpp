@@ -44,10 +44,11 @@ namespace {
 
 // Depth first through active objects, as the engine's find-by-tag goes: the first object with each
 // of the wanted tags. False once every one is found, to stop the walk.
-bool firstOfTags(Object& o, const char* const* tags, Object** found, std::size_t n, std::size_t& left) {
+bool firstOfTags(Object& o, const std::string_view* tags, Object** found, std::size_t n, std::size_t& left) {
   if (!o.activeInHierarchy()) return true;
+  const std::string& tag = o.tag;
   for (std::size_t i = 0; i < n; ++i)
-    if (!found[i] && o.tag == tags[i]) {
+    if (!found[i] && tag.size() == tags[i].size() && tag == tags[i]) {
       found[i] = &o;
       if (--left == 0) return false;
     }
@@ -57,14 +58,21 @@ bool firstOfTags(Object& o, const char* const* tags, Object** found, std::size_t
 }
 
 // What a player sees to aim at: the first active object of each tag, as the game itself finds them.
-Marks scanMarks(const Engine& engine, SceneLookups& look) {
-  static constexpr const char* kTags[] = {"CheckPoint", "stop", "Finish", "Finish2", "Finish3"};
-  Object* found[std::size(kTags)];
-  look.tags(engine, kTags, found, std::size(kTags));
+// A driver of one mode aims only at its own mode's finish: the other finishes are not looked for.
+Marks scanMarks(const Engine& engine, SceneLookups& look, int mode) {
+  const char* tags[2 + std::size(kFinishTags)] = {"CheckPoint", "stop"};
+  std::size_t n = 2, finishAt[std::size(kFinishTags)];
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) {
+    finishAt[i] = n;
+    if (mode < 0 || modeAt(mode).finishTag == kFinishTags[i]) tags[n++] = kFinishTags[i];
+    else finishAt[i] = 0;
+  }
+  Object* found[std::size(tags)];
+  look.tags(engine, tags, found, n);
   Marks m;
   m.checkpoint = found[0];
   m.stop = found[1];
-  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = found[2 + i];
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = finishAt[i] ? found[finishAt[i]] : nullptr;
   return m;
 }
 
@@ -73,7 +81,7 @@ Marks scanMarks(const Engine& engine, SceneLookups& look) {
 void SceneLookups::tags(const Engine& engine, const char* const* t, Object** found, std::size_t n) {
   refresh(engine);
   constexpr std::size_t kMost = 8;
-  const char* wanted[kMost];
+  std::string_view wanted[kMost];
   std::size_t slot[kMost], missing = 0;
   for (std::size_t i = 0; i < n; ++i) {
     found[i] = nullptr;
@@ -104,7 +112,7 @@ void SceneLookups::tags(const Engine& engine, const char* const* t, Object** fou
     for (std::size_t r = 0; more && r < list->size(); ++r) more = firstOfTags(*(*list)[r], wanted, hit, missing, left);
   for (std::size_t k = 0; k < missing; ++k) {
     found[slot[k]] = hit[k];
-    tags_.emplace_back(wanted[k], hit[k]);
+    tags_.emplace_back(t[slot[k]], hit[k]);
   }
 }
 
@@ -264,7 +272,7 @@ void LevelDriver::step(Engine& engine) {
     release();
     return;
   }
-  const Marks marks = scanMarks(engine, look_);
+  const Marks marks = scanMarks(engine, look_, mode_);
   countCheckpoints(marks.checkpoint);
 
   // The intro: skip it where the game offers that, else wait; then close the guide panel.
