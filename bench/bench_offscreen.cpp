@@ -1,8 +1,8 @@
 // The gameplay scene in a real window on SDL's offscreen driver, as CI screenshots run it. Nothing
 // there blocks a swap, so this is where a runaway frame queue shows. Counters: peak_300_MB and
 // peak_3000_MB (VmHWM after 300 and after 3,000 frames; target: within 20 MB of each other),
-// wall_fps (frames / wall time over the last 300 frames), overlay_fps (what the F10 overlay shows
-// at the end) and overlay_error (their relative difference; target <= 0.05). With BUSGAME_BENCH_SMOKE
+// wall_fps (frames / wall time over the last 300 frames), overlay_fps (the rate the F10 overlay
+// shows, its frame time averaged over those frames) and overlay_error (their relative difference; target <= 0.05). With BUSGAME_BENCH_SMOKE
 // set the run is 30 + 60 frames, only to prove it still works.
 #include <benchmark/benchmark.h>
 
@@ -60,13 +60,20 @@ void BM_OffscreenLevelFrames(benchmark::State& state) {
         window.run(first, "");
         peak300 = static_cast<double>(peakMemoryKb()) / 1024.0;
         window.run(total - first - tail, "");
+        // The tail is played a frame at a time so the overlay can be read after each: its reading
+        // is smoothed over the last few frames, so one reading at the end would compare a dozen
+        // frames against three hundred, and on a busy machine those differ for real.
+        const FPSDisplay* overlay = engine.findObjectOfType<FPSDisplay>();
+        double shownFrames = 0;
         const auto t0 = Clock::now();
-        window.run(tail, "");
+        for (long i = 0; i < tail; ++i) {
+          window.run(1, "");
+          if (overlay) shownFrames += overlay->deltaTime;
+        }
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         peakAll = static_cast<double>(peakMemoryKb()) / 1024.0;
         wallFps = static_cast<double>(tail) / wall;
-        const FPSDisplay* overlay = engine.findObjectOfType<FPSDisplay>();
-        overlayFps = overlay && overlay->deltaTime > 0 ? 1.0 / overlay->deltaTime : 0.0;
+        overlayFps = shownFrames > 0 ? static_cast<double>(tail) / shownFrames : 0.0;
       }
       state.counters["peak_300_MB"] = peak300;
       state.counters["peak_3000_MB"] = peakAll;

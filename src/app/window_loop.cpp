@@ -146,21 +146,23 @@ bool WindowSession::open(std::string& error) {
 
 int WindowSession::run(std::optional<long> frames, const std::string& screenshot, std::optional<double> fixedStep) {
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
+  auto last = lastFrameStart_.value_or(Clock::now());
   long frame = 0;
   int extraFrames = 0;
   constexpr int kCaptureGrace = 60;
   // Real frame times go to the engine in steps of 1/240 s (the rest carries over), as floats:
   // a recording writes each one exactly, and a steady frame rate gives long runs of one value.
   constexpr double kStep = 1.0 / 240.0;
-  double carry = 0;
+  double carry = frameCarry_;
   while (!frames || frame < *frames) {
     const auto now = Clock::now();
     double dt = fixedStep ? *fixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
+    lastFrameStart_ = now;
     if (!fixedStep) {
       const double steps = std::max(1.0, std::floor((dt + carry) / kStep));
       carry = std::max(-kStep, dt + carry - steps * kStep);
+      frameCarry_ = carry;
       dt = steps * kStep;
     }
     dt = static_cast<float>(dt);

@@ -6,6 +6,7 @@
 // the flat layers in order (retained UI, immediate-mode GUI records of the pass just run, ad
 // placeholders, overlays) and presents. Drawing the retained UI in endFrame rather than render
 // keeps all flat layers in one UI frame.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,10 @@ private:
   bool measuring_ = false;
   int measureSkip_ = 0;
   std::vector<float> measured_;
+  // Where the last frame started and the frame time not yet handed on: a run that follows another
+  // times its first frame from there, like every other frame, instead of from its own start.
+  std::optional<std::chrono::steady_clock::time_point> lastFrameStart_;
+  double frameCarry_ = 0;
 
   // The loading bar is drawn by a helper thread while the main thread builds a scene.
   std::thread loader_;

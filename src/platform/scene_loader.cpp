@@ -1,5 +1,7 @@
 #include "platform/scene_loader.hpp"
 
+#include <charconv>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,7 @@ std::string SceneLoader::Ptr::str() const {
   // Built for every object reference a scene holds (it is kept for messages about the reference),
   // so it walks the frames root first by recursion instead of collecting them.
   std::string out;
+  out.reserve(96);  // deep enough for the town's pointers without regrowing on the way
   appendTo(out);
   return out;
 }
@@ -100,7 +103,11 @@ void SceneLoader::Ptr::appendTo(std::string& out) const {
   if (kind == Root) return;
   if (parent) parent->appendTo(out);
   out += '/';
-  if (kind == Index) out += std::to_string(index);
+  if (kind == Index) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    out.append(digits, end);
+  }
   else if (key.find_first_of("~/") == std::string_view::npos) out += key;
   else appendPointerKey(out, key);
 }

@@ -131,6 +131,31 @@ TEST_F(ContactTest, RestingStaticsAreMetByKinematicAndDynamicBodies) {
   EXPECT_NEAR(at("/Crate").position().y, 1.25f, 0.03f) << "it rests on the post";
 }
 
+// A fast mover's broadphase bounds reach ahead of it: stopping just short of a trigger they
+// cover it, yet nothing is reported until the shapes meet; turning back, each pass is heard.
+TEST_F(ContactTest, AFastCartStoppingShortOfATriggerHearsNothingAndEachPassLater) {
+  loadScene(scene({box("Zone", Vec3(0, 0.5f, 10), true, "Zone"),
+                   R"({"name": "Cart", "tag": "Cart", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"}]})"}));
+  ContactRecorder& cart = record("/Cart");
+  Object& c = at("/Cart");
+  auto driveTo = [&](float z, float perFrame) {
+    while (std::abs(c.position().z - z) > 1e-3f) {
+      const float step = std::clamp(z - c.position().z, -perFrame, perFrame);
+      c.setPosition(c.position() + Vec3(0, 0, step));
+      frames(1);
+    }
+  };
+  driveTo(8.9f, 0.5f);  // its front 0.6 m short of the zone
+  frames(10);
+  EXPECT_TRUE(cart.triggers.empty()) << "wide bounds alone are no contact";
+  driveTo(14.0f, 0.5f);
+  driveTo(-2.0f, 0.7f);
+  driveTo(12.0f, 0.3f);
+  EXPECT_EQ(cart.triggers, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
+  EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
+}
+
 TEST_F(ContactTest, AFallingBodyAndTheGroundEachGetOneCollisionEnter) {
   loadScene(scene({groundObject(), R"({"name": "Crate", "tag": "Crate", "position": [0, 0.8, 0], "components": [
       {"class": "Rigidbody", "fields": {"mass": 20}}],

@@ -217,18 +217,83 @@ private:
   void* world_;
 };
 
+// How many steps of its present motion a moving proxy's bounds reach ahead.
+constexpr float kBoundsLookahead = 4.0f;
+
 // The resting tree holds only solid statics (see BulletPhysics::Impl). A body whose filter never
 // pairs it with those (a kinematic car or walker) has no business searching that tree when it
 // moves, so its refresh leaves it out; every pair it can have is found as before.
+//
+// Bullet widens a moving proxy's bounds by a fixed 5 cm, or by a share of its size, so a bus or a
+// car at town speed leaves them every step, and each step re-inserts it and searches the trees for
+// new pairs. Here the bounds reach ahead by a few steps of the proxy's own motion instead: it is
+// re-inserted only every few steps. Wider bounds can only add broadphase pairs, never lose one,
+// and the narrow phase decides what touches from the shapes themselves.
 class Broadphase : public btDbvtBroadphase {
 public:
   void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
     auto* p = static_cast<btDbvtProxy*>(proxy);
-    if (p->stage == STAGECOUNT || (p->m_collisionFilterMask & kStatic)) return btDbvtBroadphase::setAabb(proxy, lo, hi, d);
-    btDbvtNode* resting = m_sets[1].m_root;
-    m_sets[1].m_root = nullptr;
-    btDbvtBroadphase::setAabb(proxy, lo, hi, d);
-    m_sets[1].m_root = resting;
+    const bool withResting = p->m_collisionFilterMask & kStatic;
+    if (p->stage == STAGECOUNT) {
+      if (withResting) return btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+      btDbvtNode* resting = m_sets[1].m_root;
+      m_sets[1].m_root = nullptr;
+      btDbvtBroadphase::setAabb(proxy, lo, hi, d);
+      m_sets[1].m_root = resting;
+      return;
+    }
+    btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    bool reinserted = false;
+    ++m_updates_call;
+    if (!Intersect(p->leaf->volume, bounds)) {  // a jump: no motion to reach ahead by
+      m_sets[0].update(p->leaf, bounds);
+      reinserted = true;
+    } else if (!p->leaf->volume.Contain(bounds)) {
+      btDbvtVolume wide = bounds;
+      wide.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+      wide.SignedExpand((lo - p->m_aabbMin) * kBoundsLookahead);
+      m_sets[0].update(p->leaf, wide);
+      reinserted = true;
+    }
+    relist(*p);
+    p->m_aabbMin = lo;
+    p->m_aabbMax = hi;
+    if (!reinserted) return;
+    ++m_updates_done;
+    m_needcleanup = true;
+    if (m_deferedcollide) return;
+    NewPairs pairs(*this);
+    if (withResting) m_sets[1].collideTTpersistentStack(m_sets[1].m_root, p->leaf, pairs);
+    m_sets[0].collideTTpersistentStack(m_sets[0].m_root, p->leaf, pairs);
+  }
+
+private:
+  // What Bullet's own refresh does with each overlap it finds.
+  struct NewPairs : btDbvt::ICollide {
+    explicit NewPairs(btDbvtBroadphase& bp) : bp(bp) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+      if (a == b) return;
+      auto* pa = static_cast<btDbvtProxy*>(a->data);
+      auto* pb = static_cast<btDbvtProxy*>(b->data);
+      if (pa > pb) std::swap(pa, pb);
+      bp.m_paircache->addOverlappingPair(pa, pb);
+      ++bp.m_newpairs;
+    }
+    btDbvtBroadphase& bp;
+  };
+
+  // Files the proxy under the current step, as every refresh does.
+  void relist(btDbvtProxy& p) {
+    btDbvtProxy*& from = m_stageRoots[p.stage];
+    if (p.links[0]) p.links[0]->links[1] = p.links[1];
+    else from = p.links[1];
+    if (p.links[1]) p.links[1]->links[0] = p.links[0];
+    p.stage = m_stageCurrent;
+    btDbvtProxy*& to = m_stageRoots[m_stageCurrent];
+    p.links[0] = nullptr;
+    p.links[1] = to;
+    if (to) to->links[0] = &p;
+    to = &p;
   }
 };
 

@@ -4,6 +4,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace bg::bullet {
 
@@ -12,19 +13,27 @@ namespace {
 // Bounds of an indexed object are its shape's, widened a little so that rounding never culls a
 // hit on its surface.
 constexpr btScalar kPad = 0.01f;
-constexpr int kLeafSize = 4;
+// Cells are this wide unless the town is so large that there would be more than kMaxCells of them.
+constexpr btScalar kCell = 8.0f;
+constexpr double kMaxCells = double(1 << 19);
+// An object that would be filed in more cells than this (the ground) is looked at by every ray.
+constexpr double kWideCells = 64;
+// Objects are filed in every cell their bounds come within this of, and a ray walks on until the
+// next cell lies this far beyond its closest hit: rounding in the walk (town coordinates are in
+// the thousands) can then neither skip the cell a hit lies in nor stop short of it.
+constexpr btScalar kMargin = 0.05f;
 
 // The ray as Bullet's broadphase walk sees it: a unit direction, its inverse (a huge number for a
 // zero component) and the length in metres.
 struct Ray {
-  btVector3 from, inv;
+  btVector3 from, dir, inv;
   btVector3 lo, hi;  // the segment's bounds
   unsigned signs[3];
   btScalar length;
   Ray(const btVector3& a, const btVector3& b) : from(a), lo(a), hi(a) {
     lo.setMin(b);
     hi.setMax(b);
-    btVector3 dir = b - a;
+    dir = b - a;
     dir.normalize();
     for (int i = 0; i < 3; ++i) {
       inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -43,6 +52,13 @@ struct Ray {
   }
 };
 
+// The cell a coordinate falls in, held to the grid.
+int cellOf(btScalar p, btScalar origin, btScalar inv, int n) {
+  const btScalar c = std::floor((p - origin) * inv);
+  if (!(c > 0)) return 0;
+  return c >= btScalar(n - 1) ? n - 1 : static_cast<int>(c);
+}
+
 }  // namespace
 
 void StillRayIndex::boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
@@ -59,7 +75,8 @@ void StillRayIndex::add(btCollisionObject* o) {
   slot_[o] = static_cast<int>(items_.size());
   loose_.push_back(static_cast<int>(items_.size()));
   items_.push_back(it);
-  ++structural_;
+  seen_.push_back(0);
+  changed();
 }
 
 void StillRayIndex::remove(const btCollisionObject* o) {
@@ -67,7 +84,7 @@ void StillRayIndex::remove(const btCollisionObject* o) {
   if (s == slot_.end()) return;
   items_[static_cast<std::size_t>(s->second)].obj = nullptr;
   slot_.erase(s);
-  ++structural_;
+  changed();
 }
 
 void StillRayIndex::moved(btCollisionObject* o) {
@@ -75,9 +92,10 @@ void StillRayIndex::moved(btCollisionObject* o) {
   if (s == slot_.end()) return;
   Item& it = items_[static_cast<std::size_t>(s->second)];
   boundsOf(*o, it.lo, it.hi);
-  // Out of the tree until the next build; one moved by code is likely to move again.
-  if (it.inTree) {
-    it.inTree = false;
+  ++version_;
+  // Out of the grid until the next build; one moved by code is likely to move again.
+  if (it.inGrid) {
+    it.inGrid = false;
     loose_.push_back(s->second);
   }
 }
@@ -89,59 +107,82 @@ void StillRayIndex::rebuild() const {
     if (it.obj) live.push_back(it);
   items_ = std::move(live);
   slot_.clear();
-  order_.clear();
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    items_[i].inTree = true;
+    items_[i].inGrid = true;
     slot_[items_[i].obj] = static_cast<int>(i);
-    order_.push_back(static_cast<int>(i));
   }
   loose_.clear();
-  nodes_.clear();
-  nodes_.reserve(2 * items_.size() / kLeafSize + 2);
-  if (!items_.empty()) {
-    nodes_.emplace_back();
-    build(0, 0, static_cast<int>(order_.size()));
-  }
+  seen_.assign(items_.size(), 0);
+  ray_ = 0;
   structural_ = 0;
   built_ = true;
-}
 
-// Fills node `self` with entries [begin, end) of order_: a leaf for a few, else two children side
-// by side, split at the median along the widest spread of the entries' centres.
-void StillRayIndex::build(int self, int begin, int end) const {
-  auto item = [&](int k) -> const Item& { return items_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])]; };
-  btVector3 lo = item(begin).lo, hi = item(begin).hi;
-  btVector3 clo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), chi = -clo;
-  for (int k = begin; k < end; ++k) {
-    const Item& it = item(k);
-    lo.setMin(it.lo);
-    hi.setMax(it.hi);
-    const btVector3 c = (it.lo + it.hi) * btScalar(0.5);
-    clo.setMin(c);
-    chi.setMax(c);
+  // Cells of kCell metres, wider for a town so large that they would be too many. What would
+  // fill many cells is kept apart, and so are bounds that are not numbers a cell can be found for.
+  std::vector<char> wide(items_.size(), 0);
+  btScalar cell = kCell;
+  double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  bool any = false;
+  for (int round = 0; round < 16; ++round) {
+    any = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      const double lx = double(it.lo.x()) - kMargin, hx = double(it.hi.x()) + kMargin;
+      const double lz = double(it.lo.z()) - kMargin, hz = double(it.hi.z()) + kMargin;
+      const double across = (std::floor((hx - lx) / cell) + 2) * (std::floor((hz - lz) / cell) + 2);
+      wide[i] = !std::isfinite(lx) || !std::isfinite(hx) || !std::isfinite(lz) || !std::isfinite(hz) ||
+                !(across <= kWideCells);
+      if (wide[i]) continue;
+      if (!any) {
+        x0 = lx, x1 = hx, z0 = lz, z1 = hz;
+        any = true;
+      }
+      x0 = std::min(x0, lx), x1 = std::max(x1, hx), z0 = std::min(z0, lz), z1 = std::max(z1, hz);
+    }
+    const double cells = (std::floor((x1 - x0) / cell) + 1) * (std::floor((z1 - z0) / cell) + 1);
+    if (!any || cells <= kMaxCells) break;
+    cell = static_cast<btScalar>(cell * std::sqrt(cells / kMaxCells) * 1.05);
   }
-  Node& n = nodes_[static_cast<std::size_t>(self)];
-  n.lo = lo;
-  n.hi = hi;
-  if (end - begin <= kLeafSize) {
-    n.first = begin;
-    n.count = end - begin;
-    return;
-  }
-  const int axis = (chi - clo).maxAxis();
-  const int mid = begin + (end - begin) / 2;
-  auto centre = [&](int i) {
-    const Item& it = items_[static_cast<std::size_t>(i)];
-    return it.lo[axis] + it.hi[axis];
+  wide_.clear();
+  cells_.clear();
+  start_.clear();
+  nx_ = nz_ = 0;
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (wide[i]) wide_.push_back({items_[i].lo, items_[i].hi, static_cast<int>(i)});
+  if (!any) return;
+  cell_ = cell;
+  inv_ = btScalar(1) / cell;
+  x0_ = static_cast<btScalar>(x0);
+  z0_ = static_cast<btScalar>(z0);
+  nx_ = static_cast<int>(std::floor((x1 - x0) / cell)) + 1;
+  nz_ = static_cast<int>(std::floor((z1 - z0) / cell)) + 1;
+
+  // Each item in the cells its bounds come near, in item order within a cell.
+  struct Span {
+    int i0, i1, k0, k1;
   };
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](int a, int b) { return centre(a) < centre(b); });
-  const int left = static_cast<int>(nodes_.size());
-  n.first = left;
-  n.count = 0;
-  nodes_.resize(nodes_.size() + 2);  // n is not used past this point
-  build(left, begin, mid);
-  build(left + 1, mid, end);
+  auto span = [&](const Item& it) {
+    return Span{cellOf(it.lo.x() - kMargin, x0_, inv_, nx_), cellOf(it.hi.x() + kMargin, x0_, inv_, nx_),
+                cellOf(it.lo.z() - kMargin, z0_, inv_, nz_), cellOf(it.hi.z() + kMargin, z0_, inv_, nz_)};
+  };
+  start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_) + 1, 0);
+  auto at = [&](int i, int k) { return static_cast<std::size_t>(k) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i); };
+  for (std::size_t n = 0; n < items_.size(); ++n) {
+    if (wide[n]) continue;
+    const Span s = span(items_[n]);
+    for (int k = s.k0; k <= s.k1; ++k)
+      for (int i = s.i0; i <= s.i1; ++i) ++start_[at(i, k) + 1];
+  }
+  for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+  cells_.resize(start_.back());
+  std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+  for (std::size_t n = 0; n < items_.size(); ++n) {
+    if (wide[n]) continue;
+    const Item& it = items_[n];
+    const Span s = span(it);
+    for (int k = s.k0; k <= s.k1; ++k)
+      for (int i = s.i0; i <= s.i1; ++i) cells_[fill[at(i, k)]++] = {it.lo, it.hi, static_cast<int>(n)};
+  }
 }
 
 namespace {
@@ -154,8 +195,6 @@ namespace {
 struct Caster {
   const btVector3& from;
   const btVector3& to;
-  const btTransform& fromT;
-  const btTransform& toT;
   btCollisionWorld::RayResultCallback& cb;
   btCollisionObject* obj;
 
@@ -223,6 +262,9 @@ struct Caster {
         return f;
       }
     };
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
     if (part < 0) return btCollisionWorld::rayTestSingle(fromT, toT, obj, &shape, t, cb);
     Child child(cb, part);
     btCollisionWorld::rayTestSingle(fromT, toT, obj, &shape, t, child);
@@ -249,12 +291,11 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
                             const std::vector<btCollisionObject*>& movers) const {
   if (!built_ || stale()) rebuild();
   const Ray ray(from, to);
-  btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
-  fromT.setOrigin(from);
-  toT.setOrigin(to);
+  // A ray of no length enters nothing (and has no direction to walk).
+  if (!(ray.length > 0)) return;
   auto test = [&](btCollisionObject* o) {
     if (cb.m_closestHitFraction == btScalar(0) || !cb.needsCollision(o->getBroadphaseHandle())) return;
-    Caster{from, to, fromT, toT, cb, o}.shape(*o->getCollisionShape(), o->getWorldTransform(), -1);
+    Caster{from, to, cb, o}.shape(*o->getCollisionShape(), o->getWorldTransform(), -1);
   };
   // A still object's hits lie inside its bounds, so nothing whose bounds the ray enters beyond
   // the closest hit so far can replace it.
@@ -268,41 +309,60 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
       test(o);
   }
   for (int i : loose_)
-    if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inTree && ray.enters(it.lo, it.hi, limit(), at))
+    if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inGrid && ray.enters(it.lo, it.hi, limit(), at))
       test(it.obj);
-  if (nodes_.empty() || !ray.enters(nodes_[0].lo, nodes_[0].hi, limit(), at)) return;
-  struct Entry {
-    int node;
-    btScalar at;
+  for (const Entry& e : wide_)
+    if (ray.enters(e.lo, e.hi, limit(), at))
+      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) test(it.obj);
+  if (!nx_) return;
+
+  // The ray's shadow on the ground, from where it comes onto the grid to where it leaves it.
+  const btScalar dx = ray.dir.x(), dz = ray.dir.z();
+  btScalar t0 = 0, t1 = ray.length;
+  auto clip = [&](btScalar p, btScalar d, btScalar lo, btScalar hi) {
+    if (d == btScalar(0)) return p >= lo && p <= hi;
+    btScalar a = (lo - p) / d, b = (hi - p) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
   };
-  Entry stack[128];
-  int depth = 0;
-  stack[depth++] = {0, at};
-  while (depth) {
-    const Entry e = stack[--depth];
-    if (e.at >= limit()) continue;  // a closer hit was found since it was pushed
-    const Node& n = nodes_[static_cast<std::size_t>(e.node)];
-    if (n.count) {
-      for (int k = n.first; k < n.first + n.count; ++k)
-        if (const Item& it = items_[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])];
-            it.obj && it.inTree && ray.enters(it.lo, it.hi, limit(), at))
-          test(it.obj);
-      continue;
+  if (!clip(from.x(), dx, x0_, x0_ + btScalar(nx_) * cell_) || !clip(from.z(), dz, z0_, z0_ + btScalar(nz_) * cell_))
+    return;
+  int ix = cellOf(from.x() + dx * t0, x0_, inv_, nx_), iz = cellOf(from.z() + dz * t0, z0_, inv_, nz_);
+  // Where the ray crosses the next cell border along x and along z, and how far apart borders are.
+  const btScalar never = BT_LARGE_FLOAT;
+  const int sx = dx > 0 ? 1 : -1, sz = dz > 0 ? 1 : -1;
+  btScalar tx = dx == btScalar(0) ? never : (x0_ + btScalar(ix + (dx > 0)) * cell_ - from.x()) / dx;
+  btScalar tz = dz == btScalar(0) ? never : (z0_ + btScalar(iz + (dz > 0)) * cell_ - from.z()) / dz;
+  const btScalar stepX = dx == btScalar(0) ? never : cell_ / std::fabs(dx);
+  const btScalar stepZ = dz == btScalar(0) ? never : cell_ / std::fabs(dz);
+
+  if (++ray_ == 0) {  // the marks wrapped: none may be taken for this ray's
+    std::fill(seen_.begin(), seen_.end(), 0u);
+    ray_ = 1;
+  }
+  const std::uint32_t id = ray_;
+  for (;;) {
+    const std::size_t c = static_cast<std::size_t>(iz) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(ix);
+    for (std::uint32_t k = start_[c], end = start_[c + 1]; k < end; ++k) {
+      const Entry& e = cells_[k];
+      if (!ray.enters(e.lo, e.hi, limit(), at)) continue;
+      std::uint32_t& mark = seen_[static_cast<std::size_t>(e.item)];
+      if (mark == id) continue;
+      mark = id;
+      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) test(it.obj);
     }
-    // The nearer child goes on top, so it is walked first and may cut the farther one off.
-    const btScalar lim = limit();
-    const Node& l = nodes_[static_cast<std::size_t>(n.first)];
-    const Node& r = nodes_[static_cast<std::size_t>(n.first + 1)];
-    btScalar tl = 0, tr = 0;
-    const bool hl = ray.enters(l.lo, l.hi, lim, tl), hr = ray.enters(r.lo, r.hi, lim, tr);
-    if (hl && hr) {
-      const bool leftFirst = tl <= tr;
-      stack[depth++] = leftFirst ? Entry{n.first + 1, tr} : Entry{n.first, tl};
-      stack[depth++] = leftFirst ? Entry{n.first, tl} : Entry{n.first + 1, tr};
-    } else if (hl) {
-      stack[depth++] = {n.first, tl};
-    } else if (hr) {
-      stack[depth++] = {n.first + 1, tr};
+    const btScalar next = std::min(tx, tz);
+    if (next > t1 || next > limit() + kMargin) return;
+    if (tx <= tz) {
+      ix += sx;
+      if (ix < 0 || ix >= nx_) return;
+      tx += stepX;
+    } else {
+      iz += sz;
+      if (iz < 0 || iz >= nz_) return;
+      tz += stepZ;
     }
   }
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Ray casts over a town of still colliders. Bullet's own ray test walks its broadphase trees,
-// which hold every static, trigger and mover in insertion order and are never rebuilt, and a
-// wheel's short ray then visits hundreds of nodes. This index keeps the still solid objects in a
-// tree of its own, built top-down (and again only after many were added or removed, so a gate
-// switching on or off costs nothing), so a ray visits few. Private to this folder.
+// which hold every static, trigger and mover, and a wheel's short ray visits hundreds of nodes.
+// The town's still solid objects never move, and almost every ray the game casts is short (a
+// wheel's is nearly vertical, the camera's a few metres), so this index files them in a flat grid
+// of square cells over the ground plane: a ray looks only at the cells its shadow on the ground
+// crosses, nearest first, and stops at the first cell that lies beyond the closest hit so far.
+// Objects added or moved after the grid was built are looked at one by one until it is built again
+// (after many were added or removed, so a gate switching on or off costs nothing). Private to this
+// folder.
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -21,12 +26,15 @@ public:
   void moved(btCollisionObject* o);
   bool contains(const btCollisionObject* o) const { return slot_.count(o) != 0; }
   std::size_t size() const { return slot_.size(); }
+  /// Grows with every add, remove and move, so an answer found among the still objects holds for
+  /// as long as it stays the same.
+  std::uint64_t version() const { return version_; }
 
   /// Bullet's ray test over the indexed objects and `movers`, for any result callback: each object
   /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
-  /// child by child, their hits named after the child as Bullet names them), nearest first, and
-  /// what lies beyond the closest hit so far is skipped. The movers are culled by their
-  /// broadphase leaves as in Bullet's walk. Needs a btDbvtBroadphase.
+  /// child by child, their hits named after the child as Bullet names them), and what lies beyond
+  /// the closest hit so far is skipped. The movers come first, culled by their broadphase leaves
+  /// as in Bullet's walk. Needs a btDbvtBroadphase. Allocates nothing.
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                const std::vector<btCollisionObject*>& movers) const;
 
@@ -34,26 +42,39 @@ private:
   struct Item {
     btCollisionObject* obj = nullptr;  // null once removed
     btVector3 lo, hi;
-    bool inTree = false;  // false: added or moved since the build, looked at one by one
+    bool inGrid = false;  // false: added or moved since the build, looked at one by one
   };
-  struct Node {
+  // A cell's copy of an item's bounds, so a cell's candidates are culled without leaving its run.
+  struct Entry {
     btVector3 lo, hi;
-    int first = 0;  // leaf: first entry in order_; inner: index of the left child (right follows)
-    int count = 0;  // leaf: number of entries; inner: 0
+    int item = 0;
   };
 
   static void boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi);
   void rebuild() const;
-  void build(int self, int begin, int end) const;
+  void changed() {
+    ++structural_;
+    ++version_;
+  }
   bool stale() const { return structural_ > 32 + slot_.size() / 8; }
 
   mutable std::vector<Item> items_;
   mutable std::unordered_map<const btCollisionObject*, int> slot_;  // live objects only
-  mutable std::vector<int> loose_;  // items outside the tree (some may have been removed)
-  mutable std::vector<Node> nodes_;
-  mutable std::vector<int> order_;  // item indices, grouped by leaf
+  mutable std::vector<int> loose_;  // items outside the grid (some may have been removed)
+  // The grid: nx_ by nz_ cells of cell_ metres from (x0_, z0_); cell (i, k) holds the entries
+  // cells_[start_[k * nx_ + i] .. start_[k * nx_ + i + 1]). Objects too wide to file (the ground)
+  // are in wide_ and looked at by every ray.
+  mutable std::vector<std::uint32_t> start_;
+  mutable std::vector<Entry> cells_;
+  mutable std::vector<Entry> wide_;
+  mutable btScalar x0_ = 0, z0_ = 0, cell_ = 1, inv_ = 1;
+  mutable int nx_ = 0, nz_ = 0;
+  // The ray that last looked at each item, so one filed in several cells is tested once a ray.
+  mutable std::vector<std::uint32_t> seen_;
+  mutable std::uint32_t ray_ = 0;
   mutable std::size_t structural_ = 0;  // adds and removes since the build
   mutable bool built_ = false;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace bg::bullet
