@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,29 +25,26 @@ struct Marks;
 // changes with every object made, removed, moved to another parent or switched on or off.
 class SceneLookups {
 public:
-  /// Engine::findPath, the same object.
-  Object* path(const Engine& engine, const std::string& p) {
+  /// Engine::findPath, the same object. The paths asked for are literals, so a known one is
+  /// answered without building a string.
+  Object* path(const Engine& engine, std::string_view p) {
     refresh(engine);
     for (const auto& [key, o] : paths_)
       if (key == p) return o;
-    Object* o = engine.findPath(p);
-    paths_.emplace_back(p, o);
+    Object* o = engine.findPath(std::string(p));
+    paths_.emplace_back(std::string(p), o);
     return o;
   }
   /// Engine::findWithTag, the same object; t outlives the lookups (a literal).
   Object* tag(const Engine& engine, const char* t) {
-    refresh(engine);
-    for (const auto& [key, o] : tags_)
-      // A tag written since is not seen by the version: the hit is checked, as the engine does.
-      if (std::strcmp(key, t) == 0) {
-        if (!o || (o->activeInHierarchy() && o->tag == t)) return o;
-        break;
-      }
-    Object* o = engine.findWithTag(t);
-    std::erase_if(tags_, [&](const auto& e) { return std::strcmp(e.first, t) == 0; });
-    tags_.emplace_back(t, o);
-    return o;
+    Object* found = nullptr;
+    tags(engine, &t, &found, 1);
+    return found;
   }
+  /// Engine::findWithTag for each of n tags (literals), into found[0..n). After a change of the
+  /// hierarchy the tags not yet answered are looked for in one walk of the scene, in the order the
+  /// engine's own search takes: a tag that no object carries costs a walk of the whole town.
+  void tags(const Engine& engine, const char* const* t, Object** found, std::size_t n);
   /// The structure version the answers hold for.
   std::uint64_t version() const { return version_; }
 
@@ -131,8 +129,8 @@ public:
 
 private:
   Object* bus(Engine& engine);
-  Object* target(const Marks& marks, Object& bus, std::string& what);
-  bool tap(Engine& engine, const std::string& path, double cooldown);
+  Object* target(const Marks& marks, Object& bus, const std::string*& what);
+  bool tap(Engine& engine, std::string_view path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
   /// While a back-up manoeuvre lasts: holds reverse (ending it early when blocked behind too) and

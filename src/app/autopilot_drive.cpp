@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics.hpp"
 #include "platform/ui.hpp"
@@ -30,8 +31,7 @@ bool clickOn(Engine& engine, const Object& o, std::string& takenBy) {
   return true;
 }
 
-// The first active object of each tag the driver follows, found in one walk of the scene in the
-// order the engine's find-by-tag uses (a walk per tag and frame costs more than the physics).
+// The first active object of each tag the driver follows, as the engine's find-by-tag answers it.
 struct Marks {
   Object* checkpoint = nullptr;
   Object* stop = nullptr;
@@ -42,17 +42,79 @@ constexpr const char* kFinishTags[] = {"Finish", "Finish2", "Finish3"};
 
 namespace {
 
+// Depth first through active objects, as the engine's find-by-tag goes: the first object with each
+// of the wanted tags. False once every one is found, to stop the walk.
+bool firstOfTags(Object& o, const std::string_view* tags, Object** found, std::size_t n, std::size_t& left) {
+  if (!o.activeInHierarchy()) return true;
+  const std::string& tag = o.tag;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!found[i] && tag.size() == tags[i].size() && tag == tags[i]) {
+      found[i] = &o;
+      if (--left == 0) return false;
+    }
+  for (std::size_t k = 0; k < o.children().size(); ++k)
+    if (!firstOfTags(*o.children()[k], tags, found, n, left)) return false;
+  return true;
+}
 
 // What a player sees to aim at: the first active object of each tag, as the game itself finds them.
-Marks scanMarks(const Engine& engine, SceneLookups& look) {
+// A driver of one mode aims only at its own mode's finish: the other finishes are not looked for.
+Marks scanMarks(const Engine& engine, SceneLookups& look, int mode) {
+  const char* tags[2 + std::size(kFinishTags)] = {"CheckPoint", "stop"};
+  std::size_t n = 2, finishAt[std::size(kFinishTags)];
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) {
+    finishAt[i] = n;
+    if (mode < 0 || modeAt(mode).finishTag == kFinishTags[i]) tags[n++] = kFinishTags[i];
+    else finishAt[i] = 0;
+  }
+  Object* found[std::size(tags)];
+  look.tags(engine, tags, found, n);
   Marks m;
-  m.checkpoint = look.tag(engine, "CheckPoint");
-  m.stop = look.tag(engine, "stop");
-  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = look.tag(engine, kFinishTags[i]);
+  m.checkpoint = found[0];
+  m.stop = found[1];
+  for (std::size_t i = 0; i < std::size(kFinishTags); ++i) m.finish[i] = finishAt[i] ? found[finishAt[i]] : nullptr;
   return m;
 }
 
 }  // namespace
+
+void SceneLookups::tags(const Engine& engine, const char* const* t, Object** found, std::size_t n) {
+  refresh(engine);
+  constexpr std::size_t kMost = 8;
+  std::string_view wanted[kMost];
+  std::size_t slot[kMost], missing = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    found[i] = nullptr;
+    auto it = std::find_if(tags_.begin(), tags_.end(), [&](const auto& e) { return e.first == t[i] || std::strcmp(e.first, t[i]) == 0; });
+    // A tag written since is not seen by the version: the hit is checked, as the engine does.
+    if (it != tags_.end()) {
+      Object* o = it->second;
+      if (!o || (o->activeInHierarchy() && o->tag == t[i])) {
+        found[i] = o;
+        continue;
+      }
+      tags_.erase(it);
+    }
+    if (missing == kMost) {
+      // More at once than the walk below takes: the engine answers the rest one by one.
+      found[i] = engine.findWithTag(t[i]);
+      tags_.emplace_back(t[i], found[i]);
+      continue;
+    }
+    wanted[missing] = t[i];
+    slot[missing++] = i;
+  }
+  if (missing == 0) return;
+  Object* hit[kMost] = {};
+  std::size_t left = missing;
+  bool more = true;
+  for (const auto* list : {&engine.roots(), &engine.persistentRoots()})
+    for (std::size_t r = 0; more && r < list->size(); ++r) more = firstOfTags(*(*list)[r], wanted, hit, missing, left);
+  for (std::size_t k = 0; k < missing; ++k) {
+    found[slot[k]] = hit[k];
+    tags_.emplace_back(t[slot[k]], hit[k]);
+  }
+}
 
 // ----- Level driver --------------------------------------------------------------------------
 
@@ -78,14 +140,14 @@ void LevelDriver::restarted() {
   slowSince_ = -1;
 }
 
-bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) {
+bool LevelDriver::tap(Engine& engine, std::string_view path, double cooldown) {
   Object* o = look_.path(engine, path);
   if (!active(o)) return false;
   const double now = engine.time().unscaledTime();
   auto press = [&] {
     std::string takenBy;
     if (clickOn(engine, *o, takenBy)) return true;
-    if (blocked_.empty()) blocked_ = "a click on " + path + " would reach " + takenBy;
+    if (blocked_.empty()) blocked_ = "a click on " + std::string(path) + " would reach " + takenBy;
     return false;
   };
   for (auto& [p, at] : lastTaps_)
@@ -94,7 +156,7 @@ bool LevelDriver::tap(Engine& engine, const std::string& path, double cooldown) 
       at = now;
       return press();
     }
-  lastTaps_.push_back({path, now});
+  lastTaps_.emplace_back(std::string(path), now);
   return press();
 }
 
@@ -142,7 +204,7 @@ Object* LevelDriver::bus(Engine& engine) {
   return bus_;
 }
 
-Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) {
+Object* LevelDriver::target(const Marks& marks, Object& bus, const std::string*& what) {
   // The same goal is described the same way frame after frame (its path holds while the
   // structure version does, and the lookups are dropped when it changes).
   auto describe = [&](const char* kind, Object* o) {
@@ -152,7 +214,7 @@ Object* LevelDriver::target(const Marks& marks, Object& bus, std::string& what) 
       describedVersion_ = look_.version();
       description_ = std::string(kind) + " " + o->path();
     }
-    what = description_;
+    what = &description_;
     return o;
   };
   Object* checkpoint = marks.checkpoint;
@@ -210,7 +272,7 @@ void LevelDriver::step(Engine& engine) {
     release();
     return;
   }
-  const Marks marks = scanMarks(engine, look_);
+  const Marks marks = scanMarks(engine, look_, mode_);
   countCheckpoints(marks.checkpoint);
 
   // The intro: skip it where the game offers that, else wait; then close the guide panel.
@@ -257,14 +319,16 @@ void LevelDriver::step(Engine& engine) {
     holdPad(in, vc->speedKmh() > 1.0f ? -1.0f : 0.0f, 0.0f);
     return;
   }
-  std::string what;
+  const std::string* what = nullptr;
   Object* goal = target(marks, *b, what);
   if (!goal) {
     status_ = "no checkpoint, stop or finish to drive to";
     release();
     return;
   }
-  status_ = "driving to " + what;
+  // Into the status's own buffer: the same words frame after frame need no new string.
+  status_ = "driving to ";
+  status_ += *what;
   if (loadGuide(engine)) {
     if (goal_.lock().get() != goal) goal_ = goal->weak_from_this();
     driveGuide(engine, *b, marks.stop, vc->speedKmh());
@@ -412,7 +476,8 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
   // Steer at a point ahead on the line; the faster, the farther ahead.
   const float look = std::clamp(6.0f + 0.6f * std::fabs(v), 6.0f, 16.0f);
   const Vec3 aim = guideAt(std::min(end + 20.0f, progress_ + look));
-  const float err = headingError(p, bus.forward(), aim);
+  const Vec3 f = bus.forward();
+  const float err = headingError(p, f, aim);
   // Pure pursuit: the arc through the aim point, as a share of the tightest the wheels can turn.
   const float wheelBase = 6.0f, maxSteer = std::atan(wheelBase / tuning_.turnRadius);
   const float curvature = 2.0f * std::sin(err) / std::max(1.0f, groundDistance(p, aim));
@@ -427,24 +492,23 @@ void LevelDriver::driveGuide(Engine& engine, Object& bus, Object* stop, float sp
     wanted = std::min(wanted, std::sqrt(guideV_[i] * guideV_[i] + 2.0f * tuning_.brakeDecel * std::max(0.0f, ahead)));
   }
   // A stop marker ahead: creep up to it, the bus's front touches it.
-  if (stop && stop->activeInHierarchy() && std::fabs(headingError(p, bus.forward(), stop->position())) < radians(60.0f)) {
+  if (stop && stop->activeInHierarchy() && std::fabs(headingError(p, f, stop->position())) < radians(60.0f)) {
     const float gap = std::max(0.0f, groundDistance(p, stop->position()) - 6.0f);
     wanted = std::min(wanted, std::sqrt(1.4f * 1.4f + 2.0f * 1.0f * gap));
   }
   // Traffic ahead in the lane: keep a gap, wait behind it.
   bool waiting = false;
-  const Vec3 f = bus.forward();
   for (const auto& w : traffic_) {
     auto car = w.lock();
     if (!car || !car->activeInHierarchy()) continue;
     const Vec3 c = car->position();
     const float dx = c.x - p.x, dz = c.z - p.z;
     const float ahead = dx * f.x + dz * f.z, side = std::fabs(dx * f.z - dz * f.x);
+    if (!(ahead > 0.0f && ahead < 30.0f && side < 2.8f)) continue;
     // Only a car going the bus's way is waited for: one that comes toward it or crosses its way
     // waits for the bus itself, so waiting for it as well would hold both for ever.
     const Vec3 cf = car->forward();
-    const bool sameWay = cf.x * f.x + cf.z * f.z > 0.5f;
-    if (sameWay && ahead > 0.0f && ahead < 30.0f && side < 2.8f) {
+    if (cf.x * f.x + cf.z * f.z > 0.5f) {
       const float gap = ahead - 8.5f;  // half the bus, half a car, and room between
       wanted = std::min(wanted, std::max(0.0f, gap) * 0.6f);
       if (gap < 2.0f) waiting = true;

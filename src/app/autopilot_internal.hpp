@@ -1,6 +1,7 @@
 #pragma once
 // What the autopilot's parts share: the menu's names, ground distances, and the player's hands
 // on the controller and the mouse.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -32,16 +33,27 @@ inline float groundDistance(const Vec3& a, const Vec3& b) {
 
 inline bool active(const Object* o) { return o && o->activeInHierarchy(); }
 
+// A stick or trigger moved to v, as a controller reports it: only a change makes an event. While
+// nothing is queued the input's reading is the last value that reached it, so an equal one is news
+// to nobody.
+inline void movePadAxis(Input& in, const std::string& axis, float v, bool quiet) {
+  const float now = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+  if (quiet && in.padAxis(axis) == now) return;
+  in.queuePadAxis(axis, v);
+}
+
 // The controller a player holds: the right trigger drives, the left one brakes, the left stick
 // steers; each pushed just far enough that the input map reads the wanted value past its dead zone.
 inline void holdPad(Input& in, float drive, float steer) {
-  in.queuePadAxis("triggerright", drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f);
-  in.queuePadAxis("triggerleft", drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f);
+  static const std::string kRight = "triggerright", kLeft = "triggerleft", kStick = "leftx";
+  const bool quiet = !in.pending();
+  movePadAxis(in, kRight, drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f, quiet);
+  movePadAxis(in, kLeft, drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f, quiet);
   // The stick as the player's settings read it: their dead zone, and the other way when inverted.
   const SettingsService* settings = settingsService();
   const float deadZone = settings ? settings->current().deadZone : kStickDeadZone;
   const float sign = settings && settings->current().invertSteering ? -1.0f : 1.0f;
-  in.queuePadAxis("leftx", sign * beyondDeadZone(steer, deadZone));
+  movePadAxis(in, kStick, sign * beyondDeadZone(steer, deadZone), quiet);
 }
 
 }  // namespace bg::autopilot

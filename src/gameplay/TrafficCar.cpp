@@ -35,14 +35,15 @@ bool TrafficCar::busInTheWay() const {
 }
 
 void TrafficCar::update() {
-  if (!route || route->waypoints.empty()) return;
+  // One check of the handle a frame: the route lives on this car's own object.
+  Waypoints* r = route.get();
+  if (!r || r->waypoints.empty()) return;
   waiting = busInTheWay();
-  route->go = !waiting && engine().time().time() >= leaveAt_;
+  r->go = !waiting && engine().time().time() >= leaveAt_;
   // Round and round: at the last point the route starts over instead of resting there.
-  const int last = static_cast<int>(route->waypoints.size()) - 1;
-  if (route->num == last && !route->rand &&
-      glm::distance(object().position(), route->waypoints[last]->position()) <= route->minDist)
-    route->num = 0;
+  const int last = static_cast<int>(r->waypoints.size()) - 1;
+  if (r->num == last && !r->rand && glm::distance(object().position(), r->waypoints[last]->position()) <= r->minDist)
+    r->num = 0;
 }
 
 void TrafficCar::describe(bg::ClassBuilder<TrafficCar>& b) {

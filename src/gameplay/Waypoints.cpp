@@ -2,9 +2,9 @@
 #include "platform/registry.hpp"
 
 void Waypoints::update() {
-  if (waypoints.empty()) return;
+  if (waypoints.empty() || !go) return;
+  // Measured only when the follower may move.
   const float d = glm::distance(object().position(), waypoints[num]->position());
-  if (!go) return;
   if (d > minDist) {
     move();
     return;

@@ -19,7 +19,7 @@ void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (object_ && object_->live()) {
-    engine().structureChanged();
+    engine().componentSwitched(*this);
     syncEnableState();
   }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <unordered_set>
 
@@ -38,6 +39,22 @@ template <class F> void eachModule(const std::vector<EngineModule*>& modules, co
     }
   }
 }
+
+// The types whose lookups are cached by typeVersion, in the order they were first asked for. One
+// table for every engine: a type keeps its bit for the life of the process.
+struct LookupType {
+  const std::type_info* type;
+  void* (*cast)(Component*);
+};
+constexpr int kSharedBit = 63;
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+std::vector<LookupType>& lookupTypes() {
+  static std::vector<LookupType> types;
+  return types;
+}
+// Grows whenever a type joins the table: bits worked out before are missing the new one.
+std::uint64_t g_lookupRevision = 1;
+std::atomic<std::uint64_t> g_versions{0};
 
 const char* hookName(std::uint32_t hook) {
   switch (hook) {
@@ -406,8 +423,16 @@ void Engine::commitScene(LoadedScene&& scene) {
 
 void Engine::makeLive(Object& o) {
   o.setLiveInternal(true);
-  for (auto& c : o.componentsInternal()) componentBecameLive(*c);
-  for (auto& ch : o.childrenInternal()) makeLive(*ch);
+  std::uint64_t bits = 0;
+  for (auto& c : o.componentsInternal()) {
+    componentBecameLive(*c);
+    bits |= lookupBits(*c);
+  }
+  for (auto& ch : o.childrenInternal()) {
+    makeLive(*ch);
+    bits |= ch->subtreeLookupBits();
+  }
+  o.setSubtreeLookupBits(bits);
 }
 
 std::shared_ptr<Material> Engine::material(const std::string& name) const {
@@ -449,14 +474,73 @@ void Engine::componentBecameLive(Component& c) {
   }
 }
 
-void Engine::structureChanged() {
-  static std::atomic<std::uint64_t> versions{0};
+void Engine::structureChanged() { changed(kAllBits); }
+
+void Engine::changed(std::uint64_t bits) {
   tagCache_.clear();
-  structureVersion_ = ++versions;
+  structureVersion_ = ++g_versions;
+  // Every type that overflowed the table shares the last bit, and so every change bumps it.
+  bits |= std::uint64_t{1} << kSharedBit;
+  for (std::uint64_t b = bits; b; b &= b - 1) typeVersions_[std::countr_zero(b)] = structureVersion_;
+}
+
+void Engine::componentSwitched(Component& c) { changed(lookupBits(c)); }
+
+int Engine::registerLookupType(const std::type_info& type, void* (*cast)(Component*)) {
+  auto& types = lookupTypes();
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (*types[i].type == type) return static_cast<int>(i);
+  if (types.size() >= kSharedBit) return kSharedBit;
+  types.push_back({&type, cast});
+  ++g_lookupRevision;
+  return static_cast<int>(types.size() - 1);
+}
+
+std::uint64_t Engine::lookupBits(const Component& c) {
+  // A component's bits depend on its class only: worked out once per class with a cast per type.
+  static std::unordered_map<std::type_index, std::uint64_t> byClass;
+  static std::uint64_t revision = 0;
+  if (revision != g_lookupRevision) {
+    byClass.clear();
+    revision = g_lookupRevision;
+  }
+  const std::type_index cls(typeid(c));
+  if (auto it = byClass.find(cls); it != byClass.end()) return it->second;
+  std::uint64_t bits = std::uint64_t{1} << kSharedBit;
+  const auto& types = lookupTypes();
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (types[i].cast(const_cast<Component*>(&c))) bits |= std::uint64_t{1} << i;
+  byClass.emplace(cls, bits);
+  return bits;
+}
+
+std::uint64_t Engine::refreshSubtreeBits(const Object& o) {
+  std::uint64_t bits = 0;
+  for (const auto& c : o.components()) bits |= lookupBits(*c);
+  for (const auto& ch : o.children()) bits |= refreshSubtreeBits(*ch);
+  o.setSubtreeLookupBits(bits);
+  return bits;
+}
+
+void Engine::refreshLookupBits() const {
+  for (const auto& r : roots_) refreshSubtreeBits(*r);
+  for (const auto& r : persistent_) refreshSubtreeBits(*r);
+  // A type that has just joined was never bumped: everything cached before counts as stale.
+  const std::uint64_t v = ++g_versions;
+  for (auto& tv : typeVersions_) tv = v;
+  lookupRevision_ = g_lookupRevision;
+}
+
+std::uint64_t Engine::typeVersionOf(std::uint64_t bits) const {
+  if (lookupRevision_ != g_lookupRevision) refreshLookupBits();
+  // Versions come from one counter that only grows, so the newest of the bits moves whenever any does.
+  std::uint64_t v = 0;
+  for (std::uint64_t b = bits; b; b &= b - 1) v = std::max(v, typeVersions_[std::countr_zero(b)]);
+  return v;
 }
 
 void Engine::objectActivityChanged(Object& o, bool nowActive) {
-  structureChanged();
+  changed(o.subtreeLookupBits());
   // Index loop: awake may add components to this object.
   for (std::size_t i = 0; i < o.componentsInternal().size(); ++i) {
     Component* c = o.componentsInternal()[i].get();
@@ -470,8 +554,10 @@ void Engine::objectActivityChanged(Object& o, bool nowActive) {
 }
 
 Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo* info) {
-  structureChanged();
   Component* raw = c.get();
+  const std::uint64_t bits = lookupBits(*raw);
+  o.addSubtreeLookupBits(bits);
+  changed(bits);
   raw->attachInternal(&o, info, info ? info->hooks : 0);
   if (info)
     for (const auto& f : info->fields) f.label(*raw);
@@ -488,7 +574,7 @@ Component& Engine::attach(Object& o, std::unique_ptr<Component> c, const ClassIn
 }
 
 Object& Engine::createObject(const std::string& name) {
-  structureChanged();
+  changed(0);  // an empty object holds nothing that a lookup by type looks for
   auto o = std::make_shared<Object>(*this, name);
   roots_.push_back(o);
   o->setLiveInternal(true);
@@ -497,7 +583,6 @@ Object& Engine::createObject(const std::string& name) {
 }
 
 Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation) {
-  structureChanged();
   if (!prefab.valid()) throw ReferenceError("template " + prefab.name + " is not set");
   SceneLoader loader(*this);
   std::shared_ptr<Object> o = loader.instantiate(prefab, templates_);
@@ -505,6 +590,7 @@ Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Qu
   o->localRotation = rotation;
   roots_.push_back(o);
   makeLive(*o);
+  changed(o->subtreeLookupBits());
   o->refreshActivity();
   return *o;
 }
@@ -539,7 +625,7 @@ void Engine::destroyTree(Object& o) {
   for (auto& ch : o.childrenInternal()) destroyTree(*ch);
   o.setLiveInternal(false);
   o.endGenerationInternal();
-  structureChanged();
+  changed(o.subtreeLookupBits());
 }
 
 void Engine::compactLists() {
@@ -558,7 +644,7 @@ void Engine::compactLists() {
 }
 
 void Engine::detach(Object& o) {
-  structureChanged();
+  changed(o.subtreeLookupBits());
   auto remove = [&](std::vector<std::shared_ptr<Object>>& v) {
     auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == &o; });
     if (it == v.end()) return false;
@@ -574,7 +660,7 @@ void Engine::detach(Object& o) {
 }
 
 void Engine::adoptRoot(std::shared_ptr<Object> o) {
-  structureChanged();
+  changed(o->subtreeLookupBits());
   if (o->persistent) persistent_.push_back(std::move(o));
   else roots_.push_back(std::move(o));
 }

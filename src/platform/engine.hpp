@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
@@ -202,14 +203,15 @@ public:
         includeInactive);
     return out;
   }
-  /// findObjectsOfType(false) for what is asked every frame: the walk is cached until the
-  /// hierarchy changes (structureVersion), so it costs a copy of a short list.
+  /// findObjectsOfType(false) for what is asked every frame: the walk is cached until a part of
+  /// the hierarchy that holds a T changes (typeVersion<T>), so it costs a copy of a short list.
   template <class T> std::vector<T*> liveObjectsOfType() const {
     TypeCache& slot = typeCache_[std::type_index(typeid(T))];
-    if (slot.version != structureVersion_) {
+    const std::uint64_t version = typeVersion<T>();
+    if (slot.version != version) {
       slot.items.clear();
       for (T* c : findObjectsOfType<T>()) slot.items.push_back(c);
-      slot.version = structureVersion_;
+      slot.version = version;
     }
     std::vector<T*> out;
     out.reserve(slot.items.size());
@@ -260,6 +262,25 @@ public:
   /// Changes with every structureChanged call, and is never the same in two engines: a lookup
   /// cached with the version it saw is valid while the version holds.
   std::uint64_t structureVersion() const { return structureVersion_; }
+  /// Like structureVersion, but it changes only when something that holds a T (a component of
+  /// type T or derived from it) may have changed: a T added or switched on or off, an object with
+  /// a T in its subtree switched on or off, moved to another parent, or removed, a scene. Lookups
+  /// of T cached with it survive the rest of the world changing (gates, passengers, traffic).
+  template <class T> std::uint64_t typeVersion() const { return typeVersionOf(std::uint64_t{1} << typeBit<T>()); }
+  /// The newest version among the types' bits (see typeBit): a cache that depends on several
+  /// types is valid while this holds.
+  std::uint64_t typeVersionOf(std::uint64_t bits) const;
+  /// The bit that stands for T in typeVersionOf; types beyond the 63rd share the last bit, which
+  /// every change bumps.
+  template <class T> static int typeBit() {
+    using U = std::remove_cv_t<T>;
+    static const int bit = registerLookupType(typeid(U), [](Component* c) -> void* { return dynamic_cast<U*>(c); });
+    return bit;
+  }
+  /// The lookup bits of a component (those of every followed type it is, or derives from).
+  static std::uint64_t lookupBits(const Component& c);
+  /// A component was switched on or off.
+  void componentSwitched(Component& c);
   /// Destroys everything now (end of a test or of the program).
   void clear();
 
@@ -271,6 +292,12 @@ private:
     for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn, includeInactive);
   }
   static Object* firstWithTag(Object& o, const std::string& tag);
+  static int registerLookupType(const std::type_info& type, void* (*cast)(Component*));
+  // Bumps the versions of the lookups that may see a change to things holding these types.
+  void changed(std::uint64_t bits);
+  // Recomputes every object's subtree bits after a new type started being followed.
+  void refreshLookupBits() const;
+  static std::uint64_t refreshSubtreeBits(const Object& o);
 
   struct Invoke {
     std::weak_ptr<Object> owner;
@@ -340,6 +367,8 @@ private:
     std::vector<Component*> items;
   };
   mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
+  mutable std::uint64_t typeVersions_[64] = {};
+  mutable std::uint64_t lookupRevision_ = 0;  // of the followed types the subtree bits know
 };
 
 /// The running engine (Engine::current()).

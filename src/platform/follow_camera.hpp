@@ -7,6 +7,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/ref.hpp"
+#include "platform/tag_ref.hpp"
 
 namespace bg {
 
@@ -50,6 +51,7 @@ private:
   double shakeUntil_ = 0.0;
   float shakeStrength_ = 0.0f;
   double shakeSeen_ = -1.0;  // when the last shake this camera took up was asked for
+  TagRef target_;
 };
 
 }  // namespace bg

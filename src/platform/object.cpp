@@ -69,6 +69,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   if (newParent) {
     newParent->children_.push_back(self);
     setParentInternal(newParent);
+    newParent->addSubtreeLookupBits(subtreeBits_);
   } else {
     engine_->adoptRoot(self);
     setParentInternal(nullptr);

@@ -203,6 +203,15 @@ public:
   }
   /// The object's scene life is over: handles to it read as empty from now on.
   void endGenerationInternal() { ++generation_; }
+  /// The engine's lookup bits (Engine::typeBit) of the components on this object and below it.
+  /// They may hold more than is there (a child moved away leaves its bits), never less.
+  std::uint64_t subtreeLookupBits() const { return subtreeBits_; }
+  /// Sets the bits outright (the engine, when an object joins the scene).
+  void setSubtreeLookupBits(std::uint64_t bits) const { subtreeBits_ = bits; }
+  /// Adds bits here and up the parents, stopping where they are known already.
+  void addSubtreeLookupBits(std::uint64_t bits) const {
+    for (const Object* p = this; p && (p->subtreeBits_ & bits) != bits; p = p->parent_) p->subtreeBits_ |= bits;
+  }
 
 private:
   // The world cache is valid while worldDirty_ is false; a dirty object has only dirty children,
@@ -252,6 +261,7 @@ private:
   mutable glm::mat4 worldInverse_{1.0f};
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable std::uint64_t subtreeBits_ = 0;
   mutable std::vector<TypeEntry> typeIndex_;
   mutable std::size_t indexedComponents_ = 0;
 };

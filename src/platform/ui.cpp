@@ -187,20 +187,28 @@ float snapped(const Slider& s, float v) {
 }
 }  // namespace
 
+std::uint64_t uiLayoutVersion(const Engine& engine) {
+  static const std::uint64_t bits =
+      (std::uint64_t{1} << Engine::typeBit<UIElement>()) | (std::uint64_t{1} << Engine::typeBit<Canvas>());
+  return engine.typeVersionOf(bits);
+}
+
 std::vector<UIElement*> uiDrawOrder(const Engine& engine) {
   // The hit test, the focus and the reachability of every control ask for this many times a
   // frame; walking the whole scene each time made the UI cost more than the physics. The order
-  // only changes when the hierarchy does, which the engine's structure version counts.
+  // only changes when a part of the hierarchy with controls or canvases in it does: a gate or a
+  // passenger of the 3D world coming and going leaves it as it was.
   struct Cached {
     const Engine* engine = nullptr;
     std::uint64_t version = 0, scene = 0;
     std::vector<UIElement*> order;
   };
   static Cached cache;
-  if (cache.engine == &engine && cache.version == engine.structureVersion() && cache.scene == engine.sceneGeneration())
+  const std::uint64_t version = uiLayoutVersion(engine);
+  if (cache.engine == &engine && cache.version == version && cache.scene == engine.sceneGeneration())
     return cache.order;
   cache.engine = &engine;
-  cache.version = engine.structureVersion();
+  cache.version = version;
   cache.scene = engine.sceneGeneration();
   cache.order = uiDrawOrderUncached(engine);
   return cache.order;

@@ -157,6 +157,9 @@ public:
 /// Controls in drawing order: canvases by sort order (stable in hierarchy order), each canvas's
 /// controls depth first; later ones are drawn on top. Controls outside any canvas count as order 0.
 std::vector<UIElement*> uiDrawOrder(const Engine& engine);
+/// Changes whenever the draw order may have: a control or a canvas, or an object above one,
+/// added, switched on or off, moved or removed, or a scene loaded.
+std::uint64_t uiLayoutVersion(const Engine& engine);
 /// The same, walking the hierarchy afresh (uiDrawOrder caches it until the hierarchy changes).
 std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine);
 /// The topmost active, enabled raycast target under a screen point, or nullptr.

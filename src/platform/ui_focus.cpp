@@ -49,6 +49,11 @@ FocusModule* moduleOf(const Engine& engine) {
   return nullptr;
 }
 
+// The candidates rest on the draw order and on the primary-action markers among the controls.
+std::uint64_t basisVersion(const Engine& engine) {
+  return std::max(uiLayoutVersion(engine), engine.typeVersion<DefaultFocus>());
+}
+
 constexpr float kStickThreshold = 0.5f;
 constexpr float kSliderStep = 0.1f;  // of the slider's range per key press
 
@@ -203,7 +208,7 @@ bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
   const Basis& b = basis_;
   // The versions first: a removed control bumps them, so the pointers below are only read while
   // they are alive.
-  if (b.engine != &engine || b.structure != engine.structureVersion() || b.scene != engine.sceneGeneration() ||
+  if (b.engine != &engine || b.structure != basisVersion(engine) || b.scene != engine.sceneGeneration() ||
       b.width != engine.screenWidth() || b.height != engine.screenHeight() ||
       b.onScreenControls != engine.inputMap().onScreenControls() || b.topBanner != ads.topBanner ||
       b.rectangle != ads.rectangle || b.interstitial != ads.interstitial)
@@ -223,7 +228,7 @@ const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdO
   candidates_ = uiFocusable(engine);
   Basis& b = basis_;
   b.engine = &engine;
-  b.structure = engine.structureVersion();
+  b.structure = basisVersion(engine);
   b.scene = engine.sceneGeneration();
   b.width = engine.screenWidth();
   b.height = engine.screenHeight();

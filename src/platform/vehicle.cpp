@@ -47,6 +47,16 @@ void VehicleAnimation::awake() {
   rest_ = object().localRotation.get();
 }
 
+Quat VehicleAnimation::Turn::about(float degrees, const Vec3& axis) {
+  // The same quaternion eulerToQuat gives for a turn about one axis, without the sines and
+  // cosines of the two zero angles; a wheel that stands or runs straight asks the same again.
+  if (degrees != lastDegrees_) {
+    lastDegrees_ = degrees;
+    last_ = glm::normalize(glm::angleAxis(glm::radians(degrees), axis));
+  }
+  return last_;
+}
+
 void VehicleAnimation::update() {
   // A controller removed since the object woke is looked for once more (a swapped bus).
   VehicleController* vc = controller_.get();
@@ -57,8 +67,9 @@ void VehicleAnimation::update() {
   }
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
   const float dt = engine().time().deltaTime();
+  Object& self = object();
   if (steerDegrees <= 0) {
-    object().rotateSelf(Vec3(spinDegreesPerSecond * speedFactor * dt, 0, 0));
+    self.localRotation = glm::normalize(self.localRotation.get() * spinTurn_.about(spinDegreesPerSecond * speedFactor * dt, kRight));
     return;
   }
   // Steered wheels follow the steering at a wheel's pace rather than snapping with a key.
@@ -66,7 +77,7 @@ void VehicleAnimation::update() {
   const float step = 150.0f * dt;
   steer_ += std::clamp(target - steer_, -step, step);
   spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
-  object().localRotation = glm::normalize(rest_ * eulerToQuat(Vec3(0, steer_, 0)) * eulerToQuat(Vec3(spin_, 0, 0)));
+  self.localRotation = glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight));
 }
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {

@@ -80,6 +80,16 @@ private:
   bool hadController_ = false;
   Quat rest_{1, 0, 0, 0};  // the pose the scene gave it
   float spin_ = 0.0f, steer_ = 0.0f;
+  // A turn about one axis, kept for the angle it was last made for.
+  class Turn {
+  public:
+    Quat about(float degrees, const Vec3& axis);
+
+  private:
+    float lastDegrees_ = 0.0f;
+    Quat last_{1, 0, 0, 0};
+  };
+  Turn spinTurn_, steerTurn_;
 };
 
 /// The on-screen joystick package's drive: while enabled it hands the drive axes to the

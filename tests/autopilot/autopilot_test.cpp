@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/autopilot.hpp"
 #include "menu/MenuManager.hpp"
+#include "platform/tag_ref.hpp"
 #include "platform/vehicle.hpp"
 #include "platform_physics/physics_fixture.hpp"
 
@@ -164,6 +166,76 @@ TEST_F(LevelDriverTest, ReportsWhatItWaitsForWhenTheSceneHasNoBus) {
   }
   EXPECT_FALSE(driver.completed());
   EXPECT_NE(driver.status().find("bus tagged \"Player\""), std::string::npos) << driver.status();
+}
+
+}  // namespace
+
+namespace {
+
+class SceneLookupsTest : public bgtest::GameFixture {};
+
+// The autopilot's one walk for several tags answers each as the engine's own find-by-tag does:
+// depth first through active objects, scene roots before the kept ones, and fresh after a change.
+TEST_F(SceneLookupsTest, ManyTagsInOneWalkAnswerAsTheEnginesFindByTag) {
+  loadScene(R"({"objects": [
+    {"name": "Off", "active": false, "children": [{"name": "Hidden", "tag": "A"}]},
+    {"name": "Deep", "children": [{"name": "Mid", "children": [{"name": "DeepA", "tag": "A"}]}, {"name": "B1", "tag": "B"}]},
+    {"name": "ShallowA", "tag": "A"},
+    {"name": "B2", "tag": "B"}]})");
+  bg::Object& kept = engine().createObject("Kept");
+  kept.tag = "C";
+  engine().dontDestroyOnLoad(kept);
+  static constexpr const char* kTags[] = {"A", "B", "C", "Nowhere"};
+  bg::SceneLookups look;
+  auto agree = [&](const char* when) {
+    bg::Object* found[std::size(kTags)];
+    look.tags(engine(), kTags, found, std::size(kTags));
+    for (std::size_t i = 0; i < std::size(kTags); ++i) {
+      EXPECT_EQ(found[i], engine().findWithTag(kTags[i])) << when << ": tag " << kTags[i];
+      EXPECT_EQ(look.tag(engine(), kTags[i]), found[i]) << when << ": tag " << kTags[i] << " asked alone";
+    }
+  };
+  agree("first walk");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/Deep/Mid/DeepA"));
+  at("/Deep/Mid").setActive(false);
+  agree("after the first A went off");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/ShallowA"));
+  at("/Off").setActive(true);
+  agree("after an earlier A came on");
+  // A tag written without a change of the hierarchy: the kept answer no longer holds.
+  at("/Off/Hidden").tag = "Untagged";
+  agree("after the answer's tag was rewritten");
+  EXPECT_EQ(look.tag(engine(), "A"), &at("/ShallowA"));
+}
+
+// A component's kept answer for the bus's tag is the engine's answer after every change that can
+// alter it: the answer switched off, an earlier one switched on, a tag rewritten in place, the
+// answer destroyed, and another tag asked for.
+TEST_F(SceneLookupsTest, AKeptTagAnswerIsTheEnginesAnswerAfterEveryChange) {
+  loadScene(R"({"objects": [
+    {"name": "First", "active": false, "tag": "Player"},
+    {"name": "Second", "tag": "Player"},
+    {"name": "Third", "tag": "Player"},
+    {"name": "Camera", "tag": "MainCamera"}]})");
+  bg::TagRef kept;
+  std::string tag = "Player";
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"nothing changed", [] {}},
+      {"the answer switched off", [&] { at("/Second").setActive(false); }},
+      {"an earlier one switched on", [&] { at("/First").setActive(true); }},
+      {"the answer's tag rewritten", [&] { at("/First").tag = "Untagged"; }},
+      {"the answer destroyed", [&] {
+         engine().destroy(at("/Third"));
+         frames(1);
+       }},
+      {"another tag asked for", [&] { tag = "MainCamera"; }},
+      {"a tag no object has", [&] { tag = "Nowhere"; }},
+  };
+  for (const auto& [what, change] : steps) {
+    change();
+    EXPECT_EQ(kept.find(engine(), tag), engine().findWithTag(tag)) << what;
+  }
+  EXPECT_EQ(kept.find(engine(), "MainCamera"), &at("/Camera"));
 }
 
 }  // namespace

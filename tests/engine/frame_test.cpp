@@ -268,6 +268,42 @@ TEST_F(EngineTest, FindWithTagTakesTheFirstActiveObjectInHierarchyOrder) {
   EXPECT_EQ(engine().findWithTag("player"), nullptr) << "tags compare exactly";
 }
 
+// Only ever looked up here, and first after one is in the scene.
+class LateKind : public Component {};
+
+TEST_F(EngineTest, LookupsByTypeSeeEveryChangeToWhatHoldsTheTypeAndOnlyThat) {
+  loadScene(R"({"objects": [
+    {"name": "Holder", "children": [{"name": "Leaf"}]},
+    {"name": "World", "children": [{"name": "Gate"}]}
+  ]})");
+  Engine& e = engine();
+  e.addComponent<LateKind>(at("/Holder/Leaf"));
+  auto live = [&] { return e.liveObjectsOfType<LateKind>().size(); };
+  EXPECT_EQ(live(), 1u) << "a type first asked for after its component joined";
+  const std::uint64_t v = e.typeVersion<LateKind>();
+  at("/World/Gate").setActive(false);
+  e.createObject("Passenger");
+  EXPECT_EQ(e.typeVersion<LateKind>(), v) << "the rest of the world changing leaves the lookup standing";
+
+  Object& leaf = at("/Holder/Leaf");
+  at("/Holder").setActive(false);
+  EXPECT_EQ(live(), 0u) << "a parent switched off";
+  at("/Holder").setActive(true);
+  leaf.setParent(&at("/World/Gate"));
+  EXPECT_EQ(live(), 0u) << "moved under a switched-off object";
+  at("/World/Gate").setActive(true);
+  EXPECT_EQ(live(), 1u);
+  at("/World").setActive(false);
+  EXPECT_EQ(live(), 0u) << "the new parents know what they hold now";
+  at("/World").setActive(true);
+  e.addComponent<LateKind>(*leaf.parent());
+  EXPECT_EQ(live(), 2u) << "a second one added";
+  e.destroy(leaf);
+  EXPECT_EQ(live(), 1u) << "a removed one is gone at once";
+  frames(1);
+  EXPECT_EQ(live(), 1u);
+}
+
 TEST_F(EngineTest, EulerAnglesApplyZThenXThenY) {
   loadScene(R"({"objects": [{"name": "O", "rotation": [90, 90, 0]}]})");
   // Pitch down 90 about x, then yaw 90 about y: forward ends pointing down.

@@ -63,6 +63,18 @@ TEST_F(RouteTest, ShowsOneCheckpointAtATimeAndTheArrowTurnsTowardTheShownOne) {
   EXPECT_LT(angleTo(arrow(), {0, 45, 0}), 0.1f);
 }
 
+TEST_F(RouteTest, AnArrowStandingStillTurnsAgainWhenTheCheckpointMovesOrSomethingElseTurnedIt) {
+  loadRoute();
+  frames(2);
+  EXPECT_LT(angleTo(arrow(), {0, 90, 0}), 0.1f);
+  at("/CP0").setPosition({0, 0, -10});
+  frames(1);
+  EXPECT_LT(angleTo(arrow(), {0, 180, 0}), 0.1f) << "the shown checkpoint moved behind the arrow";
+  arrow().setEulerAngles({0, 30, 0});
+  frames(1);
+  EXPECT_LT(angleTo(arrow(), {0, 180, 0}), 0.1f) << "turned by something else, it looks back at the checkpoint";
+}
+
 TEST_F(RouteTest, RouteEndShowsNothingAndTheArrowKeepsItsLastHeading) {
   loadRoute();
   pass("/CP0");

@@ -247,6 +247,53 @@ TEST_F(ControlsTest, AnchoredLayoutFitsAWideAndATallScreen) {
   EXPECT_EQ(uiHitTest(engine(), c.x + c.w / 2, c.y + c.h / 2), at("/Canvas/Corner").getComponent<UIElement>());
 }
 
+TEST_F(ControlsTest, TheDrawOrderFollowsEveryChangeOfTheControlsAndNoneOfTheWorld) {
+  loadScene(R"({"objects": [
+    {"name": "World", "children": [{"name": "Gate"}, {"name": "Cone"}]},
+    {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+      {"name": "Panel", "components": [{"class": "Image"}], "children": [
+        {"name": "Ok", "components": [{"class": "Button"}]}]},
+      {"name": "Back", "components": [{"class": "Button"}]}]},
+    {"name": "Front", "components": [{"class": "Canvas", "fields": {"sortOrder": 1}}], "children": [
+      {"name": "Badge", "components": [{"class": "Image"}]}]}
+  ]})");
+  Engine& e = engine();
+  auto same = [&](const char* what) { EXPECT_EQ(uiDrawOrder(e), uiDrawOrderUncached(e)) << what; };
+  same("loaded");
+  const std::uint64_t v = uiLayoutVersion(e);
+  at("/World/Gate").setActive(false);
+  at("/World/Cone").setParent(&at("/World/Gate"));
+  e.destroy(at("/World/Gate/Cone"));
+  e.createObject("Passenger").setParent(&at("/World"));
+  EXPECT_EQ(uiLayoutVersion(e), v) << "gates and passengers leave the controls alone";
+
+  at("/Canvas/Panel").setActive(false);
+  same("a panel switched off");
+  at("/Canvas/Panel").setActive(true);
+  at("/Front").getComponent<Canvas>()->setEnabled(false);
+  same("a canvas switched off");
+  at("/Front").getComponent<Canvas>()->setEnabled(true);
+  at("/Canvas/Back").getComponent<Button>()->setEnabled(false);
+  same("a button switched off");
+  at("/Canvas/Back").getComponent<Button>()->setEnabled(true);
+  at("/Canvas/Panel/Ok").setParent(&at("/Front"));
+  same("a button moved to the canvas on top");
+  at("/Front").setActive(false);
+  same("the canvas it moved to switched off");
+  at("/Front").setActive(true);
+  Object& extra = e.createObject("Extra");
+  extra.setParent(&at("/World"));
+  e.addComponent<Button>(extra);
+  same("a button added in the world");
+  at("/World").setActive(false);
+  same("the world it was added to switched off");
+  at("/World").setActive(true);
+  extra.setParent(&at("/Canvas"));
+  same("the button moved onto a canvas");
+  e.destroy(at("/Canvas/Panel"));
+  same("a panel removed");
+}
+
 TEST_F(ControlsTest, HiddenCanvasesAndSortOrderDecideWhatIsOnTop) {
   loadScene(R"({"objects": [
     {"name": "Front", "components": [{"class": "Canvas", "fields": {"sortOrder": 5}}], "children": [

@@ -146,6 +146,7 @@ void StillRayIndex::rebuild() const {
   wide_.clear();
   cells_.clear();
   start_.clear();
+  rows_.clear();
   nx_ = nz_ = 0;
   for (std::size_t i = 0; i < items_.size(); ++i)
     if (wide[i]) wide_.push_back({items_[i].lo, items_[i].hi, static_cast<int>(i)});
@@ -157,19 +158,39 @@ void StillRayIndex::rebuild() const {
   nx_ = static_cast<int>(std::floor((x1 - x0) / cell)) + 1;
   nz_ = static_cast<int>(std::floor((z1 - z0) / cell)) + 1;
 
-  // Each item in the cells its bounds come near, in item order within a cell.
+  // Each item in the cells its bounds come near, in item order within a cell. Only the run of
+  // cells from a row's first filed one to its last is stored, so the empty land between the
+  // parts of a town costs nothing.
   struct Span {
     int i0, i1, k0, k1;
   };
-  auto span = [&](const Item& it) {
-    return Span{cellOf(it.lo.x() - kMargin, x0_, inv_, nx_), cellOf(it.hi.x() + kMargin, x0_, inv_, nx_),
-                cellOf(it.lo.z() - kMargin, z0_, inv_, nz_), cellOf(it.hi.z() + kMargin, z0_, inv_, nz_)};
-  };
-  start_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(nz_) + 1, 0);
-  auto at = [&](int i, int k) { return static_cast<std::size_t>(k) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i); };
+  std::vector<Span> spans(items_.size());
+  rows_.assign(static_cast<std::size_t>(nz_), Row{nx_, -1, 0});
   for (std::size_t n = 0; n < items_.size(); ++n) {
     if (wide[n]) continue;
-    const Span s = span(items_[n]);
+    const Item& it = items_[n];
+    const Span s{cellOf(it.lo.x() - kMargin, x0_, inv_, nx_), cellOf(it.hi.x() + kMargin, x0_, inv_, nx_),
+                 cellOf(it.lo.z() - kMargin, z0_, inv_, nz_), cellOf(it.hi.z() + kMargin, z0_, inv_, nz_)};
+    spans[n] = s;
+    for (int k = s.k0; k <= s.k1; ++k) {
+      Row& r = rows_[static_cast<std::size_t>(k)];
+      r.lo = std::min(r.lo, s.i0);
+      r.hi = std::max(r.hi, s.i1);
+    }
+  }
+  std::uint32_t total = 0;
+  for (Row& r : rows_) {
+    r.base = total;
+    if (r.lo <= r.hi) total += static_cast<std::uint32_t>(r.hi - r.lo + 1);
+  }
+  start_.assign(std::size_t(total) + 1, 0);
+  auto at = [&](int i, int k) {
+    const Row& r = rows_[static_cast<std::size_t>(k)];
+    return std::size_t(r.base) + static_cast<std::size_t>(i - r.lo);
+  };
+  for (std::size_t n = 0; n < items_.size(); ++n) {
+    if (wide[n]) continue;
+    const Span& s = spans[n];
     for (int k = s.k0; k <= s.k1; ++k)
       for (int i = s.i0; i <= s.i1; ++i) ++start_[at(i, k) + 1];
   }
@@ -179,7 +200,7 @@ void StillRayIndex::rebuild() const {
   for (std::size_t n = 0; n < items_.size(); ++n) {
     if (wide[n]) continue;
     const Item& it = items_[n];
-    const Span s = span(it);
+    const Span& s = spans[n];
     for (int k = s.k0; k <= s.k1; ++k)
       for (int i = s.i0; i <= s.i1; ++i) cells_[fill[at(i, k)]++] = {it.lo, it.hi, static_cast<int>(n)};
   }
@@ -287,6 +308,11 @@ struct Caster {
 
 }  // namespace
 
+StillRayIndex::Grid StillRayIndex::grid() const {
+  if (!built_ || stale()) rebuild();
+  return nx_ ? Grid{x0_, z0_, cell_} : Grid{};
+}
+
 void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                             const std::vector<btCollisionObject*>& movers) const {
   if (!built_ || stale()) rebuild();
@@ -344,8 +370,13 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
   }
   const std::uint32_t id = ray_;
   for (;;) {
-    const std::size_t c = static_cast<std::size_t>(iz) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(ix);
-    for (std::uint32_t k = start_[c], end = start_[c + 1]; k < end; ++k) {
+    std::uint32_t k = 0, end = 0;
+    if (const Row& row = rows_[static_cast<std::size_t>(iz)]; ix >= row.lo && ix <= row.hi) {
+      const std::size_t c = std::size_t(row.base) + static_cast<std::size_t>(ix - row.lo);
+      k = start_[c];
+      end = start_[c + 1];
+    }
+    for (; k < end; ++k) {
       const Entry& e = cells_[k];
       if (!ray.enters(e.lo, e.hi, limit(), at)) continue;
       std::uint32_t& mark = seen_[static_cast<std::size_t>(e.item)];

@@ -30,6 +30,13 @@ public:
   /// as long as it stays the same.
   std::uint64_t version() const { return version_; }
 
+  /// Where the cell borders lie: x = x0 + i * cell and z = z0 + k * cell (cell is 0 while nothing
+  /// is filed). For tests that aim rays along them.
+  struct Grid {
+    btScalar x0 = 0, z0 = 0, cell = 0;
+  };
+  Grid grid() const;
+
   /// Bullet's ray test over the indexed objects and `movers`, for any result callback: each object
   /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
   /// child by child, their hits named after the child as Bullet names them), and what lies beyond
@@ -61,9 +68,14 @@ private:
   mutable std::vector<Item> items_;
   mutable std::unordered_map<const btCollisionObject*, int> slot_;  // live objects only
   mutable std::vector<int> loose_;  // items outside the grid (some may have been removed)
-  // The grid: nx_ by nz_ cells of cell_ metres from (x0_, z0_); cell (i, k) holds the entries
-  // cells_[start_[k * nx_ + i] .. start_[k * nx_ + i + 1]). Objects too wide to file (the ground)
-  // are in wide_ and looked at by every ray.
+  // The grid: nx_ by nz_ cells of cell_ metres from (x0_, z0_). Row k stores its cells lo to hi
+  // from start_[base] on: cell (i, k) holds the entries cells_[start_[c] .. start_[c + 1]) with
+  // c = base + i - lo. Objects too wide to file (the ground) are in wide_ and looked at by every ray.
+  struct Row {
+    int lo, hi;  // lo > hi: an empty row
+    std::uint32_t base;
+  };
+  mutable std::vector<Row> rows_;
   mutable std::vector<std::uint32_t> start_;
   mutable std::vector<Entry> cells_;
   mutable std::vector<Entry> wide_;
