@@ -313,6 +313,18 @@ private:
     btDbvtBroadphase& bp;
   };
 
+public:
+  // What a refresh with unchanged bounds does to a proxy among the movers; false for one that is
+  // not (a resting proxy goes back through the full refresh).
+  bool keep(btBroadphaseProxy* proxy) {
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    if (!p || p->stage == STAGECOUNT) return false;
+    ++m_updates_call;
+    relist(*p);
+    return true;
+  }
+
+private:
   // Files the proxy under the current step, as every refresh does.
   void relist(btDbvtProxy& p) {
     btDbvtProxy*& from = m_stageRoots[p.stage];
@@ -367,14 +379,30 @@ public:
   // Bullet's refresh of everything would have done in that step.
   void updateAabbs() override {
     if (m_forceUpdateAllAabbs) return btCollisionWorld::updateAabbs();
+    //
+    // An object that is not a dynamic body and stands where it stood at its last refresh (a parked
+    // bus, a waiting walker or car, their triggers) would get the very bounds it has: its proxy is
+    // only filed under this step, as that refresh would have done.
     if (fresh_.empty()) {
-      for (btCollisionObject* o : movers())
-        if (o->isActive()) updateSingleAabb(o);
+      const auto& all = movers();
+      if (refreshed_.size() != all.size()) refreshed_.assign(all.size(), Refreshed{});
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        btCollisionObject* o = all[i];
+        if (!o->isActive()) continue;
+        Refreshed& last = refreshed_[i];
+        const bool driven = btRigidBody::upcast(o) && !o->isStaticOrKinematicObject();
+        if (!driven && last.object == o && sameBits(o->getWorldTransform(), last.pose) &&
+            static_cast<Broadphase*>(getBroadphase())->keep(o->getBroadphaseHandle()))
+          continue;
+        updateSingleAabb(o);
+        if (!driven) last = Refreshed{o, o->getWorldTransform()};
+      }
       return;
     }
     for (int i = 0; i < m_collisionObjects.size(); ++i)
       if (btCollisionObject* o = m_collisionObjects[i]; o->isActive() || fresh_.count(o)) updateSingleAabb(o);
     fresh_.clear();
+    refreshed_.clear();
   }
 
   // A kinematic body is moved only by code, which places it with its pose of the last step equal
@@ -413,6 +441,7 @@ private:
   const std::vector<btCollisionObject*>& movers() {
     if (stale_) {
       movers_.clear();
+      refreshed_.clear();
       for (int i = 0; i < m_collisionObjects.size(); ++i)
         if (!isStill(*m_collisionObjects[i])) movers_.push_back(m_collisionObjects[i]);
       stale_ = false;
@@ -434,6 +463,12 @@ private:
 
   MoverIslands* islands_ = nullptr;
   std::vector<btCollisionObject*> movers_;
+  // Each mover's pose at its last refresh (by the movers' index; dynamic bodies are always refreshed).
+  struct Refreshed {
+    const btCollisionObject* object = nullptr;
+    btTransform pose = btTransform::getIdentity();
+  };
+  std::vector<Refreshed> refreshed_;
   bool stale_ = true;
   std::unordered_set<const btCollisionObject*> fresh_;  // added, not refreshed yet
   bullet::StillRayIndex rays_;  // the still solid objects
