@@ -34,10 +34,13 @@ void Pedestrian::advance() {
 }
 
 void Pedestrian::update() {
-  if (!agent || points.empty() || !points[target]) return;
+  // The handles are checked once a frame; agent and animator live on the walker's own object.
+  bg::NavAgent* nav = agent.get();
+  if (!nav || points.empty() || !points[target]) return;
+  static const std::string kWalk = "walk";
   const bool awake = busNear();
-  if (agent->enabled() != awake) agent->setEnabled(awake);
-  if (anim) anim->setBool("walk", awake && walking_);
+  if (nav->enabled() != awake) nav->setEnabled(awake);
+  if (bg::Animator* a = anim.get()) a->setBool(kWalk, awake && walking_);
   if (!awake) return;
   const double now = engine().time().time();
   if (!woken_) {
@@ -47,14 +50,14 @@ void Pedestrian::update() {
     moveAt_ = now + engine().random().range(0.0f, pause);
   }
   if (walking_) {
-    if (agent->pathPending() || agent->remainingDistance() > kThere) return;
+    if (nav->pathPending() || nav->remainingDistance() > kThere) return;
     walking_ = false;
     moveAt_ = now + engine().random().range(0.0f, pause);
     advance();
     return;
   }
   if (now < moveAt_) return;
-  walking_ = agent->setDestination(points[target]->position());
+  walking_ = nav->setDestination(points[target]->position());
   if (!walking_) moveAt_ = now + pause;  // no way there now: try again later
 }
 

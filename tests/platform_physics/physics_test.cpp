@@ -156,6 +156,24 @@ TEST_F(ContactTest, AFastCartStoppingShortOfATriggerHearsNothingAndEachPassLater
   EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
 }
 
+// The statics of a freshly loaded scene are met from the first step: by a body resting on one,
+// by a body another is moved against before that step, and by a ray.
+TEST_F(ContactTest, AFreshScenesStaticsAreMetFromTheFirstStep) {
+  loadScene(scene({groundObject(), box("Post", Vec3(10, 0.5f, 0), false, "Post"),
+                   R"({"name": "Crate", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody", "fields": {"mass": 5}}, {"class": "BoxCollider"}]})"}),
+            "TestScene", false);
+  ContactRecorder& crate = record("/Crate");
+  at("/Post").setPosition(Vec3(0.95f, 0.5f, 0));
+  frames(2);
+  std::vector<std::string> met = crate.collisions;
+  std::sort(met.begin(), met.end());
+  EXPECT_EQ(met, (std::vector<std::string>{"Ground", "Post"}));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(Vec3(5, 0.5f, 0), Vec3(-1, 0, 0), 10.0f, hit));
+  EXPECT_EQ(hit.collider, at("/Post").getComponent<Collider>());
+}
+
 TEST_F(ContactTest, AFallingBodyAndTheGroundEachGetOneCollisionEnter) {
   loadScene(scene({groundObject(), R"({"name": "Crate", "tag": "Crate", "position": [0, 0.8, 0], "components": [
       {"class": "Rigidbody", "fields": {"mass": 20}}],

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -73,6 +74,69 @@ protected:
     return hitOf(cb);
   }
 
+  // The first hit of testing each object in an index of its own: no cells, no walk, no cut-off.
+  Hit firstAlone(const btVector3& from, const btVector3& to) {
+    if (alone.size() != objects.size()) {
+      alone.clear();
+      for (auto& o : objects) {
+        alone.push_back(std::make_unique<StillRayIndex>());
+        alone.back()->add(o.get());
+      }
+    }
+    Hit first;
+    for (auto& one : alone) {
+      Recorder cb(from, to);
+      one->rayTest(from, to, cb, {});
+      if (cb.hasHit() && cb.m_closestHitFraction < first.fraction) first = hitOf(cb);
+    }
+    return first;
+  }
+
+  // Every object the index offers a ray, counted: one filed in several cells is offered once.
+  struct Counting : Recorder {
+    using Recorder::Recorder;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      ++offered[p->m_clientObject];
+      return Recorder::needsCollision(p);
+    }
+    mutable std::map<const void*, int> offered;
+  };
+  Hit indexedOnce(const btVector3& from, const btVector3& to) {
+    Counting cb(from, to);
+    index.rayTest(from, to, cb, movers);
+    for (const auto& [obj, n] : cb.offered) EXPECT_EQ(n, 1) << "an object offered " << n << " times";
+    return hitOf(cb);
+  }
+
+  // A few blocks of a town as far out as the game's (where rounding in the walk is largest): a
+  // ground plate too wide to file in cells, kerbs along the streets both ways, buildings turned
+  // every way, posts and trees.
+  const btVector3 town{3000, 50, 3400};
+  void buildTown(std::mt19937& rng) {
+    std::uniform_real_distribution<float> unit(0, 1);
+    auto between = [&](float a, float b) { return a + (b - a) * unit(rng); };
+    box(btVector3(120, 0.5f, 120), town + btVector3(0, -0.5f, 0));
+    for (int s = -2; s <= 2; ++s)
+      for (float side : {-6.0f, 6.0f})
+        for (int piece = -10; piece < 10; ++piece) {  // kerbs in stones of 10 m, end to end
+          box(btVector3(0.15f, 0.1f, 5), town + btVector3(s * 40 + side, 0.1f, piece * 10 + 5.0f));
+          box(btVector3(5, 0.1f, 0.15f), town + btVector3(piece * 10 + 5.0f, 0.1f, s * 40 + side));
+        }
+    for (int bx = -2; bx < 2; ++bx)
+      for (int bz = -2; bz < 2; ++bz)
+        for (int n = 0; n < 4; ++n) {
+          const btVector3 half(between(2, 6), between(2, 8), between(2, 6));
+          const btVector3 at(bx * 40 + 20 + between(-8, 8), half.y(), bz * 40 + 20 + between(-8, 8));
+          box(half, town + at, btQuaternion(btVector3(0, 1, 0), between(-3.14f, 3.14f)));
+        }
+    for (int s = -2; s <= 2; ++s)
+      for (int z = -96; z <= 96; z += 12) {
+        box(btVector3(0.15f, 2, 0.15f), town + btVector3(s * 40 + 7, 2, static_cast<float>(z)));
+        add(std::make_unique<btSphereShape>(between(1, 2)),
+            btTransform(btQuaternion::getIdentity(), town + btVector3(s * 40 - 8, between(3, 4), z + 6.0f)));
+      }
+  }
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -81,6 +145,7 @@ protected:
   std::vector<btCollisionObject*> movers;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<std::unique_ptr<StillRayIndex>> alone;
 };
 
 // How far a point lies outside a box's or a sphere's surface (negative inside).
@@ -141,6 +206,152 @@ TEST_F(RayIndexTest, FindsTheFirstHitAmongManySmallShapes) {
     }
   }
   EXPECT_GT(hits, 300);  // the field is dense enough for the comparison to mean something
+}
+
+// Wheel rays, camera rays, long rays across the town, rays along the axes and straight down: the
+// index finds the very hit that testing every object on its own finds, offers each object at most
+// once, and agrees with Bullet's own ray test (good to a centimetre or two on shapes of a few
+// metres; the ground plate is the exception it makes for Bullet's cast).
+TEST_F(RayIndexTest, TownRaysFindWhatEachObjectAloneAndBulletFind) {
+  std::mt19937 rng(11);
+  buildTown(rng);
+  std::uniform_real_distribution<float> across(-110, 110), unit(0, 1), sway(-0.05f, 0.05f);
+  int hits = 0, agree = 0;
+  for (int i = 0; i < 2500; ++i) {
+    const btVector3 start = town + btVector3(across(rng), 0, across(rng));
+    btVector3 from, to;
+    switch (i % 5) {
+      case 0:  // a wheel's ray, nearly straight down
+        from = start + btVector3(0, 0.3f + unit(rng), 0);
+        to = from + btVector3(sway(rng), -1.2f, sway(rng));
+        break;
+      case 1: {  // a camera's pull-in ray: a few metres any way
+        from = start + btVector3(0, 1 + 5 * unit(rng), 0);
+        const btVector3 dir = btVector3(unit(rng) - 0.5f, 0.8f * (unit(rng) - 0.6f), unit(rng) - 0.5f).normalized();
+        to = from + dir * (2 + 14 * unit(rng));
+        break;
+      }
+      case 2:  // across the town
+        from = start + btVector3(0, 0.5f + 10 * unit(rng), 0);
+        to = town + btVector3(across(rng), 0.5f + 10 * unit(rng), across(rng));
+        break;
+      case 3:  // along an axis
+        from = start + btVector3(0, 0.05f + 4 * unit(rng), 0);
+        to = from + (i % 2 ? btVector3(across(rng), 0, 0) : btVector3(0, 0, across(rng)));
+        break;
+      default:  // straight down
+        from = start + btVector3(0, 0.2f + 10 * unit(rng), 0);
+        to = from - btVector3(0, 12, 0);
+    }
+    const btScalar length = (to - from).length();
+    const Hit got = indexedOnce(from, to), want = firstAlone(from, to);
+    ASSERT_EQ(got.obj, want.obj) << "ray " << i;
+    ASSERT_EQ(got.fraction, want.fraction) << "ray " << i;
+    ASSERT_EQ(got.normal, want.normal) << "ray " << i;
+    const btScalar gotAt = got.obj ? got.fraction * length : length;
+    hits += got.obj != nullptr;
+    // Bullet finds nothing clearly nearer, and nearly always the same hit. It misses some rays
+    // that graze an edge, where the index's hit must still lie on the surface it names.
+    const Hit b = bullet(from, to);
+    if (b.obj && outside(*b.obj, from) > 0) {
+      EXPECT_GT(b.fraction * length, gotAt - 0.02f) << "ray " << i;
+    }
+    if (got.obj) {
+      // (A sphere's closed form loses a few millimetres on a ray a hundred metres long.)
+      EXPECT_NEAR(outside(*got.obj, from.lerp(to, got.fraction)), 0, 5e-3f) << "ray " << i;
+      agree += b.obj && std::fabs(b.fraction * length - gotAt) < 0.02f;
+    }
+  }
+  EXPECT_GT(hits, 1500);
+  EXPECT_GT(agree, hits * 97 / 100);
+}
+
+// Rays with a known answer, among them the ones a walk over cells gets wrong first: down a cell
+// corner, along a cell border, through a corner on the diagonal, from off the grid and past it.
+TEST_F(RayIndexTest, EdgeCaseRaysInATown) {
+  const btVector3 o = town;
+  btCollisionObject& ground = box(btVector3(120, 0.5f, 120), o + btVector3(0, -0.5f, 0));
+  box(btVector3(0.1f, 0.1f, 0.1f), o + btVector3(-60, 0.1f, -60));  // the grid's first corner
+  btCollisionObject& k = box(btVector3(1, 1, 1), o + btVector3(10, 1, 0));
+  btCollisionObject& s = add(std::make_unique<btSphereShape>(1.0f), btTransform(btQuaternion::getIdentity(), o + btVector3(20, 1, 0)));
+  btCollisionObject& r = box(btVector3(1, 1, 1), o + btVector3(30, 1, 0), btQuaternion(btVector3(0, 1, 0), SIMD_PI / 4));
+  // Posts standing on cell borders and corners, and just either side of them. There are enough
+  // that the grid is built again with them filed; its corner stays where the first box put it.
+  const StillRayIndex::Grid g = index.grid();
+  ASSERT_GT(g.cell, 0);
+  const btScalar bx = g.x0 + g.cell, bz = g.z0 + g.cell;  // clear of the boxes above
+  std::vector<btCollisionObject*> onCorner;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const btScalar x = bx + btScalar(i) * g.cell, z = bz + btScalar(j) * g.cell;
+      onCorner.push_back(&box(btVector3(0.1f, 1, 0.1f), btVector3(x, o.y() + 1, z)));
+      box(btVector3(0.1f, 1, 0.1f), btVector3(x + 0.12f, o.y() + 1, z + 3));
+      box(btVector3(0.1f, 1, 0.1f), btVector3(x - 0.12f, o.y() + 1, z + 5));
+    }
+  ASSERT_EQ(index.grid().x0, g.x0);
+  ASSERT_EQ(index.grid().z0, g.z0);
+  const btScalar y = o.y();
+  struct Case {
+    const char* what;
+    btVector3 from, to;
+    const btCollisionObject* hit;  // nullptr: nothing
+    btScalar at;                   // metres; < 0: whatever testing each object alone finds
+    bool bulletToo;
+  };
+  const Case cases[] = {
+      {"straight down onto the ground", o + btVector3(-10, 1, -10), o + btVector3(-10, -1, -10), &ground, 1, true},
+      {"straight down onto a top", o + btVector3(10, 3, 0), o + btVector3(10, -1, 0), &k, 1, true},
+      {"grazing just over a top", o + btVector3(5, 2.001f, 0), o + btVector3(15, 2.001f, 0), nullptr, 0, true},
+      {"along a top face: it touches the box", o + btVector3(5, 2, 0), o + btVector3(15, 2, 0), &k, 4, false},
+      {"through an edge", o + btVector3(8, 3, 0), o + btVector3(12, -1, 0), &k, std::sqrt(btScalar(2)), true},
+      {"from inside a box down: the ground below", o + btVector3(10, 1, 0), o + btVector3(10, -3, 0), &ground, 1, true},
+      {"from inside a box up and out", o + btVector3(10, 1, 0), o + btVector3(10, 5, 0), nullptr, 0, true},
+      {"no length", o + btVector3(10, 3, 0), o + btVector3(10, 3, 0), nullptr, 0, true},
+      {"along x", o + btVector3(-50, 1, 0), o + btVector3(50, 1, 0), &k, 59, true},
+      {"along z", o + btVector3(20, 1, -50), o + btVector3(20, 1, 50), &s, 49, true},
+      {"onto a turned box's edge", o + btVector3(25, 1, 0), o + btVector3(35, 1, 0), &r, 5 - std::sqrt(btScalar(2)), true},
+      {"from off the grid", o + btVector3(110, 1, 0), o + btVector3(-110, 1, 0), &r, 80 - std::sqrt(btScalar(2)), true},
+      {"never over the grid", o + btVector3(100, 5, 100), o + btVector3(100, -5, 100), &ground, 5, true},
+      {"down a cell corner", btVector3(bx, y + 4, bz), btVector3(bx, y - 1, bz), onCorner[0], 2, true},
+      {"along a cell border", btVector3(bx, y + 1, bz - 7), btVector3(bx, y + 1, bz + 7 * g.cell), onCorner[0], 6.9f, true},
+      {"along a cell border past a corner post", btVector3(bx + 0.15f, y + 1, bz - 7), btVector3(bx + 0.15f, y + 1, bz + 40), nullptr, -1, true},
+      {"across borders on the diagonal", btVector3(bx - 4, y + 1, bz - 4), btVector3(bx + 4 * g.cell, y + 1, bz + 4 * g.cell), onCorner[0], -1, true},
+      {"on the diagonal between posts", btVector3(bx + 1, y + 1, bz), btVector3(bx + 1 + 4 * g.cell, y + 1, bz + 4 * g.cell), nullptr, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const btScalar length = (c.to - c.from).length();
+    const Hit got = indexedOnce(c.from, c.to), want = firstAlone(c.from, c.to);
+    EXPECT_EQ(got.obj, want.obj);
+    EXPECT_EQ(got.fraction, want.fraction);
+    if (c.at >= 0) {
+      EXPECT_EQ(got.obj, c.hit);
+      if (c.hit) {
+        EXPECT_NEAR(got.fraction * length, c.at, 1e-3f);
+      }
+    } else if (c.hit) {
+      EXPECT_EQ(got.obj, c.hit);
+    }
+    if (c.bulletToo) {
+      const Hit b = bullet(c.from, c.to);
+      EXPECT_EQ(b.obj, got.obj);
+      if (b.obj && got.obj) {
+        EXPECT_NEAR(b.fraction * length, got.fraction * length, 0.02f);
+      }
+    }
+  }
+}
+
+// A town whose parts lie far apart gets wider cells instead of millions of them, and a ray finds
+// an object in either part.
+TEST_F(RayIndexTest, FarApartPartsOfATown) {
+  btCollisionObject& west = box(btVector3(1, 1, 1), btVector3(-30000, 1, 0));
+  btCollisionObject& east = box(btVector3(1, 1, 1), btVector3(30000, 1, 40000));
+  for (int i = 0; i < 50; ++i) box(btVector3(0.5f, 0.5f, 0.5f), btVector3(-30000 + i * 3.0f, 0.5f, 20));
+  EXPECT_GT(index.grid().cell, 8);
+  EXPECT_EQ(indexedOnce(btVector3(-30000, 5, 0), btVector3(-30000, -1, 0)).obj, &west);
+  EXPECT_EQ(indexedOnce(btVector3(30005, 1, 40000), btVector3(29990, 1, 40000)).obj, &east);
+  EXPECT_EQ(indexedOnce(btVector3(-30000 + 30, 5, 20), btVector3(-30000 + 30, -1, 20)).obj, objects[12].get());
 }
 
 // A plate a kilometre wide, as the town's ground is: a wheel's ray that stops 6 cm above its top

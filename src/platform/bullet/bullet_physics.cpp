@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -41,6 +42,7 @@ Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 btTransform pose(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+bool sameBits(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof(btTransform)) == 0; }
 
 // Changes whenever the object or one of its parents is moved by code (each version only grows).
 std::uint64_t poseKey(const Object& o) { return o.worldPoseVersion(); }
@@ -218,7 +220,7 @@ private:
 };
 
 // How many steps of its present motion a moving proxy's bounds reach ahead.
-constexpr float kBoundsLookahead = 4.0f;
+constexpr float kBoundsLookahead = 8.0f;
 
 // The resting tree holds only solid statics (see BulletPhysics::Impl). A body whose filter never
 // pairs it with those (a kinematic car or walker) has no business searching that tree when it
@@ -231,6 +233,34 @@ constexpr float kBoundsLookahead = 4.0f;
 // and the narrow phase decides what touches from the shapes themselves.
 class Broadphase : public btDbvtBroadphase {
 public:
+  // While a fresh world takes in a scene's statics, a solid static goes straight into the resting
+  // tree with the bounds its first refresh would give it, and searches for no pairs: all it can
+  // pair with are the movers, which are added before it and refreshed, searching the resting tree,
+  // in the next step. So the town is neither searched once per static added nor refreshed and
+  // moved over one by one; the tree is built once afterwards.
+  bool bulkStatics = false;
+  int bulkAdded = 0;
+
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group,
+                                 int mask, btDispatcher* d) override {
+    if (!bulkStatics || group != kStatic) return btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, d);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btVector3 min = lo - threshold, max = hi + threshold;
+    auto* p = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(min, max, user, group, mask);
+    btDbvtVolume bounds = btDbvtVolume::FromMM(min, max);
+    bounds.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+    p->stage = STAGECOUNT;
+    p->m_uniqueId = ++m_gid;
+    p->leaf = m_sets[1].insert(bounds, p);
+    btDbvtProxy*& list = m_stageRoots[STAGECOUNT];
+    p->links[0] = nullptr;
+    p->links[1] = list;
+    if (list) list->links[0] = p;
+    list = p;
+    ++bulkAdded;
+    return p;
+  }
+
   void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
     auto* p = static_cast<btDbvtProxy*>(proxy);
     const bool withResting = p->m_collisionFilterMask & kStatic;
@@ -251,7 +281,8 @@ public:
     } else if (!p->leaf->volume.Contain(bounds)) {
       btDbvtVolume wide = bounds;
       wide.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
-      wide.SignedExpand((lo - p->m_aabbMin) * kBoundsLookahead);
+      // By the motion of the centre: bounds that only grew (the first refresh, a turn) reach no further.
+      wide.SignedExpand(((lo + hi) - (p->m_aabbMin + p->m_aabbMax)) * (0.5f * kBoundsLookahead));
       m_sets[0].update(p->leaf, wide);
       reinserted = true;
     }
@@ -346,11 +377,23 @@ public:
     fresh_.clear();
   }
 
+  // A kinematic body is moved only by code, which places it with its pose of the last step equal
+  // to the new one (see syncPoses): it has not moved within the step, and Bullet's save, a matrix
+  // inverse, a quaternion and an arc cosine per body, comes to exactly zero velocity for two equal
+  // poses. That zero is set directly; a pose that differs goes through Bullet's own save.
   void saveKinematicState(btScalar timeStep) override {
+    const btVector3 zero(0, 0, 0);
     for (btCollisionObject* o : movers()) {
       btRigidBody* body = btRigidBody::upcast(o);
-      if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      if (timeStep == btScalar(0) || !sameBits(body->getWorldTransform(), body->getInterpolationWorldTransform())) {
         body->saveKinematicState(timeStep);
+        continue;
+      }
+      body->setLinearVelocity(zero);
+      body->setAngularVelocity(zero);
+      body->setInterpolationLinearVelocity(zero);
+      body->setInterpolationAngularVelocity(zero);
     }
   }
 
@@ -383,7 +426,9 @@ private:
   void added(btCollisionObject* o) {
     if (isStill(*o) && o->getBroadphaseHandle() && o->getBroadphaseHandle()->m_collisionFilterGroup == kStatic)
       rays_.add(o);
-    fresh_.insert(o);
+    // A static that went straight into the resting tree needs no first refresh.
+    if (auto* p = static_cast<btDbvtProxy*>(o->getBroadphaseHandle()); !p || p->stage != btDbvtBroadphase::STAGECOUNT)
+      fresh_.insert(o);
     changed();
   }
 
@@ -523,6 +568,7 @@ struct BulletPhysics::Impl {
     buildFixedTree();
   }
 
+  std::vector<const JoystickDrive*> gates;  // the joystick drives that gate a vehicle this step
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
@@ -753,6 +799,7 @@ struct BulletPhysics::Impl {
       bodies.clear();
       statics.clear();
       resetWorld();
+      broadphasePtr->bulkStatics = true;
     }
 
     std::unordered_map<Rigidbody*, std::unique_ptr<Body>> oldBodies;
@@ -785,6 +832,8 @@ struct BulletPhysics::Impl {
       }
       statics.push_back(buildStatic(*c));
     }
+    broadphasePtr->bulkStatics = false;
+    fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
     // Those that stay go off the lists at once: left on them unrefreshed, the next step would
     // move them to the resting tree. The new ones stay on for the step that refreshes them.
@@ -863,14 +912,14 @@ struct BulletPhysics::Impl {
   }
 
   // ----- Drive -----------------------------------------------------------------------------
-  void drive(std::unordered_set<const JoystickDrive*>& gates) {
+  void drive(std::vector<const JoystickDrive*>& gates) {
     const Input& in = engine.input();
     for (auto& b : bodies) {
       if (!b->vehicle) continue;
       bullet::VehicleModel& v = *b->vehicle;
       VehicleController& vc = *v.vc;
       JoystickDrive* joy = vc.findJoystick();
-      if (joy) gates.insert(joy);
+      if (joy) gates.push_back(joy);
       const bool gated = joy && joy->isActiveAndEnabled();
       const float driveIn = gated ? std::clamp(in.axis(vc.driveAxis), -1.0f, 1.0f) : 0.0f;
       const float steerIn = gated ? std::clamp(in.axis(vc.steerAxis), -1.0f, 1.0f) : 0.0f;
@@ -882,7 +931,7 @@ struct BulletPhysics::Impl {
     Vec3 move(h, 0, vAxis);
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     for (JoystickDrive* j : JoystickDrive::live().items()) {
-      if (!mine(*j) || gates.count(j) || !j->isActiveAndEnabled()) continue;
+      if (!mine(*j) || std::find(gates.begin(), gates.end(), j) != gates.end() || !j->isActiveAndEnabled()) continue;
       Object& o = j->object();
       Object* owner = bodyOwner(o);
       Body* body = nullptr;
@@ -905,7 +954,7 @@ struct BulletPhysics::Impl {
   // ----- Step, write-back and contacts ------------------------------------------------------
   void step(float dt) {
     prepare();
-    std::unordered_set<const JoystickDrive*> gates;
+    gates.clear();  // a few vehicles at most: kept between steps, searched in place
     drive(gates);
     // The statics left alone still count as refreshed, as Bullet keeps a tally of refreshes.
     broadphasePtr->m_updates_call += unlinkedStatics + fixedStatics;

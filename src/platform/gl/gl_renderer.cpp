@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,19 +27,25 @@ namespace {
 // as much as the rest of a low frame, and so does a full-screen post pass (FXAA reads 5 to 9
 // texels a pixel and needs the picture in a texture first): low draws plain colours, and the
 // anti-aliasing is high's multisampling alone.
+// The 3D picture is drawn at renderScale of the window in each direction and stretched over it
+// in one bilinear pass; the UI is drawn after that at the window's own size, so text stays sharp.
+// Measured on llvmpipe (1280 x 720, 2 threads): half the lines took a third off a low frame and
+// nearly halved a medium one, the stretch pass included; at 0.7 the stretch ate most of low's gain.
 struct QualitySettings {
   bool textures, perPixel, shadows, softShadows;
   int msaa;
   float drawDistance, shadowDistance;
   int shadowSize;
+  float renderScale;
 };
 QualitySettings settingsFor(RenderQuality q) {
+  QualitySettings s{};
   switch (q) {
-    case RenderQuality::Low: return {false, false, false, false, 0, 380.0f, 0.0f, 0};
-    case RenderQuality::Medium: return {true, true, true, false, 0, 480.0f, 70.0f, 1024};
-    case RenderQuality::High: return {true, true, true, true, 4, 850.0f, 110.0f, 2048};
+    case RenderQuality::Low: s = {false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f}; break;
+    case RenderQuality::Medium: s = {true, true, true, false, 0, 480.0f, 70.0f, 1024, 0.6f}; break;
+    case RenderQuality::High: s = {true, true, true, true, 4, 850.0f, 110.0f, 2048, 1.0f}; break;
   }
-  return settingsFor(RenderQuality::Medium);
+  return s;
 }
 
 // Per-instance data: the model matrix, the colour, then (texture layer, metres per repeat u and v,
@@ -291,6 +298,24 @@ void main() {
 }
 )";
 
+// The smaller picture stretched over the window: one triangle past the corners, one bilinear
+// fetch a pixel.
+const char* kUpscaleVs = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID & 1) != 0 ? 3.0 : -1.0, (gl_VertexID & 2) != 0 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFs = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+)";
+
 GLuint link(const char* vs, const char* fs, const std::string& defines, std::string& error) {
   const std::string head = "#version 330 core\n" + defines;
   return linkProgram(head + vs, head + fs, "", error);
@@ -334,26 +359,30 @@ struct GlRenderer::Program {
 
 struct GlRenderer::Programs {
   Program mesh[3];  // by quality, compiled on first use
-  GLuint depth = 0, sky = 0, skyDetail = 0;
+  GLuint depth = 0, sky = 0, skyDetail = 0, upscale = 0;
   ~Programs() {
     glDeleteProgram(skyDetail);
     for (auto& p : mesh) glDeleteProgram(p.id);
     glDeleteProgram(depth);
     glDeleteProgram(sky);
+    glDeleteProgram(upscale);
   }
 };
 
-// Off-screen targets, remade when the size or quality changes: the multisampled picture (high)
-// and the shadow map.
+// Off-screen targets, remade when the size or quality changes: the picture when it is not drawn
+// straight into the window (multisampled at high, smaller than the window where the quality
+// scales it down), and the shadow map.
 struct GlRenderer::Targets {
   int w = 0, h = 0, msaa = 0, shadowSize = 0;
-  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  bool own = false;  // the picture has a target of its own
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0, sceneTex = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   void releaseScene() {
     glDeleteFramebuffers(1, &sceneFbo);
     glDeleteRenderbuffers(1, &sceneColor);
     glDeleteRenderbuffers(1, &sceneDepth);
-    sceneFbo = sceneColor = sceneDepth = 0;
+    glDeleteTextures(1, &sceneTex);
+    sceneFbo = sceneColor = sceneDepth = sceneTex = 0;
   }
   void releaseShadow() {
     glDeleteFramebuffers(1, &shadowFbo);
@@ -365,22 +394,39 @@ struct GlRenderer::Targets {
     releaseScene();
     releaseShadow();
   }
-  void ensureScene(int width, int height, int samples) {
-    if (width == w && height == h && samples == msaa) return;
+  /// A picture of width x height; into the window itself when it is the window's size and not
+  /// multisampled.
+  void ensureScene(int width, int height, int samples, bool ownTarget) {
+    if (width == w && height == h && samples == msaa && ownTarget == own) return;
     releaseScene();
     w = width;
     h = height;
     msaa = samples;
-    if (samples == 0) return;  // straight into the window
+    own = ownTarget;
+    if (!own) return;
     glGenFramebuffers(1, &sceneFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glGenRenderbuffers(1, &sceneColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
     glGenRenderbuffers(1, &sceneDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    if (samples > 0) {
+      glGenRenderbuffers(1, &sceneColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    } else {
+      glGenTextures(1, &sceneTex);
+      glBindTexture(GL_TEXTURE_2D, sceneTex);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -484,6 +530,7 @@ GlRenderer::~GlRenderer() {
   programs_.reset();
   targets_.reset();
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  if (upscaleVao_) glDeleteVertexArrays(1, &upscaleVao_);
   if (skyVbo_) glDeleteBuffers(1, &skyVbo_);
   if (skyEbo_) glDeleteBuffers(1, &skyEbo_);
   if (textures_) glDeleteTextures(1, &textures_);
@@ -495,6 +542,12 @@ bool GlRenderer::init(std::string& error) {
   targets_ = std::make_unique<Targets>();
   programs_->depth = link(kDepthVs, kDepthFs, "", error);
   if (!programs_->depth) return false;
+  programs_->upscale = link(kUpscaleVs, kUpscaleFs, "", error);
+  if (!programs_->upscale) return false;
+  glUseProgram(programs_->upscale);
+  glUniform1i(loc(programs_->upscale, "uPicture"), 3);
+  glUseProgram(0);
+  glGenVertexArrays(1, &upscaleVao_);  // the triangle comes from gl_VertexID alone
   programs_->sky = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 0\n", error);
   if (!programs_->sky) return false;
   programs_->skyDetail = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 1\n", error);
@@ -671,7 +724,14 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     texturesSetFor_ = quality_;
   }
 
+  // From here on w x h is the picture's size, which the quality may make smaller than the window.
+  const int windowW = w, windowH = h;
   const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+  if (q.renderScale < 0.999f && q.msaa == 0) {
+    w = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.renderScale)));
+    h = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.renderScale)));
+  }
+  const bool scaled = w != windowW || h != windowH;
   const Vec3 eye = cam->object().position();
   const glm::mat4 view = viewMatrix(cam->object());
   const glm::mat4 proj = projectionMatrix(*cam, aspect);
@@ -692,11 +752,14 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   const float fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
 
   // Far lamps, wheels and people shrink below a pixel long before the draw distance: each still
-  // costs its triangles' set-up, so what would cover under about one pixel is left out.
-  const float radiansPerPixel = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2) / static_cast<float>(std::max(h, 1));
+  // costs its triangles' set-up, so what would cover under about one pixel of the picture is left
+  // out. Stand-ins are chosen by the window's pixels, so a smaller picture does not bring them nearer.
+  const float viewAngle = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2);
+  const float radiansPerPixel = viewAngle / static_cast<float>(std::max(h, 1));
+  const float radiansPerWindowPixel = viewAngle / static_cast<float>(std::max(windowH, 1));
   collectDrawItems(engine, items_);
   // Most of a street's triangles are in its cars and trees; from afar their stand-ins look the same.
-  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_, {eye, radiansPerPixel, kFarBelowPixels});
+  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_, {eye, radiansPerWindowPixel, kFarBelowPixels});
   std::vector<DrawItem> all;
   if (q.shadows) all = items_;
   const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance, 0.6f * radiansPerPixel);
@@ -745,7 +808,7 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     shadowMat = bias * lightViewProj;
   }
 
-  targets_->ensureScene(w, h, q.msaa);
+  targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
   const Vec3 clear = glm::mix(horizon, Vec3(tint_), tint_.a);
@@ -849,12 +912,28 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   }
   glDisable(GL_DEPTH_TEST);
 
-  if (q.msaa > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_->sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (targets_->own) {
+    // A smaller picture is stretched over the window; the multisampled one resolves into it.
+    if (scaled) {
+      // A shader pass rather than a scaling blit: llvmpipe's blit took about twice as long.
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, windowW, windowH);
+      glUseProgram(programs_->upscale);
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, targets_->sceneTex);
+      glActiveTexture(GL_TEXTURE0);
+      glBindVertexArray(upscaleVao_);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glBindVertexArray(0);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_->sceneFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ++stats_.draws;
   }
+  glViewport(0, 0, windowW, windowH);
   glUseProgram(0);
 }
 

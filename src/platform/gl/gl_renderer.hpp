@@ -78,7 +78,7 @@ private:
   std::unique_ptr<Programs> programs_;
   std::unique_ptr<Targets> targets_;
   std::unique_ptr<ParticleRenderer> particles_;
-  unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0;
+  unsigned skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0, textures_ = 0, clouds_ = 0, upscaleVao_ = 0;
   int skyIndexCount_ = 0;
   float maxAnisotropy_ = 0;
   RenderQuality quality_ = RenderQuality::Medium;
