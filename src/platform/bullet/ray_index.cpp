@@ -61,22 +61,34 @@ int cellOf(btScalar p, btScalar origin, btScalar inv, int n) {
 
 }  // namespace
 
-void StillRayIndex::boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-  lo -= btVector3(kPad, kPad, kPad);
-  hi += btVector3(kPad, kPad, kPad);
+void StillRayIndex::describe(Item& it) {
+  btCollisionObject& o = *it.obj;
+  const btCollisionShape& shape = *o.getCollisionShape();
+  shape.getAabb(o.getWorldTransform(), it.lo, it.hi);
+  it.lo -= btVector3(kPad, kPad, kPad);
+  it.hi += btVector3(kPad, kPad, kPad);
+  it.proxy = o.getBroadphaseHandle();
+  it.pose = o.getWorldTransform();
+  it.kind = Item::Other;
+  if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    it.kind = Item::Box;
+    it.size = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+  } else if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    it.kind = Item::Sphere;
+    it.size = btVector3(static_cast<const btSphereShape&>(shape).getRadius(), 0, 0);
+  }
 }
 
 void StillRayIndex::add(btCollisionObject* o) {
   if (slot_.count(o)) return;
   Item it;
   it.obj = o;
-  boundsOf(*o, it.lo, it.hi);
+  describe(it);
   slot_[o] = static_cast<int>(items_.size());
   loose_.push_back(static_cast<int>(items_.size()));
   items_.push_back(it);
   seen_.push_back(0);
-  changed();
+  ++structural_;
 }
 
 void StillRayIndex::remove(const btCollisionObject* o) {
@@ -84,15 +96,14 @@ void StillRayIndex::remove(const btCollisionObject* o) {
   if (s == slot_.end()) return;
   items_[static_cast<std::size_t>(s->second)].obj = nullptr;
   slot_.erase(s);
-  changed();
+  ++structural_;
 }
 
 void StillRayIndex::moved(btCollisionObject* o) {
   auto s = slot_.find(o);
   if (s == slot_.end()) return;
   Item& it = items_[static_cast<std::size_t>(s->second)];
-  boundsOf(*o, it.lo, it.hi);
-  ++version_;
+  describe(it);
   // Out of the grid until the next build; one moved by code is likely to move again.
   if (it.inGrid) {
     it.inGrid = false;
@@ -225,8 +236,8 @@ struct Caster {
     cb.addSingleResult(r, true);
   }
 
-  void box(const btBoxShape& shape, const btTransform& t, int part) const {
-    const btVector3 h = shape.getHalfExtentsWithMargin();
+  void box(const btBoxShape& shape, const btTransform& t, int part) const { box(shape.getHalfExtentsWithMargin(), t, part); }
+  void box(const btVector3& h, const btTransform& t, int part) const {
     const btVector3 a = t.invXform(from);
     const btVector3 d = t.getBasis().transpose() * (to - from);
     btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
@@ -253,8 +264,10 @@ struct Caster {
   }
 
   void sphere(const btSphereShape& shape, const btTransform& t, int part) const {
-    const btScalar r = shape.getRadius();
-    const btVector3 m = from - t.getOrigin(), d = to - from;
+    sphere(shape.getRadius(), t.getOrigin(), part);
+  }
+  void sphere(btScalar r, const btVector3& centre, int part) const {
+    const btVector3 m = from - centre, d = to - from;
     const btScalar dd = d.length2(), b = m.dot(d), c = m.length2() - r * r;
     if (!(c > 0) || !(dd > 0)) return;
     const btScalar disc = b * b - dd * c;
@@ -323,6 +336,17 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
     if (cb.m_closestHitFraction == btScalar(0) || !cb.needsCollision(o->getBroadphaseHandle())) return;
     Caster{from, to, cb, o}.shape(*o->getCollisionShape(), o->getWorldTransform(), -1);
   };
+  // A still box or sphere is tested from the index's own copy of its pose and size, with the
+  // same arithmetic as from the object's.
+  auto testStill = [&](const Item& it) {
+    if (cb.m_closestHitFraction == btScalar(0) || !cb.needsCollision(it.proxy)) return;
+    const Caster c{from, to, cb, it.obj};
+    switch (it.kind) {
+      case Item::Box: return c.box(it.size, it.pose, -1);
+      case Item::Sphere: return c.sphere(it.size.x(), it.pose.getOrigin(), -1);
+      default: return c.shape(*it.obj->getCollisionShape(), it.obj->getWorldTransform(), -1);
+    }
+  };
   // A still object's hits lie inside its bounds, so nothing whose bounds the ray enters beyond
   // the closest hit so far can replace it.
   auto limit = [&] { return ray.length * cb.m_closestHitFraction; };
@@ -336,10 +360,10 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
   }
   for (int i : loose_)
     if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inGrid && ray.enters(it.lo, it.hi, limit(), at))
-      test(it.obj);
+      testStill(it);
   for (const Entry& e : wide_)
     if (ray.enters(e.lo, e.hi, limit(), at))
-      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) test(it.obj);
+      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) testStill(it);
   if (!nx_) return;
 
   // The ray's shadow on the ground, from where it comes onto the grid to where it leaves it.
@@ -382,7 +406,7 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
       std::uint32_t& mark = seen_[static_cast<std::size_t>(e.item)];
       if (mark == id) continue;
       mark = id;
-      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) test(it.obj);
+      if (const Item& it = items_[static_cast<std::size_t>(e.item)]; it.obj && it.inGrid) testStill(it);
     }
     const btScalar next = std::min(tx, tz);
     if (next > t1 || next > limit() + kMargin) return;

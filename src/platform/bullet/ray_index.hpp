@@ -26,9 +26,6 @@ public:
   void moved(btCollisionObject* o);
   bool contains(const btCollisionObject* o) const { return slot_.count(o) != 0; }
   std::size_t size() const { return slot_.size(); }
-  /// Grows with every add, remove and move, so an answer found among the still objects holds for
-  /// as long as it stays the same.
-  std::uint64_t version() const { return version_; }
 
   /// Where the cell borders lie: x = x0 + i * cell and z = z0 + k * cell (cell is 0 while nothing
   /// is filed). For tests that aim rays along them.
@@ -41,14 +38,22 @@ public:
   /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
   /// child by child, their hits named after the child as Bullet names them), and what lies beyond
   /// the closest hit so far is skipped. The movers come first, culled by their broadphase leaves
-  /// as in Bullet's walk. Needs a btDbvtBroadphase. Allocates nothing.
+  /// as in Bullet's walk. Needs a btDbvtBroadphase. Allocates nothing but when the grid is built
+  /// again (the first ray after many adds or removes).
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                const std::vector<btCollisionObject*>& movers) const;
 
 private:
+  // What a ray needs of a still object, kept here so a candidate is tested without a walk
+  // through the object, its shape and their virtual calls.
   struct Item {
+    enum Kind : unsigned char { Other, Box, Sphere };
     btCollisionObject* obj = nullptr;  // null once removed
+    btBroadphaseProxy* proxy = nullptr;
     btVector3 lo, hi;
+    btTransform pose;
+    btVector3 size;  // a box's half extents (margin included), a sphere's radius in x
+    Kind kind = Other;
     bool inGrid = false;  // false: added or moved since the build, looked at one by one
   };
   // A cell's copy of an item's bounds, so a cell's candidates are culled without leaving its run.
@@ -57,12 +62,8 @@ private:
     int item = 0;
   };
 
-  static void boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi);
+  static void describe(Item& it);
   void rebuild() const;
-  void changed() {
-    ++structural_;
-    ++version_;
-  }
   bool stale() const { return structural_ > 32 + slot_.size() / 8; }
 
   mutable std::vector<Item> items_;
@@ -86,7 +87,6 @@ private:
   mutable std::uint32_t ray_ = 0;
   mutable std::size_t structural_ = 0;  // adds and removes since the build
   mutable bool built_ = false;
-  std::uint64_t version_ = 0;
 };
 
 }  // namespace bg::bullet
