@@ -790,9 +790,11 @@ struct BulletPhysics::Impl {
     bool keepsAny = false;
     for (auto& b : bodies)
       if (bodyCols.count(b->rb) && b->serial == b->rb->liveSerial) keepsAny = true;
-    std::unordered_set<Collider*> staticSet(wantStatics.begin(), wantStatics.end());
-    for (auto& s : statics)
-      if (staticSet.count(s->collider) && s->serial == s->collider->liveSerial) keepsAny = true;
+    if (!keepsAny && !statics.empty()) {  // a kept body settles it: the town need not be looked up
+      std::unordered_set<Collider*> staticSet(wantStatics.begin(), wantStatics.end());
+      for (auto& s : statics)
+        if (staticSet.count(s->collider) && s->serial == s->collider->liveSerial) keepsAny = true;
+    }
     if (!keepsAny) {
       for (auto& b : bodies) removeBody(*b);
       for (auto& s : statics) world().removeRigidBody(s->obj.get());
