@@ -30,10 +30,12 @@ void Component::syncEnableState() {
   const bool want = isActiveAndEnabled();
   if (want && !enabledNotified_) {
     enabledNotified_ = true;
+    engine().hookListsJoin(*this);
     engine().guarded(this, "OnEnable", [this] { onEnable(); });
     if (!started_) engine().componentBecameLive(*this);
   } else if (!want && enabledNotified_) {
     enabledNotified_ = false;
+    engine().hookListsLeave(*this);
     engine().guarded(this, "OnDisable", [this] { onDisable(); });
   }
 }

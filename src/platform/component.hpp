@@ -107,8 +107,12 @@ public:
   bool started_ = false;
   /// Waiting in the start queue.
   bool startQueued_ = false;
-  /// In the engine's hook lists.
+  /// Has its place in the engine's hook order (hookSeq_).
   bool registeredInLists_ = false;
+  /// Its place in the hook order: components are called in the order they first came live.
+  std::uint64_t hookSeq_ = 0;
+  /// In the engine's lists of components to call, which hold only those active and enabled.
+  bool inHookLists_ = false;
   bool enabledNotified_ = false;  ///< onEnable has run without a matching onDisable
   /// Runs onEnable or onDisable when isActiveAndEnabled changed since the last call.
   void syncEnableState();

@@ -209,13 +209,30 @@ void Engine::runStarts() {
   startQueue_.clear();
 }
 
+namespace {
+// The first place in a hook list after the component with that sequence number.
+std::size_t placeAfter(const std::vector<Component*>& list, std::uint64_t seq) {
+  return static_cast<std::size_t>(
+      std::upper_bound(list.begin(), list.end(), seq, [](std::uint64_t s, const Component* c) { return s < c->hookSeq_; }) -
+      list.begin());
+}
+}  // namespace
+
 void Engine::runHook(std::uint32_t hook) {
   auto& list = hookLists_[hookIndex(hook)];
-  const std::size_t n = list.size();  // components added during the pass start next frame
+  // Components that come live during the pass are the newest and start next frame. A handler may
+  // switch others on or off, which changes the list under the pass: it goes on after the place
+  // of the one it called, so each is called once, in order, if it is on when its turn comes.
+  const std::uint64_t newest = hookSeqCounter_;
   const char* name = hookName(hook);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < list.size();) {
     Component* c = list[i];
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    const std::uint64_t seq = c->hookSeq_;
+    if (seq > newest) break;
+    if (!c->started_ || !c->isActiveAndEnabled()) {
+      ++i;
+      continue;
+    }
     try {
       switch (hook) {
         case kHookUpdate: c->update(); break;
@@ -226,6 +243,35 @@ void Engine::runHook(std::uint32_t hook) {
     } catch (...) {
       logFailure(c->className() + "." + name);
     }
+    if (i < list.size() && list[i] == c) ++i;
+    else i = placeAfter(list, seq);
+  }
+}
+
+void Engine::hookListsJoin(Component& c) {
+  if (c.inHookLists_ || !c.hooks()) return;
+  if (!c.registeredInLists_) {
+    c.registeredInLists_ = true;
+    c.hookSeq_ = ++hookSeqCounter_;
+  }
+  c.inHookLists_ = true;
+  for (std::uint32_t h : {kHookUpdate, kHookFixedUpdate, kHookLateUpdate, kHookGui}) {
+    if (!(c.hooks() & h)) continue;
+    auto& list = hookLists_[hookIndex(h)];
+    // A scene coming live joins in order: appends.
+    if (list.empty() || list.back()->hookSeq_ < c.hookSeq_) list.push_back(&c);
+    else list.insert(list.begin() + static_cast<std::ptrdiff_t>(placeAfter(list, c.hookSeq_)), &c);
+  }
+}
+
+void Engine::hookListsLeave(Component& c) {
+  if (!c.inHookLists_) return;
+  c.inHookLists_ = false;
+  for (std::uint32_t h : {kHookUpdate, kHookFixedUpdate, kHookLateUpdate, kHookGui}) {
+    if (!(c.hooks() & h)) continue;
+    auto& list = hookLists_[hookIndex(h)];
+    const std::size_t at = placeAfter(list, c.hookSeq_);
+    if (at > 0 && list[at - 1] == &c) list.erase(list.begin() + static_cast<std::ptrdiff_t>(at - 1));
   }
 }
 
@@ -414,6 +460,10 @@ void Engine::commitScene(LoadedScene&& scene) {
   materials_ = std::move(scene.materials);
   applyRenderSettings();
   ++sceneGeneration_;
+  // Dropped now rather than at the next lookup: an entry keeps its object's memory.
+  tagIndex_.clear();
+  tagIndexStale_ = true;
+  std::erase_if(madeObjects_, [](const std::weak_ptr<Object>& w) { return w.expired(); });
   roots_ = std::move(scene.roots);
   for (auto& r : roots_) makeLive(*r);
   auto snapshot = roots_;
@@ -465,8 +515,7 @@ const Json& Engine::sceneSettings() const { return sceneSettings_ ? *sceneSettin
 void Engine::componentBecameLive(Component& c) {
   if (!c.registeredInLists_) {
     c.registeredInLists_ = true;
-    for (std::uint32_t h : {kHookUpdate, kHookFixedUpdate, kHookLateUpdate, kHookGui})
-      if (c.hooks() & h) hookLists_[hookIndex(h)].push_back(&c);
+    c.hookSeq_ = ++hookSeqCounter_;
   }
   if (!c.started_ && !c.startQueued_ && c.isActiveAndEnabled()) {
     c.startQueued_ = true;
@@ -577,6 +626,7 @@ Object& Engine::createObject(const std::string& name) {
   changed(0);  // an empty object holds nothing that a lookup by type looks for
   auto o = std::make_shared<Object>(*this, name);
   roots_.push_back(o);
+  madeObjects_.push_back(o);
   o->setLiveInternal(true);
   o->refreshActivity();
   return *o;
@@ -590,6 +640,7 @@ Object& Engine::instantiate(const Prefab& prefab, const Vec3& position, const Qu
   o->localRotation = rotation;
   roots_.push_back(o);
   makeLive(*o);
+  if (!tagIndexStale_) indexTags(*o);
   changed(o->subtreeLookupBits());
   o->refreshActivity();
   return *o;
@@ -631,7 +682,11 @@ void Engine::destroyTree(Object& o) {
 void Engine::compactLists() {
   if (dying_.empty()) return;
   for (auto& list : hookLists_)
-    std::erase_if(list, [&](Component* c) { return !c || dying_.count(c); });
+    std::erase_if(list, [&](Component* c) {
+      if (!dying_.count(c)) return false;
+      c->inHookLists_ = false;
+      return true;
+    });
   std::erase_if(startQueue_, [&](Component* c) { return !c || dying_.count(c); });
   std::erase_if(invokes_, [&](const Invoke& i) { return dying_.count(i.comp) > 0; });
   for (auto& r : routines_)
@@ -687,6 +742,43 @@ Object* Engine::firstWithTag(Object& o, const std::string& tag) {
   return nullptr;
 }
 
+Object* Engine::walkForTag(const std::string& tag) const {
+  Object* found = nullptr;
+  for (auto& r : roots_)
+    if ((found = firstWithTag(*r, tag))) return found;
+  for (auto& r : persistent_)
+    if ((found = firstWithTag(*r, tag))) return found;
+  return nullptr;
+}
+
+void Engine::indexTags(const Object& o) const {
+  if (o.tag != "Untagged") tagIndex_[o.tag].push_back(std::const_pointer_cast<Object>(o.shared_from_this()));
+  for (const auto& c : o.children()) indexTags(*c);
+}
+
+bool Engine::beforeInHierarchy(const Object& a, const Object& b) const {
+  // The chains from the top: where they part, the earlier sibling (or root) comes first.
+  auto chain = [](const Object& o) {
+    std::vector<const Object*> up;
+    for (const Object* p = &o; p; p = p->parent()) up.push_back(p);
+    std::reverse(up.begin(), up.end());
+    return up;
+  };
+  const auto ca = chain(a), cb = chain(b);
+  std::size_t k = 0;
+  while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
+  if (k == ca.size() || k == cb.size()) return ca.size() < cb.size();  // a parent comes before its children
+  auto place = [&](const Object* o) -> std::size_t {
+    const auto& list = k > 0 ? ca[k - 1]->children() : roots_;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].get() == o) return i;
+    for (std::size_t i = 0; k == 0 && i < persistent_.size(); ++i)
+      if (persistent_[i].get() == o) return roots_.size() + i;
+    return SIZE_MAX;
+  };
+  return place(ca[k]) < place(cb[k]);
+}
+
 Object* Engine::findWithTag(const std::string& tag) const {
   if (auto it = tagCache_.find(tag); it != tagCache_.end()) {
     Object* o = it->second;
@@ -694,11 +786,28 @@ Object* Engine::findWithTag(const std::string& tag) const {
     if (!o || (o->activeInHierarchy() && o->tag == tag)) return o;
   }
   Object* found = nullptr;
-  for (auto& r : roots_)
-    if ((found = firstWithTag(*r, tag))) break;
-  if (!found)
-    for (auto& r : persistent_)
-      if ((found = firstWithTag(*r, tag))) break;
+  if (tag == "Untagged") {
+    found = walkForTag(tag);
+  } else {
+    if (tagIndexStale_) {
+      tagIndex_.clear();
+      for (const auto& r : roots_) indexTags(*r);
+      for (const auto& r : persistent_) indexTags(*r);
+      tagIndexStale_ = false;
+    }
+    auto consider = [&](std::vector<std::weak_ptr<Object>>& list) {
+      std::erase_if(list, [](const std::weak_ptr<Object>& w) {
+        auto o = w.lock();
+        return !o || !o->live();
+      });
+      for (const auto& w : list) {
+        Object* o = w.lock().get();
+        if (o->activeInHierarchy() && o->tag == tag && (!found || beforeInHierarchy(*o, *found))) found = o;
+      }
+    };
+    if (auto it = tagIndex_.find(tag); it != tagIndex_.end()) consider(it->second);
+    consider(madeObjects_);
+  }
   tagCache_[tag] = found;
   return found;
 }
@@ -740,6 +849,9 @@ void Engine::clear() {
   delayedDestroys_.clear();
   removeQueue_.clear();
   pendingLoad_.reset();
+  tagIndex_.clear();
+  tagIndexStale_ = true;
+  madeObjects_.clear();
 }
 
 }  // namespace bg

@@ -186,7 +186,9 @@ public:
   /// The object survives scene loads.
   void dontDestroyOnLoad(Object& o);
 
-  /// First active object with that tag, in hierarchy order; nullptr when none.
+  /// First active object with that tag, in hierarchy order; nullptr when none. Tags are read as
+  /// they were when the object joined the scene, except on objects made with createObject, whose
+  /// tags are set after.
   Object* findWithTag(const std::string& tag) const;
   /// The object at path "/A/B" from a scene root (then a persistent one), active or not, even one
   /// marked for removal this frame; nullptr when none. Check activeInHierarchy() where that matters.
@@ -250,6 +252,10 @@ public:
   // --- Internals used by Object and Component ---------------------------------------------
   /// An object joined the running scene: its component enters the hook lists and the start queue.
   void componentBecameLive(Component& c);
+  /// The component became active and enabled: its hooks are called from now on, in its place.
+  void hookListsJoin(Component& c);
+  /// It stopped being active and enabled: the frame's hook passes skip it without a look.
+  void hookListsLeave(Component& c);
   /// Runs awake, enable and disable calls after an object's activity changed.
   void objectActivityChanged(Object& o, bool nowActive);
   /// Takes an object out of its parent's children or the roots (it stays alive while held).
@@ -292,6 +298,9 @@ private:
     for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn, includeInactive);
   }
   static Object* firstWithTag(Object& o, const std::string& tag);
+  Object* walkForTag(const std::string& tag) const;
+  void indexTags(const Object& o) const;
+  bool beforeInHierarchy(const Object& a, const Object& b) const;
   static int registerLookupType(const std::type_info& type, void* (*cast)(Component*));
   // Bumps the versions of the lookups that may see a change to things holding these types.
   void changed(std::uint64_t bits);
@@ -347,7 +356,10 @@ private:
   std::uint64_t sceneGeneration_ = 0;
   std::vector<std::shared_ptr<Object>> roots_;
   std::vector<std::shared_ptr<Object>> persistent_;
+  // Per hook, the active and enabled components that override it, in hookSeq_ order: a town of
+  // thousands of switched-off components costs the passes nothing.
   std::vector<Component*> hookLists_[4];
+  std::uint64_t hookSeqCounter_ = 0;
   std::vector<Component*> startQueue_;
   std::vector<Invoke> invokes_;
   std::vector<RoutineSlot> routines_;
@@ -361,6 +373,13 @@ private:
   /// findWithTag results (nullptr: none), dropped whenever activity, the hierarchy or a scene
   /// changes: game code asks for the same few tags every frame over thousands of objects.
   mutable std::unordered_map<std::string, Object*> tagCache_;
+  // The objects with a tag other than "Untagged", by tag, so that a lookup after a change looks at
+  // those few instead of walking the town; rebuilt by a walk after a scene load. Weak: an entry
+  // outlives its object.
+  mutable std::unordered_map<std::string, std::vector<std::weak_ptr<Object>>> tagIndex_;
+  mutable bool tagIndexStale_ = true;
+  // Objects made by createObject get their tags after they are live: they are looked at always.
+  mutable std::vector<std::weak_ptr<Object>> madeObjects_;
   std::uint64_t structureVersion_ = 0;
   struct TypeCache {
     std::uint64_t version = 0;

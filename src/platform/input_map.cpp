@@ -105,13 +105,22 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   static const Settings kDefaults;
   const SettingsService* settings = settingsService();
   const Settings& s = settings ? settings->current() : kDefaults;
-  auto bound = [&](const std::string& action, const char* button) {
-    for (const std::string& a : {action, action + "_alt"})
-      if (auto it = s.keys.find(a); it != s.keys.end() && in.keyHeld(it->second)) return 1.0f;
-    return in.buttonHeld(button) ? 1.0f : 0.0f;
+  // The names of each driving action's two key bindings and its button are made once: a name
+  // string built per action per frame cost more than the rest of the mapping.
+  struct DriveInput {
+    std::string action, alt, button;
   };
-  const float keyThrottle = bound("accelerate", "up") - bound("reverse", "down");
-  const float keySteer = bound("steer_right", "right") - bound("steer_left", "left");
+  static const DriveInput kAccelerate{"accelerate", "accelerate_alt", "up"};
+  static const DriveInput kReverse{"reverse", "reverse_alt", "down"};
+  static const DriveInput kSteerRight{"steer_right", "steer_right_alt", "right"};
+  static const DriveInput kSteerLeft{"steer_left", "steer_left_alt", "left"};
+  auto bound = [&](const DriveInput& d) {
+    for (const std::string* a : {&d.action, &d.alt})
+      if (auto it = s.keys.find(*a); it != s.keys.end() && in.keyHeld(it->second)) return 1.0f;
+    return in.buttonHeld(d.button) ? 1.0f : 0.0f;
+  };
+  const float keyThrottle = bound(kAccelerate) - bound(kReverse);
+  const float keySteer = bound(kSteerRight) - bound(kSteerLeft);
   // The names of each action's two key bindings are made once: this runs every frame.
   struct ActionInput {
     std::string action, alt, button;

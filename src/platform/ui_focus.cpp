@@ -1,8 +1,8 @@
 #include "platform/ui_focus.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "platform/register_platform.hpp"
@@ -213,14 +213,16 @@ bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
       b.onScreenControls != engine.inputMap().onScreenControls() || b.topBanner != ads.topBanner ||
       b.rectangle != ads.rectangle || b.interstitial != ads.interstitial)
     return false;
-  // Compared bit for bit, so a NaN that stays a NaN counts as unchanged.
+  // Compared bit for bit, so a NaN that stays a NaN counts as unchanged; as integers, since a
+  // library memcmp per value cost more than the rest of the check.
   std::size_t i = 0;
+  const std::size_t n = b.values.size();
   bool same = true;
   eachLayoutValue(b, [&](float v) {
-    same = same && i < b.values.size() && std::memcmp(&v, &b.values[i], sizeof v) == 0;
+    same = same && i < n && std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(b.values[i]);
     ++i;
   });
-  return same && i == b.values.size();
+  return same && i == n;
 }
 
 const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdOverlayState& ads) {

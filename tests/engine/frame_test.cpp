@@ -71,6 +71,17 @@ public:
   }
 };
 
+/// Switches objects on or off from its update, once.
+class Toggler : public Component {
+public:
+  std::vector<std::pair<Object*, bool>> next;
+  void update() override {
+    auto now = std::move(next);
+    next.clear();
+    for (auto [o, on] : now) o->setActive(on);
+  }
+};
+
 class EngineTest : public bgtest::GameFixture {
 protected:
   static void SetUpTestSuite() {
@@ -86,6 +97,7 @@ protected:
           .method("UseShared", &Tracer::UseShared)
           .staticField("shared", &Tracer::shared);
       ClassBuilder<Typer>(registry(), "Typer");
+      ClassBuilder<Toggler>(registry(), "Toggler");
     }
   }
   void SetUp() override { trace().clear(); }
@@ -115,6 +127,39 @@ TEST_F(EngineTest, FrameRunsItsStepsInOrder) {
   EXPECT_EQ(trace(), (std::vector<std::string>{"b:start", "ui", "a:update", "b:update", "a:late", "b:late", "render",
                                                "a:gui", "b:gui"}));
   engine().removeModule(&steps);
+}
+
+TEST_F(EngineTest, UpdatesFollowSwitchesMadeDuringThePassInTheirOrder) {
+  loadScene(R"({"objects": [
+    {"name": "Z", "components": [{"class": "Tracer", "fields": {"id": "z"}}]},
+    {"name": "A", "components": [{"class": "Tracer", "fields": {"id": "a"}}]},
+    {"name": "S", "components": [{"class": "Toggler"}]},
+    {"name": "C", "components": [{"class": "Tracer", "fields": {"id": "c"}}]},
+    {"name": "E", "components": [{"class": "Tracer", "fields": {"id": "e"}}]},
+    {"name": "D", "components": [{"class": "Tracer", "fields": {"id": "d"}}]}
+  ]})");
+  auto updates = [] {
+    std::vector<std::string> u;
+    for (const auto& t : trace())
+      if (t.ends_with(":update")) u.push_back(t.substr(0, t.find(':')));
+    trace().clear();
+    return u;
+  };
+  updates();  // whatever frames the load ran
+  frames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"z", "a", "c", "e", "d"}));
+  at("/Z").setActive(false);
+  at("/E").setActive(false);
+  frames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a", "c", "d"}));
+  // During the pass: an earlier one on waits for the next frame, a later one on runs now, a later
+  // one off does not, and one switched off and on again keeps its place.
+  at("/S").getComponent<Toggler>()->next = {
+      {&at("/Z"), true}, {&at("/E"), true}, {&at("/D"), false}, {&at("/C"), false}, {&at("/C"), true}};
+  frames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a", "c", "e"}));
+  frames(1);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"z", "a", "c", "e"}));
 }
 
 TEST_F(EngineTest, ScheduledCallsWaitWhileTimeScaleIsZero) {
@@ -266,6 +311,25 @@ TEST_F(EngineTest, FindWithTagTakesTheFirstActiveObjectInHierarchyOrder) {
   ]})");
   EXPECT_EQ(engine().findWithTag("Player"), &at("/P/Y"));
   EXPECT_EQ(engine().findWithTag("player"), nullptr) << "tags compare exactly";
+
+  // The answer follows every change of the hierarchy, which the lookup is cached across.
+  Object& x = at("/P/X");
+  Object& y = at("/P/Y");
+  Object& z = at("/Z");
+  y.setActive(false);
+  EXPECT_EQ(engine().findWithTag("Player"), &z) << "the first one switched off";
+  x.setActive(true);
+  EXPECT_EQ(engine().findWithTag("Player"), &x) << "an earlier one switched on";
+  z.setParent(&at("/P"));
+  x.setParent(nullptr);
+  EXPECT_EQ(engine().findWithTag("Player"), &z) << "moved: P's children come before a later root";
+  engine().dontDestroyOnLoad(z);
+  EXPECT_EQ(engine().findWithTag("Player"), &x) << "kept objects come after the scene's";
+  Object& made = engine().createObject("Made");
+  made.tag = "Guide";
+  EXPECT_EQ(engine().findWithTag("Guide"), &made) << "a made object is tagged after it is live";
+  engine().destroy(made);
+  EXPECT_EQ(engine().findWithTag("Guide"), nullptr) << "removed";
 }
 
 // Only ever looked up here, and first after one is in the scene.

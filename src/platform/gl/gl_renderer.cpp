@@ -31,6 +31,9 @@ namespace {
 // in one bilinear pass; the UI is drawn after that at the window's own size, so text stays sharp.
 // Measured on llvmpipe (1280 x 720, 2 threads): half the lines took a third off a low frame and
 // nearly halved a medium one, the stretch pass included; at 0.7 the stretch ate most of low's gain.
+// Medium's shadow map at 512 texels (about 20 cm each over its slice, softened by the bilinear
+// comparison) costs a quarter of the 1,024 one and looked the same in the level shots: a tenth to a
+// fifth of a medium frame.
 struct QualitySettings {
   bool textures, perPixel, shadows, softShadows;
   int msaa;
@@ -42,7 +45,7 @@ QualitySettings settingsFor(RenderQuality q) {
   QualitySettings s{};
   switch (q) {
     case RenderQuality::Low: s = {false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f}; break;
-    case RenderQuality::Medium: s = {true, true, true, false, 0, 480.0f, 70.0f, 1024, 0.6f}; break;
+    case RenderQuality::Medium: s = {true, true, true, false, 0, 480.0f, 70.0f, 512, 0.6f}; break;
     case RenderQuality::High: s = {true, true, true, true, 4, 850.0f, 110.0f, 2048, 1.0f}; break;
   }
   return s;
