@@ -17,6 +17,8 @@ namespace {
 // differs. A point is one vertex and one primitive for the rasteriser: on a software rasteriser a
 // camera-facing quad costs twice (two triangles, the blocks along their shared edge shaded twice).
 // The fog is worked out per sprite in the vertex stage: a sprite is too small for it to vary.
+// Colour and depth are the same over a sprite (a quad faces the camera, so it lies at one depth),
+// so they are flat: the rasteriser sets up and interpolates only the corner, per sprite and pixel.
 const char* kVsHead = R"(
 layout(location = 1) in vec4 iPosSize;
 layout(location = 2) in vec4 iColor;
@@ -27,9 +29,9 @@ uniform int uAdditive;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out vec3 vTurn;
-out float vDepth;
+flat out float vDepth;
 void shade(vec3 w) {
   vDepth = -(uView * vec4(w, 1.0)).z;
   float fd = vDepth * uFogDensity;
@@ -76,9 +78,9 @@ void main() {
 // every side of a branch for every pixel, so the per-pixel work is only what this sprite needs.
 const char* kFs = R"(
 in vec2 vCorner;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in vec3 vTurn;
-in float vDepth;
+flat in float vDepth;
 uniform int uAdditive;
 uniform float uSoftness;
 uniform sampler2D uDepth;
