@@ -38,10 +38,12 @@ public:
   /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
   /// child by child, their hits named after the child as Bullet names them), and what lies beyond
   /// the closest hit so far is skipped. The movers come first, culled by their broadphase leaves
-  /// as in Bullet's walk. Needs a btDbvtBroadphase. Allocates nothing but when the grid is built
-  /// again (the first ray after many adds or removes).
+  /// as in Bullet's walk. A mover in `placed` (put somewhere by code since its leaf was last
+  /// refreshed, so the leaf may still stand where it was) is also tested when the ray crosses the
+  /// bounds of where it stands now. Needs a btDbvtBroadphase. Allocates nothing but when the grid
+  /// is built again (the first ray after many adds or removes).
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
-               const std::vector<btCollisionObject*>& movers) const;
+               const std::vector<btCollisionObject*>& movers, const std::vector<btCollisionObject*>& placed = {}) const;
 
 private:
   // What a ray needs of a still object, kept here so a candidate is tested without a walk
