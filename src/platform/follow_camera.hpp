@@ -7,7 +7,6 @@
 
 #include "platform/engine.hpp"
 #include "platform/ref.hpp"
-#include "platform/tag_ref.hpp"
 
 namespace bg {
 
@@ -51,7 +50,6 @@ private:
   double shakeUntil_ = 0.0;
   float shakeStrength_ = 0.0f;
   double shakeSeen_ = -1.0;  // when the last shake this camera took up was asked for
-  TagRef target_;
 };
 
 }  // namespace bg
