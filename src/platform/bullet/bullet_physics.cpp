@@ -364,14 +364,14 @@ public:
   void removeRigidBody(btRigidBody* body) override {
     rays_.remove(body);
     fresh_.erase(body);
-    std::erase(placed_, body);
+    unplace(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
     changed();
   }
   void removeCollisionObject(btCollisionObject* o) override {
     rays_.remove(o);
     fresh_.erase(o);
-    std::erase(placed_, o);
+    unplace(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
     changed();
   }
@@ -436,9 +436,20 @@ public:
 
   /// A still object was placed anew by code.
   void movedStill(btCollisionObject* o) { rays_.moved(o); }
-  /// A mover was placed by code: until the next step refreshes its leaf, rays look for it where it is.
+  /// A mover was placed by code: until the next step refreshes its leaf, rays look for it where
+  /// it stands, unless the leaf (which reaches ahead of a moving body) still holds it there.
   void placed(btCollisionObject* o) {
-    if (std::find(placed_.begin(), placed_.end(), o) == placed_.end()) placed_.push_back(o);
+    bullet::StillRayIndex::Placed p{o, {}, {}};
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), p.lo, p.hi);
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    const bool inLeaf = proxy && proxy->leaf && proxy->leaf->volume.Contain(btDbvtVolume::FromMM(p.lo, p.hi));
+    auto it = std::find_if(placed_.begin(), placed_.end(), [&](const auto& q) { return q.obj == o; });
+    if (it != placed_.end()) {
+      if (inLeaf) placed_.erase(it);
+      else *it = p;
+    } else if (!inLeaf) {
+      placed_.push_back(p);
+    }
   }
 
 private:
@@ -478,7 +489,11 @@ private:
   std::vector<Refreshed> refreshed_;
   bool stale_ = true;
   std::unordered_set<const btCollisionObject*> fresh_;  // added, not refreshed yet
-  std::vector<btCollisionObject*> placed_;              // movers placed by code since the last refresh
+  std::vector<bullet::StillRayIndex::Placed> placed_;  // movers placed by code out of their leaves
+
+  void unplace(const btCollisionObject* o) {
+    std::erase_if(placed_, [&](const auto& q) { return q.obj == o; });
+  }
   bullet::StillRayIndex rays_;  // the still solid objects
 };
 

@@ -328,7 +328,7 @@ StillRayIndex::Grid StillRayIndex::grid() const {
 
 void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                             const std::vector<btCollisionObject*>& movers,
-                            const std::vector<btCollisionObject*>& placed) const {
+                            const std::vector<Placed>& placed) const {
   if (!built_ || stale()) rebuild();
   const Ray ray(from, to);
   // A ray of no length enters nothing (and has no direction to walk).
@@ -362,12 +362,9 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
     if (byLeaf(o)) test(o);
   // One placed by code since its leaf was refreshed is met where it stands now, as the next step
   // will find it.
-  for (btCollisionObject* o : placed) {
-    if (byLeaf(o)) continue;  // tested above
-    btVector3 lo, hi;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-    if (ray.enters(lo - btVector3(kPad, kPad, kPad), hi + btVector3(kPad, kPad, kPad), ray.length, at)) test(o);
-  }
+  for (const Placed& p : placed)
+    if (!byLeaf(p.obj) && ray.enters(p.lo - btVector3(kPad, kPad, kPad), p.hi + btVector3(kPad, kPad, kPad), ray.length, at))
+      test(p.obj);
   for (int i : loose_)
     if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inGrid && ray.enters(it.lo, it.hi, limit(), at))
       testStill(it);
