@@ -68,7 +68,7 @@ bool same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3
 
 }  // namespace
 
-std::string FollowCamera::view() {
+const std::string& FollowCamera::view() {
   const SettingsService* settings = settingsService();
   return settings ? settings->current().cameraView : runView();
 }
@@ -139,7 +139,8 @@ Vec3 FollowCamera::pullInShared(const Object& target, const Vec3& from, const Ve
 
 void FollowCamera::lateUpdate() {
   Engine& e = engine();
-  if (e.inputMap().actionDown("camera") && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
+  static const std::string kCameraAction = "camera";
+  if (e.inputMap().actionDown(kCameraAction) && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
     g_cycledEngine = &e;
     g_cycledFrame = e.time().frameCount();
     cycleView();
@@ -166,7 +167,7 @@ void FollowCamera::lateUpdate() {
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
-  const std::string v = view();
+  const std::string& v = view();
   placeMirrors(target, at, ahead, side, v == "driver");
   Vec3 place, lookAtPoint = look, up(0, 1, 0);
   if (v == "driver") {
