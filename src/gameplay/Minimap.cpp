@@ -30,16 +30,15 @@ bg::Rect Minimap::area(int w, int h) {
 void Minimap::start() {
   // Streets do not move: their outlines are read once.
   streets_.clear();
-  engine().forEachObject([&](bg::Object& o) {
-    for (auto* mr : o.getComponents<bg::MeshRenderer>()) {
-      if (!mr->material || mr->material->name != streetMaterial || mr->mesh != "box") continue;
-      const bg::Vec3 c = o.position(), right = o.right(), fwd = o.forward();
-      const bg::Vec3 s = o.localScale.get();
-      // The box's footprint; the world scale of a road's parents is 1 in our scenes.
-      const bg::Vec3 hx = right * (s.x * 0.5f), hz = fwd * (s.z * 0.5f);
-      streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}, c, glm::length(hx + hz)});
-    }
-  });
+  for (auto* mr : engine().findObjectsOfType<bg::MeshRenderer>(true)) {
+    if (!mr->material || mr->material->name != streetMaterial || mr->mesh != "box") continue;
+    const bg::Object& o = mr->object();
+    const bg::Vec3 c = o.position(), right = o.right(), fwd = o.forward();
+    const bg::Vec3 s = o.localScale.get();
+    // The box's footprint; the world scale of a road's parents is 1 in our scenes.
+    const bg::Vec3 hx = right * (s.x * 0.5f), hz = fwd * (s.z * 0.5f);
+    streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}, c, glm::length(hx + hz)});
+  }
 }
 
 void Minimap::onGui() {
