@@ -188,6 +188,7 @@ json fillObjects(double pixels) {
 
 struct Figures {
   double without = 0, with = 0, cpu = 0, coveredPx = 0;
+  double sim = 0, pack = 0;  // the game thread's two shares of cpu
   double cpuWithout = 0, cpuWith = 0;  // every thread's seconds a frame
   std::map<std::string, double> byEffect;  // covered pixels by the effect's name
   long live = 0;
@@ -290,7 +291,8 @@ Figures measure(benchmark::State& state, const json& scene) {
     config.vsync = false;
     WindowSession window(engine, config, dir.string());
     // The quality the game picks for llvmpipe: per-pixel light and shadows, no multisampling.
-    window.setRenderOptions("medium", false);
+    const char* quality = std::getenv("BUSGAME_BENCH_QUALITY");
+    window.setRenderOptions(quality ? quality : "medium", false);
     std::string error;
     if (!window.open(error)) {
       state.SkipWithError(("no window: " + error).c_str());
@@ -322,12 +324,19 @@ Figures measure(benchmark::State& state, const json& scene) {
         // The game's thread: every emitter's step and its sprites, as in a frame.
         const int reps = smoke ? 5 : 60;
         std::vector<ParticleDraw> draws;
-        const auto t0 = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        Clock::duration sim{}, pack{};
         for (int r = 0; r < reps; ++r) {
+          const auto t0 = Clock::now();
           for (ParticleEmitter* e : emitters) e->step(static_cast<float>(kStep));
+          const auto t1 = Clock::now();
           coveredPixels(engine, {}, points, quads);
+          pack += Clock::now() - t1;
+          sim += t1 - t0;
         }
-        fig.cpu = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+        fig.sim = std::chrono::duration<double>(sim).count() / reps;
+        fig.pack = std::chrono::duration<double>(pack).count() / reps;
+        fig.cpu = fig.sim + fig.pack;
       }
     }
     engine.clear();
@@ -338,6 +347,8 @@ Figures measure(benchmark::State& state, const json& scene) {
   state.counters["frame_ms_with"] = fig.with * 1000.0;
   state.counters["particle_ms"] = (fig.with - fig.without) * 1000.0;
   state.counters["cpu_ms"] = fig.cpu * 1000.0;
+  state.counters["sim_ms"] = fig.sim * 1000.0;
+  state.counters["pack_ms"] = fig.pack * 1000.0;
   state.counters["particle_threads_ms"] = (fig.cpuWith - fig.cpuWithout) * 1000.0;
   state.counters["covered_Mpx"] = fig.coveredPx / 1e6;
   state.counters["particles"] = static_cast<double>(fig.live);

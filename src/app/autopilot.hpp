@@ -25,14 +25,16 @@ struct Marks;
 // changes with every object made, removed, moved to another parent or switched on or off.
 class SceneLookups {
 public:
-  /// Engine::findPath, the same object. The paths asked for are literals, so a known one is
-  /// answered without building a string.
-  Object* path(const Engine& engine, std::string_view p) {
+  /// Engine::findPath, the same object; p outlives the lookups (a literal), so a known one is
+  /// answered by its address without building a string.
+  Object* path(const Engine& engine, const char* p) {
     refresh(engine);
-    for (const auto& [key, o] : paths_)
-      if (key == p) return o;
-    Object* o = engine.findPath(std::string(p));
-    paths_.emplace_back(std::string(p), o);
+    for (const auto& e : paths_)
+      if (e.first == p) return e.second;
+    for (const auto& e : paths_)
+      if (std::strcmp(e.first, p) == 0) return e.second;
+    Object* o = engine.findPath(p);
+    paths_.emplace_back(p, o);
     return o;
   }
   /// Engine::findWithTag, the same object; t outlives the lookups (a literal).
@@ -41,9 +43,8 @@ public:
     tags(engine, &t, &found, 1);
     return found;
   }
-  /// Engine::findWithTag for each of n tags (literals), into found[0..n). After a change of the
-  /// hierarchy the tags not yet answered are looked for in one walk of the scene, in the order the
-  /// engine's own search takes: a tag that no object carries costs a walk of the whole town.
+  /// Engine::findWithTag for each of n tags (literals), into found[0..n): the engine is asked again
+  /// only after a change of the hierarchy, or when a kept answer lost its tag.
   void tags(const Engine& engine, const char* const* t, Object** found, std::size_t n);
   /// The structure version the answers hold for.
   std::uint64_t version() const { return version_; }
@@ -56,7 +57,7 @@ private:
     tags_.clear();
   }
   std::uint64_t version_ = 0;
-  std::vector<std::pair<std::string, Object*>> paths_;
+  std::vector<std::pair<const char*, Object*>> paths_;
   std::vector<std::pair<const char*, Object*>> tags_;
 };
 
@@ -130,7 +131,7 @@ public:
 private:
   Object* bus(Engine& engine);
   Object* target(const Marks& marks, Object& bus, const std::string*& what);
-  bool tap(Engine& engine, std::string_view path, double cooldown);
+  bool tap(Engine& engine, const char* path, double cooldown);
   void countCheckpoints(Object* shown);
   void drive(Engine& engine, Object& bus, Object& goal, float speedKmh);
   /// While a back-up manoeuvre lasts: holds reverse (ending it early when blocked behind too) and

@@ -42,21 +42,6 @@ constexpr const char* kFinishTags[] = {"Finish", "Finish2", "Finish3"};
 
 namespace {
 
-// Depth first through active objects, as the engine's find-by-tag goes: the first object with each
-// of the wanted tags. False once every one is found, to stop the walk.
-bool firstOfTags(Object& o, const std::string_view* tags, Object** found, std::size_t n, std::size_t& left) {
-  if (!o.activeInHierarchy()) return true;
-  const std::string& tag = o.tag;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!found[i] && tag.size() == tags[i].size() && tag == tags[i]) {
-      found[i] = &o;
-      if (--left == 0) return false;
-    }
-  for (std::size_t k = 0; k < o.children().size(); ++k)
-    if (!firstOfTags(*o.children()[k], tags, found, n, left)) return false;
-  return true;
-}
-
 // What a player sees to aim at: the first active object of each tag, as the game itself finds them.
 // A driver of one mode aims only at its own mode's finish: the other finishes are not looked for.
 Marks scanMarks(const Engine& engine, SceneLookups& look, int mode) {
@@ -80,11 +65,7 @@ Marks scanMarks(const Engine& engine, SceneLookups& look, int mode) {
 
 void SceneLookups::tags(const Engine& engine, const char* const* t, Object** found, std::size_t n) {
   refresh(engine);
-  constexpr std::size_t kMost = 8;
-  std::string_view wanted[kMost];
-  std::size_t slot[kMost], missing = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    found[i] = nullptr;
     auto it = std::find_if(tags_.begin(), tags_.end(), [&](const auto& e) { return e.first == t[i] || std::strcmp(e.first, t[i]) == 0; });
     // A tag written since is not seen by the version: the hit is checked, as the engine does.
     if (it != tags_.end()) {
@@ -95,24 +76,10 @@ void SceneLookups::tags(const Engine& engine, const char* const* t, Object** fou
       }
       tags_.erase(it);
     }
-    if (missing == kMost) {
-      // More at once than the walk below takes: the engine answers the rest one by one.
-      found[i] = engine.findWithTag(t[i]);
-      tags_.emplace_back(t[i], found[i]);
-      continue;
-    }
-    wanted[missing] = t[i];
-    slot[missing++] = i;
-  }
-  if (missing == 0) return;
-  Object* hit[kMost] = {};
-  std::size_t left = missing;
-  bool more = true;
-  for (const auto* list : {&engine.roots(), &engine.persistentRoots()})
-    for (std::size_t r = 0; more && r < list->size(); ++r) more = firstOfTags(*(*list)[r], wanted, hit, missing, left);
-  for (std::size_t k = 0; k < missing; ++k) {
-    found[slot[k]] = hit[k];
-    tags_.emplace_back(t[slot[k]], hit[k]);
+    // The engine keeps an index of the tagged objects across changes of activity: asking it after
+    // a gate switched on or off looks at the few objects with the tag, not the whole town.
+    found[i] = engine.findWithTag(t[i]);
+    tags_.emplace_back(t[i], found[i]);
   }
 }
 
@@ -140,7 +107,7 @@ void LevelDriver::restarted() {
   slowSince_ = -1;
 }
 
-bool LevelDriver::tap(Engine& engine, std::string_view path, double cooldown) {
+bool LevelDriver::tap(Engine& engine, const char* path, double cooldown) {
   Object* o = look_.path(engine, path);
   if (!active(o)) return false;
   const double now = engine.time().unscaledTime();

@@ -16,7 +16,7 @@ void BusSignals::onDisable() {
 
 void BusSignals::update() {
   // Only the bus the player has (the first one tagged as it is) answers the keys.
-  if (driven_.find(engine(), object().tag) != &object()) return;
+  if (engine().findWithTag(object().tag) != &object()) return;
   const bg::InputMap& map = engine().inputMap();
   if (map.actionDown("horn")) bg::playSoundEffect("fx_horn.wav");
   int want = indicator;

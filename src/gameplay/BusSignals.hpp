@@ -3,7 +3,6 @@
 // "indicator_right" switch a side's indicator on (and the other off) or off again; an indicator
 // that is on blinks its lamps and ticks with every change.
 #include "platform/engine.hpp"
-#include "platform/tag_ref.hpp"
 
 class BusSignals : public bg::Component {
 public:
@@ -23,5 +22,4 @@ private:
   void showLamps(bool leftOn, bool rightOn);
   float blinkClock_ = 0.0f;
   bool lampOn_ = false;
-  bg::TagRef driven_;  // the first bus with this one's tag: the one the player has
 };

@@ -30,7 +30,7 @@ void BusSounds::start() {
 
 bool BusSounds::driven() const {
   // Parked buses of the scene (the depot's) stay quiet: only the bus the player has is heard.
-  return driven_.find(engine(), object().tag) == &object();
+  return engine().findWithTag(object().tag) == &object();
 }
 
 void BusSounds::silence() {

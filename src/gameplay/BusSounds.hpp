@@ -6,7 +6,6 @@
 
 #include "platform/engine.hpp"
 #include "platform/sound_fx.hpp"
-#include "platform/tag_ref.hpp"
 #include "platform/vehicle.hpp"
 
 class BusSounds : public bg::Component {
@@ -33,5 +32,4 @@ private:
   std::array<bg::EffectLoop, 4> engine_;
   bg::EffectLoop beeper_, squeal_;
   float fastSince_ = -1.0f;  // game time when the bus was last at 20 km/h or more
-  mutable bg::TagRef driven_;
 };

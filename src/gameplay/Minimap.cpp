@@ -30,21 +30,26 @@ bg::Rect Minimap::area(int w, int h) {
 void Minimap::start() {
   // Streets do not move: their outlines are read once.
   streets_.clear();
-  for (auto* mr : engine().findObjectsOfType<bg::MeshRenderer>(true)) {
-    if (!mr->material || mr->material->name != streetMaterial || mr->mesh != "box") continue;
-    const bg::Object& o = mr->object();
-    const bg::Vec3 c = o.position(), right = o.right(), fwd = o.forward();
-    const bg::Vec3 s = o.localScale.get();
-    // The box's footprint; the world scale of a road's parents is 1 in our scenes.
-    const bg::Vec3 hx = right * (s.x * 0.5f), hz = fwd * (s.z * 0.5f);
-    streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}, c, glm::length(hx + hz)});
-  }
+  // Every renderer, switched off or not, in hierarchy order. The components are looked at where
+  // they are: asking each of the town's objects for its renderers would build a per-type index on
+  // every one of them, for a question asked once a load.
+  engine().visitObjects([&](bg::Object& o) {
+    for (const auto& component : o.components()) {
+      const auto* mr = dynamic_cast<const bg::MeshRenderer*>(component.get());
+      if (!mr || !mr->material || mr->material->name != streetMaterial || mr->mesh != "box") continue;
+      const bg::Vec3 c = o.position(), right = o.right(), fwd = o.forward();
+      const bg::Vec3 s = o.localScale.get();
+      // The box's footprint; the world scale of a road's parents is 1 in our scenes.
+      const bg::Vec3 hx = right * (s.x * 0.5f), hz = fwd * (s.z * 0.5f);
+      streets_.push_back(Street{{c - hx - hz, c + hx - hz, c + hx + hz, c - hx + hz}, c, glm::length(hx + hz)});
+    }
+  });
 }
 
 void Minimap::onGui() {
   if (!bg::overlay().shown()) return;
   if (bg::Object* c = controls.get(); c && !c->activeInHierarchy()) return;
-  const bg::Object* bus = bus_.find(engine(), targetTag);
+  const bg::Object* bus = engine().findWithTag(targetTag);
   if (!bus) return;
   const bg::Rect r = area(engine().screenWidth(), engine().screenHeight());
   const glm::vec2 mid(r.x + r.w * 0.5f, r.y + r.h * 0.5f);

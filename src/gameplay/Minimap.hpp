@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/engine.hpp"
-#include "platform/tag_ref.hpp"
 
 class Minimap : public bg::Component {
 public:
@@ -30,5 +29,4 @@ private:
     float reach = 0;  // from the centre to the farthest corner
   };
   std::vector<Street> streets_;
-  bg::TagRef bus_;
 };

@@ -4,9 +4,10 @@
 void Waypoints::update() {
   if (waypoints.empty() || !go) return;
   // Measured only when the follower may move.
-  const float d = glm::distance(object().position(), waypoints[num]->position());
+  const bg::Vec3 target = waypoints[num]->position();
+  const float d = glm::distance(object().position(), target);
   if (d > minDist) {
-    move();
+    moveToward(target);
     return;
   }
   const int count = static_cast<int>(waypoints.size());
@@ -19,9 +20,11 @@ void Waypoints::update() {
   }
 }
 
-void Waypoints::move() {
+void Waypoints::move() { moveToward(waypoints[num]->position()); }
+
+void Waypoints::moveToward(const bg::Vec3& target) {
   bg::Object& self = object();
-  self.lookAt(waypoints[num]->position(), bg::kUp);
+  self.lookAt(target, bg::kUp);
   // Not clamped: a long step overshoots and the follower turns back on the next frame.
   self.setPosition(self.position() + self.forward() * speed * engine().time().deltaTime());
 }

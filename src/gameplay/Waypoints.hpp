@@ -18,4 +18,8 @@ public:
   void update() override;
   /// One unclamped step along the forward axis toward the current waypoint.
   void move();
+
+private:
+  // move() toward a waypoint's position the caller has already read.
+  void moveToward(const bg::Vec3& target);
 };

@@ -68,7 +68,7 @@ bool same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3
 
 }  // namespace
 
-std::string FollowCamera::view() {
+const std::string& FollowCamera::view() {
   const SettingsService* settings = settingsService();
   return settings ? settings->current().cameraView : runView();
 }
@@ -139,7 +139,8 @@ Vec3 FollowCamera::pullInShared(const Object& target, const Vec3& from, const Ve
 
 void FollowCamera::lateUpdate() {
   Engine& e = engine();
-  if (e.inputMap().actionDown("camera") && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
+  static const std::string kCameraAction = "camera";
+  if (e.inputMap().actionDown(kCameraAction) && (g_cycledEngine != &e || g_cycledFrame != e.time().frameCount())) {
     g_cycledEngine = &e;
     g_cycledFrame = e.time().frameCount();
     cycleView();
@@ -153,7 +154,7 @@ void FollowCamera::lateUpdate() {
   }
   shaking = now < shakeUntil_;
 
-  const Object* target = target_.find(e, targetTag);
+  const Object* target = e.findWithTag(targetTag);
   // Without a target (the bus switched off for a staged scene) the camera holds its last view.
   if (!target) {
     placeMirrors(nullptr, Vec3(0), Vec3(0, 0, 1), Vec3(1, 0, 0), false);
@@ -166,7 +167,7 @@ void FollowCamera::lateUpdate() {
   ahead = len > 1e-4f ? ahead / len : Vec3(0, 0, 1);
   const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
   const Vec3 look = at + Vec3(0, lookHeight, 0);
-  const std::string v = view();
+  const std::string& v = view();
   placeMirrors(target, at, ahead, side, v == "driver");
   Vec3 place, lookAtPoint = look, up(0, 1, 0);
   if (v == "driver") {
@@ -214,7 +215,7 @@ void FollowCamera::placeMirrors(const Object* target, const Vec3& at, const Vec3
 void FollowCamera::onGui() {
   // The dashboard speedometer belongs to the driver's seat, drawn by the camera the player sees.
   if (view() != "driver" || activeCamera(engine()) != object().getComponent<Camera>()) return;
-  const Object* target = target_.find(engine(), targetTag);
+  const Object* target = engine().findWithTag(targetTag);
   const VehicleController* vc = target ? target->getComponent<VehicleController>() : nullptr;
   if (!vc) return;
   const float w = static_cast<float>(engine().screenWidth()), h = static_cast<float>(engine().screenHeight());

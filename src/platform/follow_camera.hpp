@@ -7,7 +7,6 @@
 
 #include "platform/engine.hpp"
 #include "platform/ref.hpp"
-#include "platform/tag_ref.hpp"
 
 namespace bg {
 
@@ -35,7 +34,7 @@ public:
   Vec3 pullIn(const Object& target, const Vec3& from, const Vec3& wanted) const;
 
   /// The view in use: the settings' camera view, or this run's own when no settings are installed.
-  static std::string view();
+  static const std::string& view();
   /// The view after `now` in the cycle of the "camera" action: follow, near, driver, top.
   static std::string nextView(const std::string& now);
   /// Moves to the next view and keeps it (in the settings, so it holds for later levels and runs).
@@ -51,7 +50,6 @@ private:
   double shakeUntil_ = 0.0;
   float shakeStrength_ = 0.0f;
   double shakeSeen_ = -1.0;  // when the last shake this camera took up was asked for
-  TagRef target_;
 };
 
 }  // namespace bg

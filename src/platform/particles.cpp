@@ -283,29 +283,44 @@ std::uint32_t packColor(const Color& c) {
 void packSprites(const ParticleDraw& draw, const SpriteView& view, std::vector<ParticleSprite>& points,
                  std::vector<ParticleSprite>& quads, PixelRect* covered) {
   const ParticleEmitter& e = *draw.emitter;
+  const std::vector<Particle>& all = e.particles();
+  if (all.empty()) return;
   const bool local = e.space == ParticleSpace::Local;
   const glm::mat4 toClip = local ? view.viewProj * draw.model : view.viewProj;
   const float room = e.shape == ParticleShape::Flake ? 1.42f : 1.0f;
   const float halfW = 0.5f * static_cast<float>(view.width), halfH = 0.5f * static_cast<float>(view.height);
-  for (const Particle& p : e.particles()) {
-    const glm::vec4 clip = toClip * glm::vec4(p.position, 1.0f);
+  // Everything that is the same for the emitter's particles is worked out once: this runs for
+  // every live particle every frame on the game's thread. Size and colour are straight lines in
+  // the share of life (sizeAt, colorAt), so each is a start and a slope here.
+  const float size0 = e.startSize * e.sizeScale, sizeSlope = (e.endSize - e.startSize) * e.sizeScale;
+  const Color colour0 = e.startColor, colourSlope = e.endColor - e.startColor;
+  const float pixelsPerSize = room * view.pixelsPerMetre;
+  const float toRx = 0.5f / halfW, toRy = 0.5f / halfH;
+  const glm::vec4 c0 = toClip[0], c1 = toClip[1], c2 = toClip[2], c3 = toClip[3];
+  PixelRect area;
+  for (const Particle& p : all) {
+    const glm::vec4 clip = c0 * p.position.x + c1 * p.position.y + c2 * p.position.z + c3;
     if (clip.w < view.nearClip) continue;  // behind the camera or too close to see
     const float t = std::min(p.age / p.life, 1.0f);
-    const float size = e.sizeAt(p, t);
-    const float pixels = size * room * view.pixelsPerMetre / clip.w;
-    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    const float size = (size0 + sizeSlope * t) * p.size;
+    const float invW = 1.0f / clip.w;
+    const float pixels = size * pixelsPerSize * invW;
+    const float x = clip.x * invW, y = clip.y * invW;
     // Half the sprite in the view's -1..1 units on each axis.
-    const float rx = 0.5f * pixels / halfW, ry = 0.5f * pixels / halfH;
-    if (std::abs(x) - rx > 1.0f || std::abs(y) - ry > 1.0f || clip.z > clip.w) continue;
+    const float ax = std::abs(x), ay = std::abs(y);
+    if (ax - pixels * toRx > 1.0f || ay - pixels * toRy > 1.0f || clip.z > clip.w) continue;
+    Color c = (colour0 + colourSlope * t) * p.tint;
+    c.a *= std::min(1.0f, t * 12.0f);  // the fade-in colorAt gives
+    const bool point = pixels <= view.maxPointPixels && ax <= 1.0f && ay <= 1.0f;
     ParticleSprite s;
     s.position = local ? Vec3(draw.model * glm::vec4(p.position, 1.0f)) : p.position;
     s.size = size;
-    s.rgba = packColor(e.colorAt(t) * p.tint);
+    s.rgba = packColor(c);
     s.spin = p.spin;
-    if (covered) covered->add((x + 1.0f) * halfW, (y + 1.0f) * halfH, 0.5f * pixels);
-    const bool point = pixels <= view.maxPointPixels && std::abs(x) <= 1.0f && std::abs(y) <= 1.0f;
     (point ? points : quads).push_back(s);
+    if (covered) area.add((x + 1.0f) * halfW, (y + 1.0f) * halfH, 0.5f * pixels);
   }
+  if (covered && !area.empty()) covered->add(area);
 }
 
 }  // namespace bg

@@ -6,7 +6,6 @@
 
 #include "app/autopilot.hpp"
 #include "menu/MenuManager.hpp"
-#include "platform/tag_ref.hpp"
 #include "platform/vehicle.hpp"
 #include "platform_physics/physics_fixture.hpp"
 
@@ -206,36 +205,6 @@ TEST_F(SceneLookupsTest, ManyTagsInOneWalkAnswerAsTheEnginesFindByTag) {
   at("/Off/Hidden").tag = "Untagged";
   agree("after the answer's tag was rewritten");
   EXPECT_EQ(look.tag(engine(), "A"), &at("/ShallowA"));
-}
-
-// A component's kept answer for the bus's tag is the engine's answer after every change that can
-// alter it: the answer switched off, an earlier one switched on, a tag rewritten in place, the
-// answer destroyed, and another tag asked for.
-TEST_F(SceneLookupsTest, AKeptTagAnswerIsTheEnginesAnswerAfterEveryChange) {
-  loadScene(R"({"objects": [
-    {"name": "First", "active": false, "tag": "Player"},
-    {"name": "Second", "tag": "Player"},
-    {"name": "Third", "tag": "Player"},
-    {"name": "Camera", "tag": "MainCamera"}]})");
-  bg::TagRef kept;
-  std::string tag = "Player";
-  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-      {"nothing changed", [] {}},
-      {"the answer switched off", [&] { at("/Second").setActive(false); }},
-      {"an earlier one switched on", [&] { at("/First").setActive(true); }},
-      {"the answer's tag rewritten", [&] { at("/First").tag = "Untagged"; }},
-      {"the answer destroyed", [&] {
-         engine().destroy(at("/Third"));
-         frames(1);
-       }},
-      {"another tag asked for", [&] { tag = "MainCamera"; }},
-      {"a tag no object has", [&] { tag = "Nowhere"; }},
-  };
-  for (const auto& [what, change] : steps) {
-    change();
-    EXPECT_EQ(kept.find(engine(), tag), engine().findWithTag(tag)) << what;
-  }
-  EXPECT_EQ(kept.find(engine(), "MainCamera"), &at("/Camera"));
 }
 
 }  // namespace

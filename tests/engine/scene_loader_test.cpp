@@ -10,6 +10,7 @@
 #include "app/register.hpp"
 #include "platform/scene_loader.hpp"
 #include "support/game_fixture.hpp"
+#include "support/content.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace bg;
@@ -197,7 +198,7 @@ TEST(SceneJson, AgreesWithTheReferenceParser) {
 }
 
 TEST(SceneJson, ReadsEveryShippedSceneAsTheReferenceDoes) {
-  const std::filesystem::path dir = std::filesystem::path(std::getenv("BUSGAME_CONTENT")) / "scenes";
+  const std::filesystem::path dir = std::filesystem::path(bgtest::contentDir()) / "scenes";
   int read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".json") continue;

@@ -11,6 +11,7 @@
 #include "menu/MenuManager.hpp"
 #include "menu/MenuManagerFestive.hpp"
 #include "support/game_fixture.hpp"
+#include "support/content.hpp"
 
 namespace menutest {
 
@@ -37,9 +38,7 @@ protected:
     MenuManagerFestive::instance.reset();
     GameManager::isNexttrain = GameManager::isNextschool = GameManager::isNextambu = GameManager::isNextPass = false;
     Gamecontroller::ms = false;
-    const char* content = std::getenv("BUSGAME_CONTENT");
-    engine().scenes().loadBuildList((content ? std::string(content) : std::string(BUSGAME_TEST_DIR) + "/../content") +
-                                    "/scenes");
+    engine().scenes().loadBuildList(bgtest::contentDir() + "/scenes");
     scene = readScene("menu_test.json");
   }
 

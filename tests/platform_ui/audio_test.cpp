@@ -8,15 +8,13 @@
 #include "platform/audio.hpp"
 #include "platform/audio/sdl_audio.hpp"
 #include "support/game_fixture.hpp"
+#include "support/content.hpp"
 
 using namespace bg;
 
 namespace {
 
-std::string audioDir() {
-  const char* c = std::getenv("BUSGAME_CONTENT");
-  return std::string(c && *c ? c : "content") + "/audio";
-}
+std::string audioDir() { return bgtest::contentDir() + "/audio"; }
 
 const char* kSources = R"({"objects": [
   {"name": "Music", "components": [{"class": "AudioSource", "fields": {"clip": "music_city.wav", "volume": 0.5, "loop": true, "playOnAwake": true}}]},

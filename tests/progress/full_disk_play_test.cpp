@@ -10,15 +10,14 @@
 #include "platform/physics.hpp"
 #include "state/pref_keys.hpp"
 #include "support/game_fixture.hpp"
+#include "support/content.hpp"
 
 namespace {
 
 class FullDiskPlay : public bgtest::GameFixture {
 protected:
   FullDiskPlay() {
-    const char* content = std::getenv("BUSGAME_CONTENT");
-    engine().scenes().loadBuildList((content ? std::string(content) : std::string(BUSGAME_TEST_DIR) + "/../content") +
-                                    "/scenes");
+    engine().scenes().loadBuildList(bgtest::contentDir() + "/scenes");
     engine().setScreenSize(1280, 720);
     GameManager::isNexttrain = GameManager::isNextschool = GameManager::isNextambu = GameManager::isNextPass = false;
     Gamecontroller::ms = false;

@@ -14,16 +14,14 @@
 #include "platform/scene_loader.hpp"
 #include "platform/vehicle.hpp"
 #include "support/game_fixture.hpp"
+#include "support/content.hpp"
 
 namespace {
 
 using bg::Vec3;
 namespace fs = std::filesystem;
 
-std::string modelsDir() {
-  const char* c = std::getenv("BUSGAME_CONTENT");
-  return std::string(c ? c : "content") + "/models";
-}
+std::string modelsDir() { return bgtest::contentDir() + "/models"; }
 
 bg::gl::ModelData load(const std::string& name) {
   bg::gl::ModelData m;

@@ -17,6 +17,8 @@ namespace {
 // differs. A point is one vertex and one primitive for the rasteriser: on a software rasteriser a
 // camera-facing quad costs twice (two triangles, the blocks along their shared edge shaded twice).
 // The fog is worked out per sprite in the vertex stage: a sprite is too small for it to vary.
+// Colour and depth are the same over a sprite (a quad faces the camera, so it lies at one depth),
+// so they are flat: the rasteriser sets up and interpolates only the corner, per sprite and pixel.
 const char* kVsHead = R"(
 layout(location = 1) in vec4 iPosSize;
 layout(location = 2) in vec4 iColor;
@@ -27,9 +29,9 @@ uniform int uAdditive;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;
+flat out vec4 vColor;
 flat out vec3 vTurn;
-out float vDepth;
+flat out float vDepth;
 void shade(vec3 w) {
   vDepth = -(uView * vec4(w, 1.0)).z;
   float fd = vDepth * uFogDensity;
@@ -76,11 +78,11 @@ void main() {
 // every side of a branch for every pixel, so the per-pixel work is only what this sprite needs.
 const char* kFs = R"(
 in vec2 vCorner;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in vec3 vTurn;
-in float vDepth;
+flat in float vDepth;
 uniform int uAdditive;
-uniform float uSoftness;
+uniform float uInvSoftness;  // one over the metres of the fade
 uniform sampler2D uDepth;
 uniform float uDepthScale;
 uniform vec2 uClip;
@@ -106,13 +108,19 @@ void main() {
   float a = all(lessThanEqual(abs(c), vec2(1.0))) ? 1.0 : 0.0;
 #endif
   a *= vColor.a;
-#if SOFT
-  // The scene's depth is at full size; a half-size pass reads it at twice its own pixel.
+#if SOFT == 1
+  // The scene's depth at full size, as the depth buffer holds it.
   ivec2 at = min(ivec2(gl_FragCoord.xy * uDepthScale), textureSize(uDepth, 0) - 1);
   float d = texelFetch(uDepth, at, 0).r * 2.0 - 1.0;
   float n = uClip.x, f = uClip.y;
   float scene = 2.0 * n * f / ((f + n) - d * (f - n));
-  a *= clamp((scene - vDepth) / uSoftness, 0.0, 1.0);
+  a *= clamp((scene - vDepth) * uInvSoftness, 0.0, 1.0);
+#elif SOFT == 2
+  // The half-size pass: the scene's distance at this very pixel, worked out once by the pass
+  // that wrote its depth. Puffs pile many deep there, so each of their pixels saves the lookup
+  // at twice its place and the division.
+  float scene = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+  a *= clamp((scene - vDepth) * uInvSoftness, 0.0, 1.0);
 #endif
   // Premultiplied: additive adds colour times alpha and covers nothing; alpha covers what is behind.
   fragColor = vec4(vColor.rgb * a, uAdditive == 1 ? 0.0 : a);
@@ -127,11 +135,18 @@ void main() {
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
+// With it, the scene's distance from the camera at each of its pixels, for the soft edges there.
 const char* kHalfDepthFs = R"(#version 330 core
 uniform sampler2D uDepth;
+uniform vec2 uClip;
+out vec4 fragDistance;
 void main() {
   ivec2 at = min(ivec2(gl_FragCoord.xy * 2.0), textureSize(uDepth, 0) - 1);
-  gl_FragDepth = texelFetch(uDepth, at, 0).r;
+  float z = texelFetch(uDepth, at, 0).r;
+  gl_FragDepth = z;
+  float d = z * 2.0 - 1.0;
+  float n = uClip.x, f = uClip.y;
+  fragDistance = vec4(2.0 * n * f / ((f + n) - d * (f - n)));
 }
 )";
 // The half-size picture holds the sprites' colour, premultiplied, and in alpha how much of the
@@ -167,7 +182,7 @@ void ParticleRenderer::Program::find() {
   viewProj = glGetUniformLocation(id, "uViewProj");
   view = glGetUniformLocation(id, "uView");
   additive = glGetUniformLocation(id, "uAdditive");
-  softness = glGetUniformLocation(id, "uSoftness");
+  softness = glGetUniformLocation(id, "uInvSoftness");
   depthScale = glGetUniformLocation(id, "uDepthScale");
   clip = glGetUniformLocation(id, "uClip");
   fogColor = glGetUniformLocation(id, "uFogColor");
@@ -191,15 +206,17 @@ ParticleRenderer::~ParticleRenderer() {
   for (unsigned p : {halfDepthProgram_, compositeProgram_})
     if (p) glDeleteProgram(p);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-  if (halfFbo_) glDeleteFramebuffers(1, &halfFbo_);
-  for (unsigned t : {halfColor_, halfDepth_})
+  for (unsigned f : {halfFbo_, halfDistanceFbo_})
+    if (f) glDeleteFramebuffers(1, &f);
+  for (unsigned t : {halfColor_, halfDepth_, halfDistance_})
     if (t) glDeleteTextures(1, &t);
 }
 
 bool ParticleRenderer::init(std::string& error) {
   for (int points = 0; points < 2; ++points)
     for (int shape = 0; shape < kShapes; ++shape)
-      for (int soft = 0; soft < 2; ++soft) {
+      for (int soft = 0; soft < 3; ++soft) {
+        if (soft == 2 && shape != static_cast<int>(ParticleShape::Soft)) continue;  // only puffs go half size
         const std::string defs = "#version 330 core\n#define POINTS " + std::to_string(points) + "\n#define SHAPE " +
                                  std::to_string(shape) + "\n#define SOFT " + std::to_string(soft) + "\n";
         Program& p = programs_[points][shape][soft];
@@ -213,6 +230,7 @@ bool ParticleRenderer::init(std::string& error) {
   if (!compositeProgram_) return false;
   glUseProgram(halfDepthProgram_);
   glUniform1i(glGetUniformLocation(halfDepthProgram_, "uDepth"), 3);
+  halfDepthClip_ = glGetUniformLocation(halfDepthProgram_, "uClip");
   glUseProgram(compositeProgram_);
   glUniform1i(glGetUniformLocation(compositeProgram_, "uHalf"), 4);
   compositeInvSize_ = glGetUniformLocation(compositeProgram_, "uInvSize");
@@ -285,8 +303,10 @@ void ParticleRenderer::ensureHalf(int w, int h) {
   if (halfFbo_ && w == halfW_ && h == halfH_) return;
   if (!halfFbo_) {
     glGenFramebuffers(1, &halfFbo_);
+    glGenFramebuffers(1, &halfDistanceFbo_);
     glGenTextures(1, &halfColor_);
     glGenTextures(1, &halfDepth_);
+    glGenTextures(1, &halfDistance_);
   }
   halfW_ = w;
   halfH_ = h;
@@ -301,6 +321,15 @@ void ParticleRenderer::ensureHalf(int w, int h) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfColor_, 0);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, halfDepth_, 0);
   halfOk_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // The scene's distance goes to a target of its own, so the sprites read it while drawing into
+  // a framebuffer it is not part of.
+  glBindTexture(GL_TEXTURE_2D, halfDistance_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, w, h, 0, GL_RED, GL_FLOAT, nullptr);
+  setTargetSampling(GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, halfDistanceFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfDistance_, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, halfDepth_, 0);
+  halfOk_ = halfOk_ && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned sceneFbo, int w, int h, int& particles) {
@@ -383,19 +412,21 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   }
   int calls = 0;
   const Program* bound = nullptr;
-  const Program* set[2][kShapes][2] = {};  // the programs whose pass uniforms are set
+  const Program* set[2][kShapes][3] = {};  // the programs whose pass uniforms are set
   float scale = 1;                          // the pass's pixels per full-size pixel
   auto use = [&](bool points, const Range& r) {
     const ParticleEmitter& e = *r.emitter;
     const int shape = std::clamp(static_cast<int>(e.shape), 0, kShapes - 1);
-    const Program& p = programs_[points][shape][r.soft ? 1 : 0];
+    // A soft puff in the half-size pass reads the scene's distance made for that pass.
+    const int softMode = !r.soft ? 0 : r.half && scale < 1 ? 2 : 1;
+    const Program& p = programs_[points][shape][softMode];
     if (bound != &p) {
       glUseProgram(p.id);
       glBindVertexArray(points ? pointVao_ : quadVao_);
       bound = &p;
     }
-    if (!set[points][shape][r.soft]) {
-      set[points][shape][r.soft] = &p;
+    if (!set[points][shape][softMode]) {
+      set[points][shape][softMode] = &p;
       glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
       glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(v.view));
       glUniform2f(p.clip, v.nearClip, v.farClip);
@@ -406,7 +437,7 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     }
     const bool additive = e.blend == ParticleBlend::Additive;
     glUniform1i(p.additive, additive ? 1 : 0);
-    if (r.soft) glUniform1f(p.softness, e.softness);
+    if (r.soft) glUniform1f(p.softness, 1.0f / e.softness);
     // At half size the alpha channel keeps how much of the scene shows through: each alpha
     // sprite takes its share of it, an additive one none.
     if (scale < 1)
@@ -447,15 +478,26 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glScissor(x0, y0, x1 - x0, y1 - y0);
-    // The scene's depth at half size, for the sprites to hide behind.
+    // The scene's depth at half size, for the sprites to hide behind, and its distance where
+    // soft puffs fade against it.
+    bool softHalf = false;
+    for (const Range& r : ranges_) softHalf = softHalf || (r.half && r.soft);
+    glBindFramebuffer(GL_FRAMEBUFFER, halfDistanceFbo_);
     glDisable(GL_BLEND);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (!softHalf) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_ALWAYS);
     glUseProgram(halfDepthProgram_);
+    glUniform2f(halfDepthClip_, v.nearClip, v.farClip);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, halfFbo_);
+    if (softHalf) {
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, halfDistance_);
+      glActiveTexture(GL_TEXTURE0);
+    }
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LESS);
     glEnable(GL_BLEND);
@@ -481,6 +523,11 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     calls += 2;
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
+    if (softHalf) {
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, depthTex_);
+      glActiveTexture(GL_TEXTURE0);
+    }
     bound = nullptr;
     for (auto& a : set)
       for (auto& b : a)

@@ -59,13 +59,16 @@ private:
   /// Soft puffs lying this many deep on average over their box go to the half-size pass.
   static constexpr double kHalfSizeFrom = 2.0;
   unsigned halfDepthProgram_ = 0, compositeProgram_ = 0, emptyVao_ = 0;
-  int compositeInvSize_ = -1;
+  int compositeInvSize_ = -1, halfDepthClip_ = -1;
   unsigned halfFbo_ = 0, halfColor_ = 0, halfDepth_ = 0;
+  /// The scene's distance from the camera at half size, written with its depth.
+  unsigned halfDistanceFbo_ = 0, halfDistance_ = 0;
   int halfW_ = 0, halfH_ = 0;
   bool halfOk_ = false;
   static constexpr int kShapes = 3;
-  /// By points (1) or quads (0), the shape and the soft edge (1) or none.
-  Program programs_[2][kShapes][2];
+  /// By points (1) or quads (0), the shape and the soft edge: none (0), against the scene's depth
+  /// (1), or against its distance in the half-size pass (2, puffs only).
+  Program programs_[2][kShapes][3];
   unsigned pointVao_ = 0, quadVao_ = 0, quad_ = 0, sprites_ = 0;
   std::size_t capacity_ = 0;
   float maxPointPixels_ = 1;
