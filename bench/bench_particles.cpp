@@ -192,6 +192,7 @@ struct Figures {
   double cpuWithout = 0, cpuWith = 0;  // every thread's seconds a frame
   std::map<std::string, double> byEffect;  // covered pixels by the effect's name
   long live = 0;
+  long quads = 0;  // sprites drawn as quads (the rest are points)
 };
 
 double processSeconds() {
@@ -221,7 +222,8 @@ std::vector<ParticleEmitter*> benchEmitters(Engine& engine) {
 
 // The sprites the renderer would send this frame, and the screen they cover.
 double coveredPixels(Engine& engine, const std::vector<ParticleEmitter*>& emitters, std::vector<ParticleSprite>& points,
-                     std::vector<ParticleSprite>& quads, std::map<std::string, double>* byEffect = nullptr) {
+                     std::vector<ParticleSprite>& quads, std::map<std::string, double>* byEffect = nullptr,
+                     long* quadCount = nullptr) {
   Camera* cam = activeCamera(engine);
   if (!cam) return 0;
   const float aspect = static_cast<float>(kWidth) / kHeight;
@@ -241,6 +243,7 @@ double coveredPixels(Engine& engine, const std::vector<ParticleEmitter*>& emitte
     quads.clear();
     packSprites(d, sv, points, quads);
     if (std::find(emitters.begin(), emitters.end(), d.emitter) == emitters.end()) continue;
+    if (quadCount) *quadCount += static_cast<long>(quads.size());
     const std::string& name = d.emitter->object().name;
     double& mine = byEffect ? (*byEffect)[name.substr(2, name.rfind('_') - 2)] : covered;
     const double before = covered;
@@ -320,7 +323,7 @@ Figures measure(benchmark::State& state, const json& scene) {
         fig.live = 0;
         for (ParticleEmitter* e : emitters) fig.live += e->liveCount();
         std::vector<ParticleSprite> points, quads;
-        fig.coveredPx = coveredPixels(engine, emitters, points, quads, &fig.byEffect);
+        fig.coveredPx = coveredPixels(engine, emitters, points, quads, &fig.byEffect, &fig.quads);
         // The game's thread: every emitter's step and its sprites, as in a frame.
         const int reps = smoke ? 5 : 60;
         std::vector<ParticleDraw> draws;
@@ -352,6 +355,7 @@ Figures measure(benchmark::State& state, const json& scene) {
   state.counters["particle_threads_ms"] = (fig.cpuWith - fig.cpuWithout) * 1000.0;
   state.counters["covered_Mpx"] = fig.coveredPx / 1e6;
   state.counters["particles"] = static_cast<double>(fig.live);
+  state.counters["quads"] = static_cast<double>(fig.quads);
   return fig;
 }
 

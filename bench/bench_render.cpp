@@ -114,22 +114,32 @@ void report(benchmark::State& state, FrameFigures& f) {
   state.counters["cpu_ms"] = f.cpuSeconds / n * 1000.0;
 }
 
-// One frame of the engine with the window, finished on the GL before the clock stops.
+// Whole frames of the engine with the window, as the game runs them: the window keeps one frame in
+// flight (a frame is submitted only once the GL has finished the one before), so the main thread
+// works out frame N+1 while the GL's threads still draw frame N. A frame's time is the interval
+// from its start to the next frame's start, the last one ended by waiting for the GL to finish:
+// queued frames cannot flatter the figure, and neither does a per-frame read-back the game does
+// not do take the overlap away.
 template <class Before> void timedFrames(benchmark::State& state, Engine& engine, WindowSession& window, Before before, FrameFigures& f) {
+  const double c0 = processCpuSeconds();
+  auto start = std::chrono::steady_clock::now();
+  bool first = true;
   for (auto _ : state) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!first) f.seconds.push_back(std::chrono::duration<double>(now - start).count());
+    first = false;
+    start = now;
     before();
-    const double c0 = processCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
     engine.frame(1.0 / 60.0);
-    // Reading a pixel waits for the GL to finish, so queued frames cannot flatter the figure.
-    benchmark::DoNotOptimize(gl::GlRenderer::readPixels(1, 1));
-    f.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    f.cpuSeconds += processCpuSeconds() - c0;
     const gl::RenderStats& s = window.renderStats();
     f.draws += s.draws;
     f.instances += s.instances;
     f.triangles += static_cast<double>(s.triangles);
   }
+  if (first) return;
+  benchmark::DoNotOptimize(gl::GlRenderer::readPixels(1, 1));
+  f.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  f.cpuSeconds = processCpuSeconds() - c0;
 }
 
 void BM_Level(benchmark::State& state) {

@@ -236,13 +236,16 @@ void WindowSession::beginFrame(Engine&) { stopLoadingBar(); }
 
 void WindowSession::render(Engine& engine) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  // One frame in flight: this one is submitted only once the GL has finished the last. The wait
-  // falls inside the frame the loop times, so the engine's frame time is what a frame really takes.
-  fence_.waitPrevious();
   Color tint(0, 0, 0, 0);
   if (!drawer_->takeBackdrop(engine, w, h, tint)) tint = Color(0, 0, 0, 0);
   renderer_->setScreenTint(tint);
-  renderer_->drawScene(engine, w, h);
+  // One frame in flight: this one is submitted only once the GL has finished the last, but what
+  // is in view and the instance data are worked out before that, while the GL's threads still
+  // draw the last frame. The wait falls inside the frame the loop times, so the engine's frame
+  // time is what a frame really takes.
+  renderer_->prepareScene(engine, w, h);
+  fence_.waitPrevious();
+  renderer_->submitScene();
 }
 
 bool WindowSession::onScreenControlsWanted() const {

@@ -1,6 +1,7 @@
 // Ray casts, colliders following their objects, collision contacts and the scripted contacts of
 // the scenario language.
 #include <algorithm>
+#include <cmath>
 
 #include "app/backends.hpp"
 #include "app/scenario.hpp"
@@ -67,6 +68,71 @@ TEST_F(RaycastTest, CollidersFollowTheirObjectsSwitchingAndMoves) {
   EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
   wall.getComponent<Collider>()->setEnabled(false);
   EXPECT_FALSE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 20.0f, hit));
+}
+
+// Between two rays of one frame, code switches colliders off and on, adds and destroys them,
+// moves statics and bodies and gives a body a new collider: each ray sees the world as it is now,
+// whether the change is one of a few statics or one that reaches a body. Walls A (z 3) and B
+// (z 6) stand in the ray's way; the ground, a trigger and a cart far away keep the world from
+// starting afresh.
+TEST_F(RaycastTest, EachRayOfAFrameSeesTheChangesMadeBeforeIt) {
+  loadScene(scene({groundObject(), box("A", Vec3(0, 1, 3), false), box("B", Vec3(0, 1, 6), false),
+                   box("Gate", Vec3(0, 1, 1), true), R"({"name": "Cart", "position": [50, 1, 0], "components": [
+      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"}]})"}));
+  Object& a = at("/A");
+  Object& cart = at("/Cart");
+  auto nearest = [&]() -> std::string {
+    RaycastHit hit;
+    if (!Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 30.0f, hit)) return "none";
+    return hit.collider->object().name + "@" + std::to_string(static_cast<int>(std::lround(hit.point.z * 10)));
+  };
+  EXPECT_EQ(nearest(), "A@25");
+  a.setActive(false);
+  EXPECT_EQ(nearest(), "B@55");
+  Object& c = engine().createObject("C");
+  c.setPosition(Vec3(0, 1, 4));
+  engine().addComponent<BoxCollider>(c);
+  EXPECT_EQ(nearest(), "C@35") << "a collider added by code";
+  a.setActive(true);
+  EXPECT_EQ(nearest(), "A@25") << "switched on again";
+  a.setPosition(Vec3(0, 1, 20));
+  EXPECT_EQ(nearest(), "C@35");
+  c.getComponent<Collider>()->setEnabled(false);
+  EXPECT_EQ(nearest(), "B@55") << "a collider switched off on its own";
+  c.getComponent<Collider>()->setEnabled(true);
+  engine().destroy(c);
+  EXPECT_EQ(nearest(), "B@55") << "a destroyed object's collider";
+  cart.setPosition(Vec3(0, 1, 5));
+  EXPECT_EQ(nearest(), "Cart@45") << "a body moved by code";
+  Object& bumper = engine().createObject("Bumper");
+  bumper.setParent(&cart, false);
+  bumper.localPosition = Vec3(0, 0, -2);
+  engine().addComponent<BoxCollider>(bumper);
+  EXPECT_EQ(nearest(), "Bumper@25") << "a collider that joins a body";
+  EXPECT_EQ(physics.bodyCount(), 1);
+  EXPECT_EQ(physics.staticCount(), 4) << "ground, A, B and the gate";
+  frames(2);
+  EXPECT_EQ(nearest(), "Bumper@25");
+  EXPECT_EQ(physics.staticCount(), 4);
+}
+
+// More changes between two rays than the collider set remembers: the ray still sees them all.
+TEST_F(RaycastTest, ARayAfterManyChangesSeesThemAll) {
+  loadScene(scene({groundObject(), box("Far", Vec3(0, 1, 400), false)}));
+  std::vector<Object*> posts;
+  for (int i = 0; i < 300; ++i) {
+    Object& o = engine().createObject("Post" + std::to_string(i));
+    o.setPosition(Vec3(0, 1, 2.0f + static_cast<float>(i)));
+    engine().addComponent<BoxCollider>(o).size = Vec3(0.2f);
+    posts.push_back(&o);
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 500.0f, hit));
+  EXPECT_EQ(&hit.collider->object(), posts.front());
+  for (std::size_t i = 0; i + 1 < posts.size(); ++i) posts[i]->setActive(false);
+  ASSERT_TRUE(Physics::raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 500.0f, hit));
+  EXPECT_EQ(&hit.collider->object(), posts.back());
+  EXPECT_EQ(physics.staticCount(), 3);
 }
 
 class ContactTest : public PhysicsFixture {};

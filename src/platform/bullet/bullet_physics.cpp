@@ -364,12 +364,14 @@ public:
   void removeRigidBody(btRigidBody* body) override {
     rays_.remove(body);
     fresh_.erase(body);
+    unplace(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
     changed();
   }
   void removeCollisionObject(btCollisionObject* o) override {
     rays_.remove(o);
     fresh_.erase(o);
+    unplace(o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
     changed();
   }
@@ -378,6 +380,7 @@ public:
   // its bare shape bounds then, and the first refresh widens them by the contact threshold, as
   // Bullet's refresh of everything would have done in that step.
   void updateAabbs() override {
+    placed_.clear();  // every mover's leaf is where it stands from here on
     if (m_forceUpdateAllAabbs) return btCollisionWorld::updateAabbs();
     //
     // An object that is not a dynamic body and stands where it stood at its last refresh (a parked
@@ -428,11 +431,26 @@ public:
   // Still triggers are left out of the ray index: a ray that may hit them takes Bullet's walk.
   void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& cb) const override {
     if (cb.m_collisionFilterMask & kTrigger) return btDiscreteDynamicsWorld::rayTest(from, to, cb);
-    rays_.rayTest(from, to, cb, const_cast<DynamicsWorld*>(this)->movers());
+    rays_.rayTest(from, to, cb, const_cast<DynamicsWorld*>(this)->movers(), placed_);
   }
 
   /// A still object was placed anew by code.
   void movedStill(btCollisionObject* o) { rays_.moved(o); }
+  /// A mover was placed by code: until the next step refreshes its leaf, rays look for it where
+  /// it stands, unless the leaf (which reaches ahead of a moving body) still holds it there.
+  void placed(btCollisionObject* o) {
+    bullet::StillRayIndex::Placed p{o, {}, {}};
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), p.lo, p.hi);
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    const bool inLeaf = proxy && proxy->leaf && proxy->leaf->volume.Contain(btDbvtVolume::FromMM(p.lo, p.hi));
+    auto it = std::find_if(placed_.begin(), placed_.end(), [&](const auto& q) { return q.obj == o; });
+    if (it != placed_.end()) {
+      if (inLeaf) placed_.erase(it);
+      else *it = p;
+    } else if (!inLeaf) {
+      placed_.push_back(p);
+    }
+  }
 
 private:
   static bool isStill(const btCollisionObject& o) { return o.isStaticObject() && !o.isKinematicObject(); }
@@ -471,6 +489,11 @@ private:
   std::vector<Refreshed> refreshed_;
   bool stale_ = true;
   std::unordered_set<const btCollisionObject*> fresh_;  // added, not refreshed yet
+  std::vector<bullet::StillRayIndex::Placed> placed_;  // movers placed by code out of their leaves
+
+  void unplace(const btCollisionObject* o) {
+    std::erase_if(placed_, [&](const auto& q) { return q.obj == o; });
+  }
   bullet::StillRayIndex rays_;  // the still solid objects
 };
 
@@ -799,6 +822,7 @@ struct BulletPhysics::Impl {
     const auto cv = Collider::live().version(), bv = Rigidbody::live().version(),
                vv = VehicleController::live().version();
     if (cv == seenColliders && bv == seenBodies && vv == seenVehicles) return;
+    if (bv == seenBodies && vv == seenVehicles && syncStaticsOnly()) return;
     seenColliders = cv;
     seenBodies = bv;
     seenVehicles = vv;
@@ -872,6 +896,74 @@ struct BulletPhysics::Impl {
     broadphasePtr->bulkStatics = false;
     fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
+    settleStatics();
+  }
+
+  // When only static colliders came or went (a gate switched on, a coin taken) and the bodies
+  // stand as they were, the changes themselves say what to build and what to take out: the
+  // world then ends up as the whole comparison above leaves it, the statics in the same order
+  // (those that stay as they were, then the new ones in the order they came), without a look at
+  // every collider of the town. False, having changed nothing, when the changes reach a body's
+  // colliders, a collider that came in under a body, or further back than the set remembers.
+  bool syncStaticsOnly() {
+    struct Net {
+      Collider* collider;
+      std::uint64_t serial;
+      bool live;
+      std::size_t joinOrder;
+    };
+    std::vector<Net> net;  // the state each collider named by a change ends in
+    std::size_t order = 0;
+    const bool known = Collider::live().changesSince(seenColliders, [&](const LiveSet<Collider>::Change& ch) {
+      auto it = std::find_if(net.begin(), net.end(), [&](const Net& n) { return n.collider == ch.member; });
+      if (it == net.end()) it = net.insert(net.end(), Net{ch.member, ch.serial, ch.joined, order});
+      it->serial = ch.serial;
+      it->live = ch.joined;
+      if (ch.joined) it->joinOrder = order;
+      ++order;
+    });
+    if (!known) return false;
+    auto ownedByBody = [&](const Collider* c) {
+      for (const auto& b : bodies)
+        for (const Owner* o : {&b->solids, &b->triggers})
+          if (std::find(o->colliders.begin(), o->colliders.end(), c) != o->colliders.end()) return true;
+      return false;
+    };
+    std::vector<Static*> gone;
+    std::vector<const Net*> joins;
+    for (const Net& n : net) {
+      if (ownedByBody(n.collider)) return false;
+      auto old = std::find_if(statics.begin(), statics.end(), [&](const auto& s) { return s->collider == n.collider; });
+      const bool had = old != statics.end();
+      if (had && (!n.live || (*old)->serial != n.serial)) gone.push_back(old->get());
+      if (!n.live || (had && (*old)->serial == n.serial)) continue;
+      // Only now is the collider known to be alive.
+      if (!mine(*n.collider)) continue;
+      if (n.collider->attachedRigidbody()) return false;
+      joins.push_back(&n);
+    }
+    // Nothing carried over: the whole comparison starts a fresh world.
+    if (bodies.empty() && gone.size() == statics.size()) return false;
+    std::sort(joins.begin(), joins.end(), [](const Net* a, const Net* b) { return a->joinOrder < b->joinOrder; });
+
+    seenColliders = Collider::live().version();
+    linkStatics();
+    std::vector<std::unique_ptr<Static>> removed;
+    if (!gone.empty()) {
+      std::vector<std::unique_ptr<Static>> kept;
+      kept.reserve(statics.size());
+      for (auto& s : statics)
+        (std::find(gone.begin(), gone.end(), s.get()) != gone.end() ? removed : kept).push_back(std::move(s));
+      statics = std::move(kept);
+    }
+    for (const Net* n : joins) statics.push_back(buildStatic(*n->collider));
+    fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
+    for (auto& s : removed) world().removeRigidBody(s->obj.get());
+    settleStatics();
+    return true;
+  }
+
+  void settleStatics() {
     // Those that stay go off the lists at once: left on them unrefreshed, the next step would
     // move them to the resting tree. The new ones stay on for the step that refreshes them.
     fixedStatics = 0;
@@ -936,6 +1028,7 @@ struct BulletPhysics::Impl {
         const btTransform t = pose(b->obj->position(), b->obj->rotation());
         b->body->setWorldTransform(t);
         b->body->setInterpolationWorldTransform(t);
+        worldPtr->placed(b->body.get());
         if (b->vehicle)
           for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
       }

@@ -327,7 +327,8 @@ StillRayIndex::Grid StillRayIndex::grid() const {
 }
 
 void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
-                            const std::vector<btCollisionObject*>& movers) const {
+                            const std::vector<btCollisionObject*>& movers,
+                            const std::vector<Placed>& placed) const {
   if (!built_ || stale()) rebuild();
   const Ray ray(from, to);
   // A ray of no length enters nothing (and has no direction to walk).
@@ -353,11 +354,17 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
   btScalar at;
 
   // Movers are culled by their broadphase leaves as Bullet culls them.
-  for (btCollisionObject* o : movers) {
+  auto byLeaf = [&](const btCollisionObject* o) {
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    if (proxy && proxy->leaf && ray.enters(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), ray.length, at))
-      test(o);
-  }
+    return proxy && proxy->leaf && ray.enters(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), ray.length, at);
+  };
+  for (btCollisionObject* o : movers)
+    if (byLeaf(o)) test(o);
+  // One placed by code since its leaf was refreshed is met where it stands now, as the next step
+  // will find it.
+  for (const Placed& p : placed)
+    if (!byLeaf(p.obj) && ray.enters(p.lo - btVector3(kPad, kPad, kPad), p.hi + btVector3(kPad, kPad, kPad), ray.length, at))
+      test(p.obj);
   for (int i : loose_)
     if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inGrid && ray.enters(it.lo, it.hi, limit(), at))
       testStill(it);

@@ -38,10 +38,16 @@ public:
   /// the callback's filter takes is tested exactly (boxes and spheres in closed form, compounds
   /// child by child, their hits named after the child as Bullet names them), and what lies beyond
   /// the closest hit so far is skipped. The movers come first, culled by their broadphase leaves
-  /// as in Bullet's walk. Needs a btDbvtBroadphase. Allocates nothing but when the grid is built
-  /// again (the first ray after many adds or removes).
+  /// as in Bullet's walk. A mover in `placed` (put by code where its leaf does not reach, until
+  /// the next refresh) is also tested when the ray crosses the bounds it has there. Needs a
+  /// btDbvtBroadphase. Allocates nothing but when the grid is built again (the first ray after
+  /// many adds or removes).
+  struct Placed {
+    btCollisionObject* obj;
+    btVector3 lo, hi;  // its shape's bounds where it stands
+  };
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
-               const std::vector<btCollisionObject*>& movers) const;
+               const std::vector<btCollisionObject*>& movers, const std::vector<Placed>& placed = {}) const;
 
 private:
   // What a ray needs of a still object, kept here so a candidate is tested without a walk

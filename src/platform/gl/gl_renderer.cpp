@@ -694,10 +694,140 @@ void appendInstance(std::vector<float>& out, const DrawItem& d, bool modelPart) 
 }  // namespace
 
 void GlRenderer::drawScene(const Engine& engine, int w, int h) {
+  prepareScene(engine, w, h);
+  submitScene();
+}
+
+void GlRenderer::prepareScene(const Engine& engine, int w, int h) {
   stats_ = RenderStats{};
+  Frame& f = frame_;
+  f = Frame{};
+  f.ready = true;
+  f.engine = &engine;
+  f.windowW = f.w = w;
+  f.windowH = f.h = h;
   const RenderSettings& rs = renderSettings();
   Camera* cam = activeCamera(engine);
-  QualitySettings q = settingsFor(quality_);
+  f.cam = cam;
+  if (!cam) return;
+  const QualitySettings q = settingsFor(quality_);
+
+  // From here on w x h is the picture's size, which the quality may make smaller than the window.
+  const int windowW = w, windowH = h;
+  const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+  if (q.renderScale < 0.999f && q.msaa == 0) {
+    w = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.renderScale)));
+    h = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.renderScale)));
+  }
+  f.w = w;
+  f.h = h;
+  f.scaled = w != windowW || h != windowH;
+  const Vec3 eye = cam->object().position();
+  const glm::mat4 view = viewMatrix(cam->object());
+  const glm::mat4 proj = projectionMatrix(*cam, aspect);
+  const glm::mat4 viewProj = proj * view;
+  const float drawDistance = std::min(q.drawDistance, cam->farClip);
+  f.eye = eye;
+  f.view = view;
+  f.proj = proj;
+  f.viewProj = viewProj;
+  f.drawDistance = drawDistance;
+
+  const LightState light = sceneLight(engine);
+  f.sunDir = -glm::normalize(light.direction);
+  f.sunColor = Vec3(light.color);
+  const Color skyColor = rs.skybox ? drawColor(*rs.skybox) : cam->background;
+  f.sky = rs.skybox != nullptr;
+  const Vec3 zenith = Vec3(skyColor);
+  f.zenith = zenith;
+  // The horizon fades toward the fog colour (or a pale haze) as outdoor skies do.
+  f.horizon = rs.fog ? Vec3(rs.fogColor) : glm::mix(zenith, Vec3(1.0f, 0.98f, 0.95f), 0.45f);
+  const Vec3 ambient = Vec3(rs.ambient);
+  // Light from the sky above, bounced from the ground below.
+  f.skyAmbient = ambient * glm::mix(Vec3(1.0f), zenith / std::max(0.01f, std::max({zenith.r, zenith.g, zenith.b})), 0.25f) * 1.05f;
+  f.groundAmbient = ambient * Vec3(0.62f, 0.58f, 0.52f);
+  f.fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
+
+  // Far lamps, wheels and people shrink below a pixel long before the draw distance: each still
+  // costs its triangles' set-up, so what would cover under about one pixel of the picture is left
+  // out. Stand-ins are chosen by the window's pixels, so a smaller picture does not bring them nearer.
+  const float viewAngle = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2);
+  const float radiansPerPixel = viewAngle / static_cast<float>(std::max(h, 1));
+  const float radiansPerWindowPixel = viewAngle / static_cast<float>(std::max(windowH, 1));
+  collectDrawItems(engine, items_);
+  // Most of a street's triangles are in its cars and trees; from afar their stand-ins look the same.
+  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_, {eye, radiansPerWindowPixel, kFarBelowPixels});
+  std::vector<DrawItem> all;
+  if (q.shadows) all = items_;
+  const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance, 0.6f * radiansPerPixel);
+
+  // The shadow map covers the part of the view nearer than the shadow distance, in a square
+  // around that slice's bounding sphere; its centre moves in whole texels so edges do not crawl.
+  for (auto& [name, m] : meshes_) m->staging[1].clear();
+  Mesh& fallback = *meshes_.at("box");
+  if (q.shadows) {
+    const Camera& c = *cam;
+    const float n = std::max(c.nearClip, 0.05f), fr = std::min(q.shadowDistance, c.farClip);
+    const glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f)), aspect, n, fr);
+    const glm::mat4 inv = glm::inverse(sliceProj * view);
+    Vec3 corners[8];
+    Vec3 center(0);
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec4 p = inv * glm::vec4((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1, 1);
+      corners[i] = Vec3(p) / p.w;
+      center += corners[i] / 8.0f;
+    }
+    float radius = 0;
+    for (const Vec3& p : corners) radius = std::max(radius, glm::length(p - center));
+    radius = std::ceil(radius);
+    const Vec3 L = glm::normalize(light.direction);
+    const Vec3 up = std::abs(L.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const glm::mat4 rot = glm::lookAt(Vec3(0), L, up);
+    Vec3 cl = Vec3(rot * glm::vec4(center, 1));
+    const float texel = 2 * radius / static_cast<float>(q.shadowSize);
+    cl.x = std::floor(cl.x / texel) * texel;
+    cl.y = std::floor(cl.y / texel) * texel;
+    // Casters up to 250 m toward the sun still throw their shadow into the slice.
+    const glm::mat4 lightProj = glm::ortho(cl.x - radius, cl.x + radius, cl.y - radius, cl.y + radius,
+                                           -(cl.z + radius + 250.0f), -(cl.z - radius));
+    f.lightViewProj = lightProj * rot;
+    const Frustum lf = Frustum::fromMatrix(f.lightViewProj);
+    for (const DrawItem& d : all) {
+      if (*d.mesh == "plane" || (d.material && d.material->unlit)) continue;  // the ground only receives
+      if (const Material* look = d.colorFrom ? d.colorFrom : d.material; look && look->color.a < 0.999f)
+        continue;  // a ghost casts no shadow
+      if (d.radius > 2 * radius) continue;
+      if (!lf.intersectsSphere(d.center, d.radius)) continue;
+      auto it = meshes_.find(*d.mesh);
+      Mesh& m = it != meshes_.end() ? *it->second : fallback;
+      appendInstance(m.staging[1], d, m.vertexUv);
+    }
+    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
+    f.shadowMat = bias * f.lightViewProj;
+  }
+
+  for (auto& [name, m] : meshes_) m->staging[0].clear();
+  // See-through materials (a ghost) are drawn after everything else, blended over it.
+  for (std::size_t i = 0; i < visible; ++i) {
+    const Material* look = items_[i].colorFrom ? items_[i].colorFrom : items_[i].material;
+    if (look && look->color.a < 0.999f) {
+      f.seeThrough.push_back(i);
+      continue;
+    }
+    auto it = meshes_.find(*items_[i].mesh);
+    Mesh& m = it != meshes_.end() ? *it->second : fallback;
+    appendInstance(m.staging[0], items_[i], m.vertexUv);
+  }
+}
+
+void GlRenderer::submitScene() {
+  if (!frame_.ready) return;
+  const Frame& f = frame_;
+  frame_.ready = false;
+  const Engine& engine = *f.engine;
+  const Camera* cam = f.cam;
+  const QualitySettings q = settingsFor(quality_);
+  const int windowW = f.windowW, windowH = f.windowH, w = f.w, h = f.h;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -720,89 +850,13 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     texturesSet_ = true;
     texturesSetFor_ = quality_;
   }
+  const bool scaled = f.scaled;
+  const Vec3& horizon = f.horizon;
+  const float drawDistance = f.drawDistance;
 
-  // From here on w x h is the picture's size, which the quality may make smaller than the window.
-  const int windowW = w, windowH = h;
-  const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
-  if (q.renderScale < 0.999f && q.msaa == 0) {
-    w = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * q.renderScale)));
-    h = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * q.renderScale)));
-  }
-  const bool scaled = w != windowW || h != windowH;
-  const Vec3 eye = cam->object().position();
-  const glm::mat4 view = viewMatrix(cam->object());
-  const glm::mat4 proj = projectionMatrix(*cam, aspect);
-  const glm::mat4 viewProj = proj * view;
-  const float drawDistance = std::min(q.drawDistance, cam->farClip);
-
-  const LightState light = sceneLight(engine);
-  const Vec3 sunDir = -glm::normalize(light.direction);
-  const Vec3 sunColor = Vec3(light.color);
-  const Color skyColor = rs.skybox ? drawColor(*rs.skybox) : cam->background;
-  const Vec3 zenith = Vec3(skyColor);
-  // The horizon fades toward the fog colour (or a pale haze) as outdoor skies do.
-  const Vec3 horizon = rs.fog ? Vec3(rs.fogColor) : glm::mix(zenith, Vec3(1.0f, 0.98f, 0.95f), 0.45f);
-  const Vec3 ambient = Vec3(rs.ambient);
-  // Light from the sky above, bounced from the ground below.
-  const Vec3 skyAmbient = ambient * glm::mix(Vec3(1.0f), zenith / std::max(0.01f, std::max({zenith.r, zenith.g, zenith.b})), 0.25f) * 1.05f;
-  const Vec3 groundAmbient = ambient * Vec3(0.62f, 0.58f, 0.52f);
-  const float fogDensity = std::max(rs.fog ? rs.fogDensity : 0.0f, 1.3f / drawDistance);
-
-  // Far lamps, wheels and people shrink below a pixel long before the draw distance: each still
-  // costs its triangles' set-up, so what would cover under about one pixel of the picture is left
-  // out. Stand-ins are chosen by the window's pixels, so a smaller picture does not bring them nearer.
-  const float viewAngle = 2.0f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) / 2);
-  const float radiansPerPixel = viewAngle / static_cast<float>(std::max(h, 1));
-  const float radiansPerWindowPixel = viewAngle / static_cast<float>(std::max(windowH, 1));
-  collectDrawItems(engine, items_);
-  // Most of a street's triangles are in its cars and trees; from afar their stand-ins look the same.
-  collectModelItems(engine, [this](const std::string& name) { return model(name); }, items_, {eye, radiansPerWindowPixel, kFarBelowPixels});
-  std::vector<DrawItem> all;
-  if (q.shadows) all = items_;
-  const std::size_t visible = cullAndSortFrontToBack(items_, Frustum::fromMatrix(viewProj), eye, drawDistance, 0.6f * radiansPerPixel);
-
-  // The shadow map covers the part of the view nearer than the shadow distance, in a square
-  // around that slice's bounding sphere; its centre moves in whole texels so edges do not crawl.
-  glm::mat4 shadowMat(1.0f);
   if (q.shadows) {
-    const Camera& c = *cam;
-    const float n = std::max(c.nearClip, 0.05f), f = std::min(q.shadowDistance, c.farClip);
-    const glm::mat4 sliceProj = glm::perspectiveLH_NO(glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f)), aspect, n, f);
-    const glm::mat4 inv = glm::inverse(sliceProj * view);
-    Vec3 corners[8];
-    Vec3 center(0);
-    for (int i = 0; i < 8; ++i) {
-      const glm::vec4 p = inv * glm::vec4((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1, 1);
-      corners[i] = Vec3(p) / p.w;
-      center += corners[i] / 8.0f;
-    }
-    float radius = 0;
-    for (const Vec3& p : corners) radius = std::max(radius, glm::length(p - center));
-    radius = std::ceil(radius);
-    const Vec3 L = glm::normalize(light.direction);
-    const Vec3 up = std::abs(L.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    const glm::mat4 rot = glm::lookAt(Vec3(0), L, up);
-    Vec3 cl = Vec3(rot * glm::vec4(center, 1));
-    const float texel = 2 * radius / static_cast<float>(q.shadowSize);
-    cl.x = std::floor(cl.x / texel) * texel;
-    cl.y = std::floor(cl.y / texel) * texel;
-    // Casters up to 250 m toward the sun still throw their shadow into the slice.
-    const glm::mat4 lightProj = glm::ortho(cl.x - radius, cl.x + radius, cl.y - radius, cl.y + radius,
-                                           -(cl.z + radius + 250.0f), -(cl.z - radius));
-    const glm::mat4 lightViewProj = lightProj * rot;
-    const Frustum lf = Frustum::fromMatrix(lightViewProj);
-    shadowItems_.clear();
-    for (const DrawItem& d : all) {
-      if (*d.mesh == "plane" || (d.material && d.material->unlit)) continue;  // the ground only receives
-      if (const Material* look = d.colorFrom ? d.colorFrom : d.material; look && look->color.a < 0.999f)
-        continue;  // a ghost casts no shadow
-      if (d.radius > 2 * radius) continue;
-      if (lf.intersectsSphere(d.center, d.radius)) shadowItems_.push_back(d);
-    }
     targets_->ensureShadow(q.shadowSize);
-    drawShadows(lightViewProj, q.shadowSize);
-    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
-    shadowMat = bias * lightViewProj;
+    drawShadows(f.lightViewProj, q.shadowSize);
   }
 
   targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled);
@@ -821,19 +875,19 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
   glDisable(GL_BLEND);
   const GLuint p = meshProgram().id;
   glUseProgram(p);
-  setMat4(p, "uViewProj", viewProj);
-  setMat4(p, "uView", view);
-  setVec3(p, "uSunDir", sunDir);
-  setVec3(p, "uSunColor", sunColor);
-  setVec3(p, "uSkyAmbient", skyAmbient);
-  setVec3(p, "uGroundAmbient", groundAmbient);
+  setMat4(p, "uViewProj", f.viewProj);
+  setMat4(p, "uView", f.view);
+  setVec3(p, "uSunDir", f.sunDir);
+  setVec3(p, "uSunColor", f.sunColor);
+  setVec3(p, "uSkyAmbient", f.skyAmbient);
+  setVec3(p, "uGroundAmbient", f.groundAmbient);
   setVec3(p, "uFogColor", q.perPixel ? horizon : glm::mix(horizon, Vec3(tint_), tint_.a));
-  glUniform1f(loc(p, "uFogDensity"), fogDensity);
+  glUniform1f(loc(p, "uFogDensity"), f.fogDensity);
   glUniform4f(loc(p, "uTint"), tint_.r, tint_.g, tint_.b, tint_.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
   if (q.shadows) {
-    setMat4(p, "uShadowMat", shadowMat);
+    setMat4(p, "uShadowMat", f.shadowMat);
     glUniform1f(loc(p, "uShadowTexel"), 1.0f / static_cast<float>(q.shadowSize));
     glUniform1f(loc(p, "uShadowFar"), q.shadowDistance);
     glActiveTexture(GL_TEXTURE1);
@@ -841,29 +895,14 @@ void GlRenderer::drawScene(const Engine& engine, int w, int h) {
     glActiveTexture(GL_TEXTURE0);
   }
   const GLint halfLoc = loc(p, "uMeshHalf");
-
   const GLint vertexUvLoc = loc(p, "uVertexUv");
-
-  for (auto& [name, m] : meshes_) m->staging[0].clear();
   Mesh& fallback = *meshes_.at("box");
-  // See-through materials (a ghost) are drawn after everything else, blended over it.
-  std::vector<std::size_t> seeThrough;
-  for (std::size_t i = 0; i < visible; ++i) {
-    const Material* look = items_[i].colorFrom ? items_[i].colorFrom : items_[i].material;
-    if (look && look->color.a < 0.999f) {
-      seeThrough.push_back(i);
-      continue;
-    }
-    auto it = meshes_.find(*items_[i].mesh);
-    Mesh& m = it != meshes_.end() ? *it->second : fallback;
-    appendInstance(m.staging[0], items_[i], m.vertexUv);
-  }
   glUniform1f(loc(p, "uAlpha"), 1.0f);
   drawStagedColour(halfLoc, vertexUvLoc);
 
-  if (rs.skybox) drawSky(proj * glm::mat4(glm::mat3(view)), sunDir, sunColor, zenith, horizon);
-  if (!seeThrough.empty()) drawSeeThrough(seeThrough, p, halfLoc, vertexUvLoc);
-  stats_.draws += particles_->draw(engine, {view, proj, eye, cam->nearClip, cam->farClip, drawDistance, horizon, fogDensity, quality_ != RenderQuality::Low},
+  if (f.sky) drawSky(f.proj * glm::mat4(glm::mat3(f.view)), f.sunDir, f.sunColor, f.zenith, horizon);
+  if (!f.seeThrough.empty()) drawSeeThrough(f.seeThrough, p, halfLoc, vertexUvLoc);
+  stats_.draws += particles_->draw(engine, {f.view, f.proj, f.eye, cam->nearClip, cam->farClip, drawDistance, horizon, f.fogDensity, quality_ != RenderQuality::Low},
                                    targets_->sceneFbo, w, h, stats_.particles);
 
   // Insets (the driver's mirrors): the same lit scene from their own cameras into their corner of
@@ -1000,13 +1039,6 @@ void GlRenderer::drawSeeThrough(const std::vector<std::size_t>& items, GLuint p,
 }
 
 void GlRenderer::drawShadows(const glm::mat4& lightViewProj, int size) {
-  for (auto& [name, m] : meshes_) m->staging[1].clear();
-  Mesh& fallback = *meshes_.at("box");
-  for (const DrawItem& d : shadowItems_) {
-    auto it = meshes_.find(*d.mesh);
-    Mesh& m = it != meshes_.end() ? *it->second : fallback;
-    appendInstance(m.staging[1], d, m.vertexUv);
-  }
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->shadowFbo);
   glViewport(0, 0, size, size);
   glClear(GL_DEPTH_BUFFER_BIT);

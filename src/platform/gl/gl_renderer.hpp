@@ -39,6 +39,12 @@ public:
   bool init(std::string& error);
   /// Clears and draws the scene from its active camera into a w x h viewport of the window.
   void drawScene(const Engine& engine, int w, int h);
+  /// drawScene in two halves. The first works out on the CPU what is in view and the instance data
+  /// of every pass, and issues nothing that has to wait for the GL; the second submits it. A caller
+  /// that keeps one frame in flight prepares while the GL still draws the last frame and waits
+  /// only before submitting. The engine and its scene must stay as they are in between.
+  void prepareScene(const Engine& engine, int w, int h);
+  void submitScene();
   /// The back buffer's pixels as RGBA rows from the top row down.
   static std::vector<unsigned char> readPixels(int w, int h);
   /// Draw calls issued by the last drawScene.
@@ -53,6 +59,18 @@ public:
 
 private:
   struct Mesh;
+  /// What prepareScene worked out for submitScene.
+  struct Frame {
+    bool ready = false;
+    const Engine* engine = nullptr;
+    Camera* cam = nullptr;
+    int windowW = 0, windowH = 0, w = 0, h = 0;
+    bool scaled = false, sky = false;
+    glm::mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f}, lightViewProj{1.0f}, shadowMat{1.0f};
+    Vec3 eye{0}, sunDir{0}, sunColor{0}, zenith{0}, horizon{0}, skyAmbient{0}, groundAmbient{0};
+    float drawDistance = 0, fogDensity = 0;
+    std::vector<std::size_t> seeThrough;  // indices into items_
+  };
   struct Programs;
   struct Targets;
   struct Program;
@@ -87,7 +105,7 @@ private:
   RenderStats stats_;
   Color tint_{0, 0, 0, 0};
   std::vector<DrawItem> items_;
-  std::vector<DrawItem> shadowItems_;
+  Frame frame_;
   std::vector<DrawItem> insetItems_;
 };
 

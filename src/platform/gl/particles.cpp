@@ -57,9 +57,11 @@ void main() {
 }
 )";
 
+// A quad's four vertices each carry its sprite; which corner a vertex is comes from its number
+// (the index buffer numbers a quad's corners 4k to 4k+3).
 const char* kQuadVs = R"(
-layout(location = 0) in vec2 aCorner;
 void main() {
+  vec2 aCorner = vec2((gl_VertexID & 1) == 1 ? 1.0 : -1.0, (gl_VertexID & 2) == 2 ? 1.0 : -1.0);
   shade(iPosSize.xyz);
   vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);
   vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);
@@ -247,19 +249,14 @@ bool ParticleRenderer::init(std::string& error) {
   for (GLuint k = 1; k <= 3; ++k) glEnableVertexAttribArray(k);
   spriteAttributes(0);
 
-  const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  // Quads are plain indexed triangles, not instances: a software GPU's vertex stage runs once per
+  // instance (four vertices at a time), but over a whole array at once.
   glGenVertexArrays(1, &quadVao_);
   glBindVertexArray(quadVao_);
   glGenBuffers(1, &quad_);
-  glBindBuffer(GL_ARRAY_BUFFER, quad_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_);
   glBindBuffer(GL_ARRAY_BUFFER, sprites_);
-  for (GLuint k = 1; k <= 3; ++k) {
-    glEnableVertexAttribArray(k);
-    glVertexAttribDivisor(k, 1);
-  }
+  for (GLuint k = 1; k <= 3; ++k) glEnableVertexAttribArray(k);
   glBindVertexArray(0);
   return glGetError() == GL_NO_ERROR || (error = "OpenGL reported an error while setting up particles", false);
 }
@@ -359,6 +356,7 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   staging_.clear();
   ranges_.clear();
   PixelRect softArea, puffArea;
+  std::size_t drawn = 0, quadMost = 0;
   for (const auto& [dist, d] : order_) {
     quadScratch_.clear();
     Range r;
@@ -368,8 +366,10 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     PixelRect area;
     packSprites(*d, sv, staging_, quadScratch_, &area);
     r.points = staging_.size() - r.first;
-    staging_.insert(staging_.end(), quadScratch_.begin(), quadScratch_.end());
+    for (const ParticleSprite& q : quadScratch_) staging_.insert(staging_.end(), 4, q);  // one per corner
     r.quads = quadScratch_.size();
+    drawn += r.points + r.quads;
+    quadMost = std::max(quadMost, r.quads);
     if (r.points + r.quads == 0) continue;
     if (r.soft) softArea.add(area);
     r.half = d->emitter->shape == ParticleShape::Soft;
@@ -377,7 +377,7 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
     ranges_.push_back(r);
   }
   if (ranges_.empty()) return 0;
-  particles = static_cast<int>(staging_.size());
+  particles = static_cast<int>(drawn);
 
   // Soft puffs covering much of the view are drawn at half size and laid over the scene once:
   // a quarter of the pixels to shade and blend, and a puff has no edge for the lower resolution
@@ -398,6 +398,20 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
   // A fresh store each frame: the driver need not wait for last frame's draws to finish with it.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(ParticleSprite)), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging_.size() * sizeof(ParticleSprite)), staging_.data());
+  if (quadMost > quadIndexed_) {
+    // Two triangles a quad, its corners numbered from 0 for each emitter (its attributes start
+    // at its own first vertex). Grown, never shrunk: it holds the same numbers for any count.
+    quadIndexed_ = std::max<std::size_t>(quadMost * 2, 256);
+    std::vector<GLuint> index(quadIndexed_ * 6);
+    for (std::size_t q = 0; q < quadIndexed_; ++q) {
+      const GLuint c = static_cast<GLuint>(4 * q);
+      const GLuint tri[6] = {c, c + 1, c + 2, c + 2, c + 1, c + 3};
+      std::copy(tri, tri + 6, index.begin() + static_cast<std::ptrdiff_t>(6 * q));
+    }
+    glBindVertexArray(quadVao_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index.size() * sizeof(GLuint)), index.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -455,10 +469,10 @@ int ParticleRenderer::draw(const Engine& engine, const ParticleView& v, unsigned
       }
       if (r.quads) {
         use(false, r);
-        // Instanced attributes cannot start past the first instance in OpenGL 3.3: move them there.
+        // The attributes start at the emitter's first quad vertex, so the shared indices fit it.
         glBindBuffer(GL_ARRAY_BUFFER, sprites_);
         spriteAttributes(r.first + r.points);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(r.quads));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * r.quads), GL_UNSIGNED_INT, nullptr);
         ++calls;
       }
     }

@@ -2,7 +2,7 @@
 // Draws the scene's particle emitters after the opaque scene and the sky: camera-facing sprites,
 // farthest emitter first, no depth writes. Every sprite of a frame goes to the GPU once, in one
 // buffer of 24-byte records; an emitter's sprites are one draw of points (small ones, centre on
-// screen) and one instanced draw of quads (the rest). Particles that want a soft edge fade where
+// screen) and one indexed draw of quads (the rest, a record per corner). Particles that want a soft edge fade where
 // they meet the scene behind them, read from a copy of the depth buffer made only in frames that
 // have such particles in view, and only where the quality asks for it (not at low).
 #include <memory>
@@ -71,6 +71,8 @@ private:
   Program programs_[2][kShapes][3];
   unsigned pointVao_ = 0, quadVao_ = 0, quad_ = 0, sprites_ = 0;
   std::size_t capacity_ = 0;
+  /// Quads the index buffer (quad_) numbers.
+  std::size_t quadIndexed_ = 0;
   float maxPointPixels_ = 1;
   unsigned depthTex_ = 0, depthFbo_ = 0;
   int depthW_ = 0, depthH_ = 0;
