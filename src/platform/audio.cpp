@@ -98,18 +98,19 @@ bool AudioDevice::soundEnded(Key key, double now) const {
 void AudioDevice::endFrame(Engine& engine) {
   const double now = engine.time().unscaledTime();
   const float master = std::clamp(engine.masterVolume, 0.0f, 1.0f);
+  // The frame's marks live on the voices themselves: a frame costs a look at each source and each
+  // voice, with no set of keys built and freed per frame.
+  const std::uint64_t frame = ++frameSerial_;
   // Ask before starting anything: a backend may hand a just-freed channel to a new sound.
-  std::set<Key> ended;
-  for (const auto& [key, p] : playing_)
-    if (soundEnded(key, now)) ended.insert(key);
-  std::set<Key> heard;
-  const std::vector<AudioSource*> sources = AudioSource::live().items();  // play() may enable others
-  for (AudioSource* src : sources) {
+  for (auto& [key, p] : playing_) p.ended = soundEnded(key, now);
+  const std::vector<AudioSource*>& live = AudioSource::live().items();
+  sources_.assign(live.begin(), live.end());  // play() may enable others
+  for (AudioSource* src : sources_) {
     if (!src->isPlaying() || !src->isActiveAndEnabled()) continue;
-    Voice v{src->clip.name, std::clamp(src->volume, 0.0f, 1.0f) * (src->ui ? 1.0f : master), src->loop};
+    const float volume = std::clamp(src->volume, 0.0f, 1.0f) * (src->ui ? 1.0f : master);
     auto it = playing_.find(src);
     // A clip that ended on its own stops its source, as a player would hear it.
-    if (it != playing_.end() && it->second.version == src->playVersion() && ended.count(src)) {
+    if (it != playing_.end() && it->second.version == src->playVersion() && it->second.ended) {
       src->playing_ = false;
       stopSound(src);
       playing_.erase(it);
@@ -117,11 +118,11 @@ void AudioDevice::endFrame(Engine& engine) {
     }
     const bool fresh = it == playing_.end() || it->second.version != src->playVersion() || it->second.owner.expired();
     if (!fresh) {
-      heard.insert(src);
       Playing& p = it->second;
-      if (p.voice.volume != v.volume) setSoundVolume(src, v.volume);
-      p.voice.volume = v.volume;
-      p.voice.loop = v.loop;  // a loop switched off ends the sound at the end of its pass
+      p.heard = frame;
+      if (p.voice.volume != volume) setSoundVolume(src, volume);
+      p.voice.volume = volume;
+      p.voice.loop = src->loop;  // a loop switched off ends the sound at the end of its pass
       continue;
     }
     if (it != playing_.end()) {
@@ -143,18 +144,18 @@ void AudioDevice::endFrame(Engine& engine) {
       }
       length = *len;
     }
+    const Voice v{src->clip.name, volume, src->loop};
     if (!startSound(src, v, audioDir_ + "/" + src->clip.name)) {
       src->playing_ = false;
       continue;
     }
-    playing_[src] = Playing{v, src->object().weak_from_this(), src->playVersion(), now, length};
+    playing_[src] = Playing{v, src->object().weak_from_this(), src->playVersion(), now, length, frame, false};
     if (started_.size() >= kStartedKept) started_.erase(started_.begin());
     started_.push_back(StartedVoice{v.clip, v.volume, now, ++startedSerial_});
-    heard.insert(src);
   }
   // Sources stopped, switched off or destroyed since the last frame fall silent.
   for (auto it = playing_.begin(); it != playing_.end();) {
-    if (!heard.count(it->first)) {
+    if (it->second.heard != frame) {
       stopSound(it->first);
       it = playing_.erase(it);
     } else {

@@ -168,6 +168,8 @@ private:
     std::uint64_t version = 0;
     double startedAt = 0;
     double length = 0;  // 0: unknown, plays until stopped
+    std::uint64_t heard = 0;  // the last frame its source asked for it
+    bool ended = false;       // it ended on its own by the start of this frame
   };
   std::optional<double> clipLength(const std::string& clip);
 
@@ -178,6 +180,8 @@ private:
   std::set<std::string> reportedMissing_;
   std::vector<StartedVoice> started_;
   std::uint64_t startedSerial_ = 0;
+  std::uint64_t frameSerial_ = 0;
+  std::vector<AudioSource*> sources_;  // the frame's copy of the live sources
 };
 
 }  // namespace bg

@@ -580,8 +580,12 @@ void Engine::refreshLookupBits() const {
   lookupRevision_ = g_lookupRevision;
 }
 
-std::uint64_t Engine::typeVersionOf(std::uint64_t bits) const {
+void Engine::freshLookupBits() const {
   if (lookupRevision_ != g_lookupRevision) refreshLookupBits();
+}
+
+std::uint64_t Engine::typeVersionOf(std::uint64_t bits) const {
+  freshLookupBits();
   // Versions come from one counter that only grows, so the newest of the bits moves whenever any does.
   std::uint64_t v = 0;
   for (std::uint64_t b = bits; b; b &= b - 1) v = std::max(v, typeVersions_[std::countr_zero(b)]);

@@ -196,14 +196,22 @@ public:
   /// Every T on active objects (on all objects with includeInactive), in hierarchy order.
   template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    visitObjects(
+    visitObjectsHolding(
+        std::uint64_t{1} << typeBit<T>(),
         [&](Object& o) {
-          if (!includeInactive && !o.activeInHierarchy()) return;
           if (!o.getComponent<T>()) return;  // most objects: no list built for them
           for (auto* c : o.getComponents<T>()) out.push_back(c);
         },
         includeInactive);
     return out;
+  }
+  /// visitObjects over the objects whose subtrees may hold a component of the types' bits (see
+  /// typeBit), in the same order: the town's thousands of objects without one are skipped a
+  /// subtree at a time, so a lookup of cameras or controls after a load costs the few that hold them.
+  template <class F> void visitObjectsHolding(std::uint64_t bits, F&& fn, bool includeInactive = true) const {
+    freshLookupBits();
+    for (std::size_t i = 0; i < roots_.size(); ++i) visitHolding(*roots_[i], bits, fn, includeInactive);
+    for (std::size_t i = 0; i < persistent_.size(); ++i) visitHolding(*persistent_[i], bits, fn, includeInactive);
   }
   /// findObjectsOfType(false) for what is asked every frame: the walk is cached until a part of
   /// the hierarchy that holds a T changes (typeVersion<T>), so it costs a copy of a short list.
@@ -297,6 +305,14 @@ private:
     fn(o);
     for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn, includeInactive);
   }
+  template <class F> static void visitHolding(Object& o, std::uint64_t bits, F& fn, bool includeInactive) {
+    if (!(o.subtreeLookupBits() & bits)) return;
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    fn(o);
+    for (std::size_t i = 0; i < o.children().size(); ++i) visitHolding(*o.children()[i], bits, fn, includeInactive);
+  }
+  // Brings the subtree bits up to date after a type started being followed.
+  void freshLookupBits() const;
   static Object* firstWithTag(Object& o, const std::string& tag);
   Object* walkForTag(const std::string& tag) const;
   void indexTags(const Object& o) const;

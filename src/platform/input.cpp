@@ -16,7 +16,18 @@ const char* deviceName(Device d) {
   return "none";
 }
 
+namespace {
+constexpr const char* kPadAxisNames[] = {"leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"};
+// The index of one of the pad's own axes, or -1 for any other name.
+int padAxisIndex(const std::string& name) {
+  for (int i = 0; i < 6; ++i)
+    if (name == kPadAxisNames[i]) return i;
+  return -1;
+}
+}  // namespace
+
 float Input::padAxis(const std::string& name) const {
+  if (const int i = padAxisIndex(name); i >= 0) return padAxisValues_[i];
   auto it = padAxes_.find(name);
   return it == padAxes_.end() ? 0.0f : it->second;
 }
@@ -50,6 +61,8 @@ void Input::queueReleaseAll() {
   for (const auto& k : realHeld_) queueKeyUp(k);
   for (const auto& b : buttonsHeld_) queueButtonUp(b);
   for (const auto& [id, p] : pointers_) queuePointerUp(id, p.x, p.y);
+  for (int i = 0; i < 6; ++i)
+    if (padAxisValues_[i] != 0) queuePadAxis(kPadAxisNames[i], 0);
   for (const auto& [name, v] : padAxes_)
     if (v != 0) queuePadAxis(name, 0);
 }
@@ -57,7 +70,7 @@ void Input::queueReleaseAll() {
 void Input::mapKey(const std::string& key, bool down, bool up, bool held) {
   if (down) down_.insert(key);
   if (up) up_.insert(key);
-  if (held) held_.insert(key);
+  if (held && held_.insert(key).second) heldMapped_ = true;
 }
 
 void Input::beginFrame() {
@@ -72,15 +85,22 @@ void Input::beginFrame() {
   applied_ = std::move(queue_);
   queue_ = std::move(later_);
   later_.clear();
+  bool heldChanged = false;
   for (auto& e : applied_) {
     switch (e.kind) {
       case Kind::KeyDown:
         // Auto-repeat and a second source holding the same key are not new presses.
-        if (realHeld_.insert(e.name).second) down_.insert(e.name);
+        if (realHeld_.insert(e.name).second) {
+          down_.insert(e.name);
+          heldChanged = true;
+        }
         lastDevice_ = Device::Keyboard;
         break;
       case Kind::KeyUp:
-        if (realHeld_.erase(e.name)) up_.insert(e.name);
+        if (realHeld_.erase(e.name)) {
+          up_.insert(e.name);
+          heldChanged = true;
+        }
         break;
       case Kind::PointerDown: {
         pointers_[e.id] = PointerState{e.x, e.y, e.device};
@@ -110,7 +130,8 @@ void Input::beginFrame() {
         if (buttonsHeld_.erase(e.name)) buttonsUp_.insert(e.name);
         break;
       case Kind::PadAxis:
-        padAxes_[e.name] = e.x;
+        if (const int i = padAxisIndex(e.name); i >= 0) padAxisValues_[i] = e.x;
+        else padAxes_[e.name] = e.x;
         break;
       case Kind::Wheel:
         wheel_ += e.y;
@@ -118,7 +139,11 @@ void Input::beginFrame() {
         break;
     }
   }
-  held_ = realHeld_;
+  // Copied only after a change: a key held down for a whole level is the same set every frame.
+  if (heldChanged || heldMapped_) {
+    held_ = realHeld_;
+    heldMapped_ = false;
+  }
 }
 
 }  // namespace bg

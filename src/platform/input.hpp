@@ -34,6 +34,9 @@ struct PointerState {
   Device device = Device::Mouse;
 };
 
+/// The controller axes a pad has, for reading them without a name lookup.
+enum class PadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
+
 /// Pointer id of the mouse; touches use their finger ids (never negative).
 constexpr long kMousePointer = -1;
 
@@ -69,6 +72,12 @@ public:
   /// A controller axis ("leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"),
   /// -1..1 as the device gives it (no dead zone); 0 when never moved.
   float padAxis(const std::string& name) const;
+  /// The same for one of the pad's own axes, without looking up a name.
+  float padAxis(PadAxis a) const { return padAxisValues_[static_cast<std::size_t>(a)]; }
+  /// Whether any key or controller button is held now: while none is, nothing bound to one can be.
+  bool anyHeld() const { return !held_.empty() || !buttonsHeld_.empty(); }
+  /// Whether any controller button went down, came up or is held this frame.
+  bool anyButtons() const { return !buttonsHeld_.empty() || !buttonsUp_.empty() || !buttonsDown_.empty(); }
 
   /// Mouse wheel steps turned this frame: positive away from the player (scroll up).
   float wheel() const { return wheel_; }
@@ -154,7 +163,11 @@ private:
   std::vector<Event> queue_, later_, applied_;
   std::set<std::string> down_, held_, up_, realHeld_;
   std::set<std::string> buttonsDown_, buttonsHeld_, buttonsUp_;
+  // The pad's own axes by PadAxis, read by the input map every frame; other names in the map.
+  float padAxisValues_[6] = {};
   std::map<std::string, float> padAxes_;
+  // held_ holds keys that another input stood for (mapKey) this frame: copied afresh next frame.
+  bool heldMapped_ = false;
   std::vector<PointerPress> presses_, releases_, pointerEvents_;
   std::map<long, PointerState> pointers_;
   std::map<std::string, float> axes_;

@@ -95,11 +95,14 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   }
 
   // B is the back key (Back changes the camera view, as C does).
-  if (in.buttonDown("b") || in.buttonUp("b") || in.buttonHeld("b"))
-    in.mapKey("Escape", in.buttonDown("b"), in.buttonUp("b"), in.buttonHeld("b"));
+  // Names made once, and asked only when some button is in play: this runs every frame.
+  static const std::string kB = "b", kEscape = "Escape";
+  if (in.anyButtons() && (in.buttonDown(kB) || in.buttonUp(kB) || in.buttonHeld(kB)))
+    in.mapKey(kEscape, in.buttonDown(kB), in.buttonUp(kB), in.buttonHeld(kB));
 
   // Pointers on the shown on-screen controls drive; elsewhere they are taps (the UI's).
-  touch_ = onScreen_ ? readTouch(layout_, in.pointers()) : TouchReading{};
+  if (onScreen_) touch_ = readTouch(layout_, in.pointers());
+  else if (touch_.active || touch_.throttle != 0 || touch_.steer != 0) touch_ = TouchReading{};
 
   // The player's keys, dead zone and inverted axes (the defaults when no settings are installed).
   static const Settings kDefaults;
@@ -114,7 +117,10 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   static const DriveInput kReverse{"reverse", "reverse_alt", "down"};
   static const DriveInput kSteerRight{"steer_right", "steer_right_alt", "right"};
   static const DriveInput kSteerLeft{"steer_left", "steer_left_alt", "left"};
+  // While no key or button is held, none that drives can be: no binding to look up.
+  const bool anyHeld = in.anyHeld();
   auto bound = [&](const DriveInput& d) {
+    if (!anyHeld) return 0.0f;
     for (const std::string* a : {&d.action, &d.alt})
       if (auto it = s.keys.find(*a); it != s.keys.end() && in.keyHeld(it->second)) return 1.0f;
     return in.buttonHeld(d.button) ? 1.0f : 0.0f;
@@ -146,19 +152,20 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
   const float digitalThrottle = strongest({keyThrottle, touch_.throttle});
   const float steerSign = s.invertSteering ? -1.0f : 1.0f;
   const float throttleSign = s.invertThrottle ? -1.0f : 1.0f;
-  const float padSteer = steerSign * applyDeadZone(in.padAxis("leftx"), s.deadZone);
-  const float padThrottle = strongest({applyDeadZone(in.padAxis("triggerright"), kTriggerDeadZone) -
-                                           applyDeadZone(in.padAxis("triggerleft"), kTriggerDeadZone),
-                                       -throttleSign * applyDeadZone(in.padAxis("lefty"), s.deadZone)});
+  const float padSteer = steerSign * applyDeadZone(in.padAxis(PadAxis::LeftX), s.deadZone);
+  const float padThrottle = strongest({applyDeadZone(in.padAxis(PadAxis::TriggerRight), kTriggerDeadZone) -
+                                           applyDeadZone(in.padAxis(PadAxis::TriggerLeft), kTriggerDeadZone),
+                                       -throttleSign * applyDeadZone(in.padAxis(PadAxis::LeftY), s.deadZone)});
   const float analogSteer = strongest({padSteer, touch_.steer});
   if (padSteer != 0 || padThrottle != 0) in.noteDevice(Device::Controller);
 
   // Taking over an axis starts its easing from the value the game left there.
-  if (!owned_.vertical && digitalThrottle != 0) digital_.setVertical(std::clamp(in.axis("Vertical"), -1.0f, 1.0f));
-  if (!owned_.horizontal && keySteer != 0) digital_.setHorizontal(std::clamp(in.axis("Horizontal"), -1.0f, 1.0f));
+  static const std::string kVertical = "Vertical", kHorizontal = "Horizontal";
+  if (!owned_.vertical && digitalThrottle != 0) digital_.setVertical(std::clamp(in.axis(kVertical), -1.0f, 1.0f));
+  if (!owned_.horizontal && keySteer != 0) digital_.setHorizontal(std::clamp(in.axis(kHorizontal), -1.0f, 1.0f));
   digital_.update(dt, digitalThrottle, keySteer);
 
-  auto write = [&](const char* name, bool& owned, bool driven, float eased, float analog) {
+  auto write = [&](const std::string& name, bool& owned, bool driven, float eased, float analog) {
     if (driven || eased != 0) {
       owned = true;
       in.setAxis(name, strongest({eased, analog}));
@@ -167,8 +174,8 @@ void InputMap::apply(Input& in, float dt, int screenW, int screenH) {
       in.setAxis(name, 0.0f);  // the player let go
     }
   };
-  write("Vertical", owned_.vertical, digitalThrottle != 0 || padThrottle != 0, digital_.vertical(), padThrottle);
-  write("Horizontal", owned_.horizontal, keySteer != 0 || analogSteer != 0, digital_.horizontal(), analogSteer);
+  write(kVertical, owned_.vertical, digitalThrottle != 0 || padThrottle != 0, digital_.vertical(), padThrottle);
+  write(kHorizontal, owned_.horizontal, keySteer != 0 || analogSteer != 0, digital_.horizontal(), analogSteer);
 }
 
 }  // namespace bg

@@ -9,6 +9,7 @@ namespace bg {
 
 namespace {
 std::atomic<std::uint64_t> g_nextId{1};
+constexpr std::size_t kTypeEntriesAtFirst = 6;
 }
 
 Object::Object(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), id_(g_nextId++) {}
@@ -171,6 +172,9 @@ const std::vector<void*>& Object::componentsOfType(const std::type_info& type, v
     if (e.type == &type) return e.found;
   for (const auto& e : typeIndex_)
     if (*e.type == type) return e.found;
+  // A walk over the town asks each object for a few types in turn: room for them at once, rather
+  // than a reallocation per type on every object.
+  if (typeIndex_.capacity() == 0) typeIndex_.reserve(kTypeEntriesAtFirst);
   TypeEntry& e = typeIndex_.emplace_back(TypeEntry{&type, cast, {}});
   for (const auto& c : components_)
     if (void* p = cast(c.get())) e.found.push_back(p);

@@ -227,7 +227,11 @@ std::vector<UIElement*> uiDrawOrderUncached(const Engine& engine) {
     Canvas* canvas;
   };
   std::vector<Above> above;
-  engine.visitObjects(
+  static const std::uint64_t bits =
+      (std::uint64_t{1} << Engine::typeBit<UIElement>()) | (std::uint64_t{1} << Engine::typeBit<Canvas>());
+  // Only the parts of the town that hold controls or canvases: the rest has no canvas to pass on.
+  engine.visitObjectsHolding(
+      bits,
       [&](Object& o) {
         if (!o.activeInHierarchy()) return;
         while (!above.empty() && above.back().object != o.parent()) above.pop_back();

@@ -332,7 +332,7 @@ void FocusModule::uiEvents(Engine& engine) {
     latch = now;
     return pushed ? now : 0;
   };
-  const int sx = push(in.padAxis("leftx"), stickX_), sy = push(in.padAxis("lefty"), stickY_);
+  const int sx = push(in.padAxis(PadAxis::LeftX), stickX_), sy = push(in.padAxis(PadAxis::LeftY), stickY_);
   std::optional<FocusMove> move;
   if (anyDown(in, {"Up"}, {"up"}) || sy < 0) move = FocusMove::Up;
   else if (anyDown(in, {"Down"}, {"down"}) || sy > 0) move = FocusMove::Down;

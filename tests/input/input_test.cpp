@@ -114,6 +114,36 @@ TEST_F(InputTest, ControllerSticksDriveAtOnceBeyondTheirDeadZone) {
   EXPECT_TRUE(in().keyUp("Escape"));
 }
 
+// Held keys are carried from frame to frame; one that another input stands for is held only while
+// that input is.
+TEST_F(InputTest, TheBackButtonHoldsTheBackKeyOnlyWhileItIsHeldAndLosingFocusCentresEveryAxis) {
+  in().queueKeyDown("Up");
+  in().queueButtonDown("b");
+  frames(3);
+  EXPECT_TRUE(in().keyHeld("Escape") && in().keyHeld("Up"));
+  in().queueButtonUp("b");
+  frames(1);
+  EXPECT_TRUE(in().keyUp("Escape"));
+  frames(1);
+  EXPECT_FALSE(in().keyHeld("Escape"));
+  EXPECT_TRUE(in().keyHeld("Up")) << "the real key stays held";
+
+  // The pad's own axes and any other named one read the same by name; all centre on a focus loss.
+  const struct {
+    const char* name;
+    float value;
+  } axes[] = {{"leftx", 0.5f}, {"lefty", -0.25f}, {"righty", 0.75f}, {"triggerright", 1.0f}, {"dial", -0.5f}};
+  for (const auto& a : axes) in().queuePadAxis(a.name, a.value);
+  frames(1);
+  for (const auto& a : axes) EXPECT_EQ(in().padAxis(a.name), a.value) << a.name;
+  EXPECT_EQ(in().padAxis(PadAxis::RightY), 0.75f);
+  EXPECT_EQ(in().padAxis(PadAxis::RightX), 0.0f) << "never moved";
+  in().queueReleaseAll();
+  frames(1);
+  for (const auto& a : axes) EXPECT_EQ(in().padAxis(a.name), 0.0f) << a.name;
+  EXPECT_FALSE(in().keyHeld("Up"));
+}
+
 TEST(InputMapValues, ADeviceValueBeyondTheDeadZoneReadsBackAsAsked) {
   for (float dz : {kStickDeadZone, kTriggerDeadZone})
     for (float v : {0.0f, 0.01f, 0.3f, -0.55f, 1.0f, -1.0f})

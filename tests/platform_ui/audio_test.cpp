@@ -64,6 +64,34 @@ TEST_F(AudioTest, OneShotsEndAfterTheirLengthLoopsDoNot) {
   EXPECT_TRUE(src("/Music").isPlaying());
 }
 
+// The voices are kept from frame to frame: a play while playing starts the clip again, and a source
+// that stops or goes away is silent the next frame, the others playing on.
+TEST_F(AudioTest, PlayingAgainRestartsAVoiceAndStoppedOrRemovedSourcesFallSilent) {
+  loadScene(kSources);
+  src("/Click").play();
+  frames(1);
+  wait(0.03);
+  src("/Click").play();  // before the first one ended
+  frames(1);
+  wait(0.03);
+  EXPECT_TRUE(src("/Click").isPlaying()) << "the second play runs its full length from its own start";
+  wait(0.05);
+  EXPECT_FALSE(src("/Click").isPlaying());
+  int clicks = 0;
+  for (const auto& v : device.started()) clicks += v.clip == "fx_click.wav";
+  EXPECT_EQ(clicks, 2);
+
+  src("/Click").play();
+  frames(1);
+  src("/Music").stop();
+  frames(1);
+  EXPECT_EQ(device.voiceOf(src("/Music")), nullptr);
+  ASSERT_NE(device.voiceOf(src("/Click")), nullptr);
+  engine().destroy(at("/Click"));
+  frames(2);
+  EXPECT_TRUE(device.voices().empty());
+}
+
 TEST_F(AudioTest, AClipThatCannotBeReadIsReportedOnceAndNotPlayed) {
   loadScene(kSources);
   src("/Broken").play();
