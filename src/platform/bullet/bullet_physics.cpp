@@ -463,11 +463,6 @@ public:
     rays_.rayTest(from, to, cb, const_cast<DynamicsWorld*>(this)->movers(), placed_);
   }
 
-  /// The closest hit of a game ray that may well be cast again unchanged (see StillRayIndex).
-  void closestRayTest(const btVector3& from, const btVector3& to, RayResultCallback& cb) {
-    rays_.closestRayTest(from, to, cb, movers(), placed_);
-  }
-
   /// A still object was placed anew by code.
   void movedStill(btCollisionObject* o) { rays_.moved(o); }
   /// A mover was placed by code: until the next step refreshes its leaf, rays look for it where
@@ -1334,7 +1329,7 @@ bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float max
   } cb(from, to);
   cb.m_collisionFilterGroup = kRay;
   cb.m_collisionFilterMask = kSolidForRays;
-  impl_->worldPtr->closestRayTest(from, to, cb);
+  impl_->world().rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   const auto* owner = static_cast<const Owner*>(cb.m_collisionObject->getUserPointer());
   if (!owner || owner->colliders.empty()) return false;
