@@ -66,6 +66,22 @@ PullInMemo& pullInMemo() {
 
 bool same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
+// Object::lookAt, with the turn kept for the line it was worked out for: the scene's cameras that
+// trail one bus look along the same line in a frame, and a standing bus gives the same line frame
+// after frame. Only a line equal to the bit reuses the turn, so the rotation is the one lookAt sets.
+void lookAlong(Object& self, const Vec3& point, const Vec3& up) {
+  struct Memo {
+    Vec3 line{0}, up{0};
+    Quat turn{1, 0, 0, 0};
+    bool set = false;
+  };
+  static Memo memo;
+  const Vec3 d = point - self.position();
+  if (glm::length(d) < 1e-6f) return;
+  if (!memo.set || !same(memo.line, d) || !same(memo.up, up)) memo = Memo{d, up, lookRotation(d, up), true};
+  self.setRotation(memo.turn);
+}
+
 }  // namespace
 
 const std::string& FollowCamera::view() {
@@ -196,7 +212,7 @@ void FollowCamera::lateUpdate() {
              toward * (a * std::fabs(std::sin(t * 37.0f)));
   }
   object().setPosition(place);
-  object().lookAt(lookAtPoint, up);
+  lookAlong(object(), lookAtPoint, up);
 }
 
 void FollowCamera::placeMirrors(const Object* target, const Vec3& at, const Vec3& ahead, const Vec3& side, bool shown) {

@@ -34,8 +34,12 @@ namespace {
 // Medium's shadow map at 512 texels (about 20 cm each over its slice, softened by the bilinear
 // comparison) costs a quarter of the 1,024 one and looked the same in the level shots: a tenth to a
 // fifth of a medium frame.
+// High smooths its edges in the pass that copies the picture to the window (FXAA) rather than
+// multisampling it: 4x samples at 1920 x 1080 took llvmpipe to a few frames a second, where the
+// edge pass reads nine texels a pixel once. Its shadow map at 1,024 texels with the 4 x 4 filter
+// looks as soft as the 2,048 one did at half the depth pass.
 struct QualitySettings {
-  bool textures, perPixel, shadows, softShadows;
+  bool textures, perPixel, shadows, softShadows, fxaa;
   int msaa;
   float drawDistance, shadowDistance;
   int shadowSize;
@@ -44,9 +48,9 @@ struct QualitySettings {
 QualitySettings settingsFor(RenderQuality q) {
   QualitySettings s{};
   switch (q) {
-    case RenderQuality::Low: s = {false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f}; break;
-    case RenderQuality::Medium: s = {true, true, true, false, 0, 480.0f, 70.0f, 512, 0.6f}; break;
-    case RenderQuality::High: s = {true, true, true, true, 4, 850.0f, 110.0f, 2048, 1.0f}; break;
+    case RenderQuality::Low: s = {false, false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f}; break;
+    case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.6f}; break;
+    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 1.0f}; break;
   }
   return s;
 }
@@ -319,6 +323,40 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
+// The picture to the window with its edges smoothed: where the luma of the four diagonal
+// neighbours says an edge runs, two to four taps along it are blended; a blend that strays outside
+// the neighbourhood's luma range (a detail finer than the edge) keeps the nearer pair. Flat areas
+// pass through after the first five reads.
+const char* kFxaaFs = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+uniform vec2 uTexel;
+out vec4 fragColor;
+const vec3 kLuma = vec3(0.299, 0.587, 0.114);
+void main() {
+  vec3 m = texture(uPicture, vUv).rgb;
+  float lNW = dot(textureOffset(uPicture, vUv, ivec2(-1, 1)).rgb, kLuma);
+  float lNE = dot(textureOffset(uPicture, vUv, ivec2(1, 1)).rgb, kLuma);
+  float lSW = dot(textureOffset(uPicture, vUv, ivec2(-1, -1)).rgb, kLuma);
+  float lSE = dot(textureOffset(uPicture, vUv, ivec2(1, -1)).rgb, kLuma);
+  float lM = dot(m, kLuma);
+  float lo = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+  float hi = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+  // Below this contrast nothing is smoothed (text-like detail in textures stays sharp).
+  if (hi - lo < max(0.0312, hi * 0.125)) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+  float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+  vec3 a = 0.5 * (texture(uPicture, vUv - dir * (1.0 / 6.0)).rgb + texture(uPicture, vUv + dir * (1.0 / 6.0)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uPicture, vUv - dir * 0.5).rgb + texture(uPicture, vUv + dir * 0.5).rgb);
+  float lB = dot(b, kLuma);
+  fragColor = vec4(lB < lo || lB > hi ? a : b, 1.0);
+}
+)";
+
 GLuint link(const char* vs, const char* fs, const std::string& defines, std::string& error) {
   const std::string head = "#version 330 core\n" + defines;
   return linkProgram(head + vs, head + fs, "", error);
@@ -362,13 +400,14 @@ struct GlRenderer::Program {
 
 struct GlRenderer::Programs {
   Program mesh[3];  // by quality, compiled on first use
-  GLuint depth = 0, sky = 0, skyDetail = 0, upscale = 0;
+  GLuint depth = 0, sky = 0, skyDetail = 0, upscale = 0, fxaa = 0;
   ~Programs() {
     glDeleteProgram(skyDetail);
     for (auto& p : mesh) glDeleteProgram(p.id);
     glDeleteProgram(depth);
     glDeleteProgram(sky);
     glDeleteProgram(upscale);
+    glDeleteProgram(fxaa);
   }
 };
 
@@ -543,6 +582,10 @@ bool GlRenderer::init(std::string& error) {
   if (!programs_->upscale) return false;
   glUseProgram(programs_->upscale);
   glUniform1i(loc(programs_->upscale, "uPicture"), 3);
+  programs_->fxaa = link(kUpscaleVs, kFxaaFs, "", error);
+  if (!programs_->fxaa) return false;
+  glUseProgram(programs_->fxaa);
+  glUniform1i(loc(programs_->fxaa, "uPicture"), 3);
   glUseProgram(0);
   glGenVertexArrays(1, &upscaleVao_);  // the triangle comes from gl_VertexID alone
   programs_->sky = link(kSkyVs, kSkyFs, "#define SKY_DETAIL 0\n", error);
@@ -859,7 +902,7 @@ void GlRenderer::submitScene() {
     drawShadows(f.lightViewProj, q.shadowSize);
   }
 
-  targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled);
+  targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled || q.fxaa);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
   const Vec3 clear = glm::mix(horizon, Vec3(tint_), tint_.a);
@@ -949,12 +992,15 @@ void GlRenderer::submitScene() {
   glDisable(GL_DEPTH_TEST);
 
   if (targets_->own) {
-    // A smaller picture is stretched over the window; the multisampled one resolves into it.
-    if (scaled) {
+    // A smaller picture is stretched over the window, an edge-smoothed one copied through the
+    // edge pass; the multisampled one resolves into it.
+    if (scaled || q.fxaa) {
       // A shader pass rather than a scaling blit: llvmpipe's blit took about twice as long.
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, windowW, windowH);
-      glUseProgram(programs_->upscale);
+      const GLuint pass = q.fxaa ? programs_->fxaa : programs_->upscale;
+      glUseProgram(pass);
+      if (q.fxaa) glUniform2f(loc(pass, "uTexel"), 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
       glActiveTexture(GL_TEXTURE3);
       glBindTexture(GL_TEXTURE_2D, targets_->sceneTex);
       glActiveTexture(GL_TEXTURE0);

@@ -2,7 +2,8 @@
 // Draws the running scene with OpenGL 3.3 core. Per frame: the mesh renderers in view (frustum
 // and draw distance), nearest first, one instanced call per mesh; at medium and high quality a
 // sun shadow map fitted to the view first; the sky last, behind everything, so it only fills what
-// nothing covers; then the particles (gl/particles.hpp), blended over it all; at high the picture is multisampled and resolved into the window. Lighting: sun, hemispheric ambient, distance fog;
+// nothing covers; then the particles (gl/particles.hpp), blended over it all; at high the picture
+// goes to the window through an edge-smoothing pass (FXAA). Lighting: sun, hemispheric ambient, distance fog;
 // textures from the project's own generator, in one mipmapped array. Needs a current context.
 #include <map>
 #include <memory>
