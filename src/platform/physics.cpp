@@ -17,22 +17,22 @@ void Rigidbody::setKinematic(bool on) {
     velocity_ = Vec3(0);
     angularVelocity_ = Vec3(0);
   }
-  ++version_;
+  changed();
 }
 
 void Rigidbody::setConstraints(std::uint32_t c) {
   constraints_ = c & FreezeAll;
-  ++version_;
+  changed();
 }
 
 void Rigidbody::setVelocity(const Vec3& v) {
   velocity_ = v;
-  ++version_;
+  changed();
 }
 
 void Rigidbody::setAngularVelocity(const Vec3& v) {
   angularVelocity_ = v;
-  ++version_;
+  changed();
 }
 
 LiveSet<Rigidbody>& Rigidbody::live() {

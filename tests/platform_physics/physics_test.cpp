@@ -109,11 +109,22 @@ TEST_F(RaycastTest, EachRayOfAFrameSeesTheChangesMadeBeforeIt) {
   bumper.localPosition = Vec3(0, 0, -2);
   engine().addComponent<BoxCollider>(bumper);
   EXPECT_EQ(nearest(), "Bumper@25") << "a collider that joins a body";
-  EXPECT_EQ(physics.bodyCount(), 1);
-  EXPECT_EQ(physics.staticCount(), 4) << "ground, A, B and the gate";
-  frames(2);
+  Object& post = engine().createObject("Post");
+  post.setPosition(Vec3(30, 1, 0));
+  Object& plate = engine().createObject("Plate");
+  plate.setParent(&post, false);
+  engine().addComponent<BoxCollider>(plate);
   EXPECT_EQ(nearest(), "Bumper@25");
-  EXPECT_EQ(physics.staticCount(), 4);
+  post.setPosition(Vec3(0, 1, 1));
+  cart.setPosition(Vec3(0, 1, 1.5f));
+  EXPECT_EQ(nearest(), "Plate@5") << "a static moved through its parent";
+  post.setPosition(Vec3(0, 1, 9));
+  EXPECT_EQ(nearest(), "Cart@10") << "the static moved on again, in the same frame";
+  EXPECT_EQ(physics.bodyCount(), 1);
+  EXPECT_EQ(physics.staticCount(), 5) << "ground, A, B, the gate and the plate";
+  frames(2);
+  EXPECT_EQ(nearest(), "Cart@10");
+  EXPECT_EQ(physics.staticCount(), 5);
 }
 
 // More changes between two rays than the collider set remembers: the ray still sees them all.

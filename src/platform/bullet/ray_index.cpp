@@ -89,6 +89,7 @@ void StillRayIndex::add(btCollisionObject* o) {
   items_.push_back(it);
   seen_.push_back(0);
   ++structural_;
+  ++generation_;
 }
 
 void StillRayIndex::remove(const btCollisionObject* o) {
@@ -97,6 +98,7 @@ void StillRayIndex::remove(const btCollisionObject* o) {
   items_[static_cast<std::size_t>(s->second)].obj = nullptr;
   slot_.erase(s);
   ++structural_;
+  ++generation_;
 }
 
 void StillRayIndex::moved(btCollisionObject* o) {
@@ -104,6 +106,7 @@ void StillRayIndex::moved(btCollisionObject* o) {
   if (s == slot_.end()) return;
   Item& it = items_[static_cast<std::size_t>(s->second)];
   describe(it);
+  ++generation_;
   // Out of the grid until the next build; one moved by code is likely to move again.
   if (it.inGrid) {
     it.inGrid = false;
@@ -329,6 +332,69 @@ StillRayIndex::Grid StillRayIndex::grid() const {
 void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                             const std::vector<btCollisionObject*>& movers,
                             const std::vector<Placed>& placed) const {
+  cast(from, to, cb, &movers, &placed, true);
+}
+
+namespace {
+// The closest still hit of a ray, as it was reported.
+struct Recorder : btCollisionWorld::RayResultCallback {
+  explicit Recorder(const btCollisionWorld::RayResultCallback& like) {
+    m_collisionFilterGroup = like.m_collisionFilterGroup;
+    m_collisionFilterMask = like.m_collisionFilterMask;
+    m_flags = like.m_flags;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    normal = r.m_hitNormalLocal;
+    inWorld = normalInWorld;
+    hasInfo = r.m_localShapeInfo != nullptr;
+    if (hasInfo) info = *r.m_localShapeInfo;
+    return r.m_hitFraction;
+  }
+  btVector3 normal{0, 0, 0};
+  bool inWorld = true, hasInfo = false;
+  btCollisionWorld::LocalShapeInfo info{0, 0};
+};
+bool sameBits(const btVector3& a, const btVector3& b) {
+  return a.x() == b.x() && a.y() == b.y() && a.z() == b.z() && std::signbit(a.x()) == std::signbit(b.x()) &&
+         std::signbit(a.y()) == std::signbit(b.y()) && std::signbit(a.z()) == std::signbit(b.z());
+}
+}  // namespace
+
+void StillRayIndex::closestRayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+                                   const std::vector<btCollisionObject*>& movers,
+                                   const std::vector<Placed>& placed) const {
+  cast(from, to, cb, &movers, &placed, false);
+  if (!(Ray(from, to).length > 0)) return;
+  Memo* memo = nullptr;
+  for (Memo& m : memos_)
+    if (m.generation == generation_ && m.group == cb.m_collisionFilterGroup && m.mask == cb.m_collisionFilterMask &&
+        m.flags == cb.m_flags && sameBits(m.from, from) && sameBits(m.to, to))
+      memo = &m;
+  if (!memo) {
+    // The least lately used gives way, so a probe asked every step stays while a camera's rays come and go.
+    memo = &*std::min_element(memos_.begin(), memos_.end(), [](const Memo& a, const Memo& b) { return a.used < b.used; });
+    Recorder rec(cb);
+    cast(from, to, rec, nullptr, nullptr, true);
+    *memo = Memo{from, to, cb.m_collisionFilterGroup, cb.m_collisionFilterMask, cb.m_flags, generation_, 0,
+                 rec.m_collisionObject, rec.normal, rec.m_closestHitFraction,
+                 rec.inWorld, rec.hasInfo, rec.info};
+  }
+  memo->used = ++uses_;
+  if (!memo->obj || !(memo->fraction < cb.m_closestHitFraction)) return;
+  btCollisionWorld::LocalShapeInfo info = memo->info;
+  btCollisionWorld::LocalRayResult r(memo->obj, memo->hasInfo ? &info : nullptr, memo->normal, memo->fraction);
+  cb.addSingleResult(r, memo->inWorld);
+}
+
+void StillRayIndex::cast(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+                         const std::vector<btCollisionObject*>* moversIn, const std::vector<Placed>* placedIn,
+                         bool stills) const {
+  static const std::vector<btCollisionObject*> noMovers;
+  static const std::vector<Placed> noPlaced;
+  const auto& movers = moversIn ? *moversIn : noMovers;
+  const auto& placed = placedIn ? *placedIn : noPlaced;
   if (!built_ || stale()) rebuild();
   const Ray ray(from, to);
   // A ray of no length enters nothing (and has no direction to walk).
@@ -365,6 +431,7 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
   for (const Placed& p : placed)
     if (!byLeaf(p.obj) && ray.enters(p.lo - btVector3(kPad, kPad, kPad), p.hi + btVector3(kPad, kPad, kPad), ray.length, at))
       test(p.obj);
+  if (!stills) return;
   for (int i : loose_)
     if (const Item& it = items_[static_cast<std::size_t>(i)]; it.obj && !it.inGrid && ray.enters(it.lo, it.hi, limit(), at))
       testStill(it);

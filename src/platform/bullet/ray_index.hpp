@@ -10,6 +10,7 @@
 // folder.
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,32 @@ public:
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
                const std::vector<btCollisionObject*>& movers, const std::vector<Placed>& placed = {}) const;
 
+  /// rayTest for a closest-hit callback (one that keeps the nearest hit only), for rays that are
+  /// often cast again unchanged (a probe that stands still): the still objects' closest hit of
+  /// the last few such rays is kept and given again while no still object came, went or moved
+  /// since. The movers are tested every time, first, as in rayTest.
+  void closestRayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+                      const std::vector<btCollisionObject*>& movers, const std::vector<Placed>& placed) const;
+
 private:
+  void cast(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+            const std::vector<btCollisionObject*>* movers, const std::vector<Placed>* placed, bool stills) const;
+  struct Memo {
+    btVector3 from{0, 0, 0}, to{0, 0, 0};
+    int group = 0, mask = 0;
+    unsigned flags = 0;
+    std::uint64_t generation = ~0ull;
+    std::uint64_t used = 0;
+    const btCollisionObject* obj = nullptr;  // null: no still hit
+    btVector3 normal{0, 0, 0};
+    btScalar fraction = 1;
+    bool inWorld = true, hasInfo = false;
+    btCollisionWorld::LocalShapeInfo info{0, 0};
+  };
+  mutable std::array<Memo, 4> memos_{};
+  mutable std::uint64_t uses_ = 0;
+  std::uint64_t generation_ = 0;  // grows with every add, remove and move of a still object
+
   // What a ray needs of a still object, kept here so a candidate is tested without a walk
   // through the object, its shape and their virtual calls.
   struct Item {

@@ -33,7 +33,10 @@ flat out vec4 vColor;
 flat out vec3 vTurn;
 flat out float vDepth;
 void shade(vec3 w) {
-  vDepth = -(uView * vec4(w, 1.0)).z;
+  // The distance along the view axis, as the scene's depth is undone to: the clip w, which a
+  // perspective makes positive in front of the camera whichever way the view space is handed
+  // (the engine's is left-handed: its view z is already positive there).
+  vDepth = (uViewProj * vec4(w, 1.0)).w;
   float fd = vDepth * uFogDensity;
   float seen = exp2(-fd * fd);
   vColor = vec4(uAdditive == 1 ? iColor.rgb * seen : mix(uFogColor, iColor.rgb, seen), iColor.a);
