@@ -11,11 +11,18 @@
 
 namespace bg {
 
+namespace {
+std::uint64_t g_layoutWrites = 1;
+}  // namespace
+
+std::uint64_t uiLayoutWrites() { return g_layoutWrites; }
+void detail::bumpLayoutWrites() { ++g_layoutWrites; }
+
 float Canvas::scaleFactor(int w, int h) const {
   if (w <= 0 || h <= 0 || !(referenceWidth > 0) || !(referenceHeight > 0)) return 1.0f;
   const float sw = static_cast<float>(w) / referenceWidth;
   const float sh = static_cast<float>(h) / referenceHeight;
-  const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float t = std::clamp(matchWidthOrHeight.get(), 0.0f, 1.0f);
   // Blending in log space keeps the scale fair for both wide and tall screens.
   return std::pow(2.0f, std::log2(sw) * (1 - t) + std::log2(sh) * t);
 }
@@ -47,13 +54,14 @@ Rect UIElement::screenRect() const {
   } else {
     return parent;
   }
-  const float ax0 = parent.x + anchorMin.x * parent.w, ax1 = parent.x + anchorMax.x * parent.w;
-  const float ay0 = parent.y + anchorMin.y * parent.h, ay1 = parent.y + anchorMax.y * parent.h;
-  const float w = (ax1 - ax0) + sizeDelta.x * scale;
-  const float h = (ay1 - ay0) + sizeDelta.y * scale;
-  const float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x * scale;
-  const float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y * scale;
-  return Rect{px - pivot.x * w, py - pivot.y * h, w, h};
+  const Vec3 &amin = anchorMin, &amax = anchorMax, &piv = pivot, &pos = anchoredPosition, &size = sizeDelta;
+  const float ax0 = parent.x + amin.x * parent.w, ax1 = parent.x + amax.x * parent.w;
+  const float ay0 = parent.y + amin.y * parent.h, ay1 = parent.y + amax.y * parent.h;
+  const float w = (ax1 - ax0) + size.x * scale;
+  const float h = (ay1 - ay0) + size.y * scale;
+  const float px = ax0 + (ax1 - ax0) * piv.x + pos.x * scale;
+  const float py = ay0 + (ay1 - ay0) * piv.y + pos.y * scale;
+  return Rect{px - piv.x * w, py - piv.y * h, w, h};
 }
 
 void Text::awake() { alignment = static_cast<TextAnchor>(std::clamp(alignmentIndex, 0, 8)); }

@@ -2,14 +2,76 @@
 // Retained UI controls in scene files: rectangles anchored to the screen and scaled from a
 // reference resolution, with buttons, labels, images, sliders and scrollbars. Layout and
 // hit-testing live here, so headless taps and real clicks take the same path.
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/registry.hpp"
 
 namespace bg {
+
+/// Grows with every change of a control's layout value (LayoutValue) in the process: whatever was
+/// worked out from the controls' rectangles holds while it stays.
+std::uint64_t uiLayoutWrites();
+
+/// A layout value of a control or a canvas (anchors, pivot, offset, size, scale, whether it takes
+/// taps): reads like the value it holds, and an assignment that changes it bumps uiLayoutWrites,
+/// so the focus and the hit test's users notice a moved control without comparing every value of
+/// every control each frame.
+template <class T> class LayoutValue {
+public:
+  /// Holds v.
+  LayoutValue(const T& v) : v_(v) {}  // NOLINT: written as the value in class bodies
+  /// Sets the value; a change (bit for bit) bumps uiLayoutWrites.
+  LayoutValue& operator=(const T& v);
+  /// Copies the other's value in, as an assignment of it.
+  LayoutValue& operator=(const LayoutValue& o) { return *this = o.v_; }
+  /// A copy holds the same value.
+  LayoutValue(const LayoutValue&) = default;
+  /// Reads as the value.
+  operator const T&() const { return v_; }  // NOLINT: reads as the value
+  /// The value itself.
+  const T& get() const { return v_; }
+  /// Member access to the value, read-only: writes go through assignment so they are noticed.
+  const T* operator->() const { return &v_; }
+  /// The value to fill in place (scene loading): counts as a change.
+  T& edit();
+
+private:
+  T v_;
+};
+
+namespace detail {
+void bumpLayoutWrites();
+}  // namespace detail
+
+template <class T> LayoutValue<T>& LayoutValue<T>::operator=(const T& v) {
+  // Bit for bit, so a NaN written again is no change and -0 after 0 is one.
+  if (std::memcmp(&v_, &v, sizeof(T)) != 0) detail::bumpLayoutWrites();
+  v_ = v;
+  return *this;
+}
+
+template <class T> T& LayoutValue<T>::edit() {
+  detail::bumpLayoutWrites();
+  return v_;
+}
+
+/// Layout values load, read and set as the values they hold.
+template <class T> struct Codec<LayoutValue<T>> {
+  static const char* type() { return Codec<T>::type(); }
+  static void load(LayoutValue<T>& v, const Json& j, FieldLoad& ctx) { Codec<T>::load(v.edit(), j, ctx); }
+  static Value get(const LayoutValue<T>& v) { return Codec<T>::get(v.get()); }
+  static void set(LayoutValue<T>& v, const Value& x) {
+    T t = v.get();
+    Codec<T>::set(t, x);
+    v = t;
+  }
+};
 
 /// Root of a UI tree: scales its controls from the reference resolution to the screen.
 class Canvas : public Component {
@@ -17,11 +79,11 @@ public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Canvas>& b);
   /// Reference width in pixels: the screen size the controls are laid out for.
-  float referenceWidth = 1280.0f;
+  LayoutValue<float> referenceWidth = 1280.0f;
   /// Reference height in pixels.
-  float referenceHeight = 720.0f;
+  LayoutValue<float> referenceHeight = 720.0f;
   /// 0 = match width, 1 = match height, in between = blend (logarithmic), as phones expect.
-  float matchWidthOrHeight = 0.5f;
+  LayoutValue<float> matchWidthOrHeight = 0.5f;
   /// Canvases with a higher order draw over lower ones (and take taps first).
   int sortOrder = 0;
   /// Reference pixels to screen pixels; 1 for an empty screen or reference size.
@@ -35,18 +97,18 @@ public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<UIElement>& b);
   /// Lower-left anchor in 0..1 of the parent rectangle (x right, y down).
-  Vec3 anchorMin{0.5f, 0.5f, 0};
+  LayoutValue<Vec3> anchorMin = Vec3{0.5f, 0.5f, 0};
   /// Upper-right anchor; equal anchors pin the control to one point.
-  Vec3 anchorMax{0.5f, 0.5f, 0};
+  LayoutValue<Vec3> anchorMax = Vec3{0.5f, 0.5f, 0};
   /// The point of the control that sits at its anchored position (0..1 of its own size).
-  Vec3 pivot{0.5f, 0.5f, 0};
-  Vec3 anchoredPosition{0, 0, 0};  ///< x right, y down, reference pixels from the anchor point
+  LayoutValue<Vec3> pivot = Vec3{0.5f, 0.5f, 0};
+  LayoutValue<Vec3> anchoredPosition = Vec3{0, 0, 0};  ///< x right, y down, reference pixels from the anchor point
   /// Size in reference pixels, beyond the anchors' spread.
-  Vec3 sizeDelta{100, 30, 0};
+  LayoutValue<Vec3> sizeDelta = Vec3{100, 30, 0};
   /// The rectangle on screen in pixels, origin at the top-left corner.
   Rect screenRect() const;
   /// Whether the control takes taps: active in the hierarchy and enabled.
-  bool raycastTarget = true;
+  LayoutValue<bool> raycastTarget = true;
 };
 
 /// A text label.
@@ -100,7 +162,7 @@ public:
   /// The calls a tap runs, in order.
   List<Binding> onClick;
   /// A control that is not interactable takes no taps and looks dimmed.
-  bool interactable = true;
+  LayoutValue<bool> interactable = true;
   /// Extra listeners from code.
   std::vector<std::function<void()>> listeners;
   /// What a tap does: the bound calls, then the listeners.
@@ -119,7 +181,7 @@ public:
   /// The value at the right end.
   float maxValue = 1.0f;
   /// A slider that is not interactable ignores drags.
-  bool interactable = true;
+  LayoutValue<bool> interactable = true;
   List<ValueBinding> onValueChanged;  ///< bound calls; one without a fixed argument gets the new value
   /// The value now.
   float value() const { return sceneValue; }

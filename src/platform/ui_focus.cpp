@@ -1,7 +1,6 @@
 #include "platform/ui_focus.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -187,42 +186,12 @@ void FocusModule::sceneUnloading(Engine&) {
   basis_.engine = nullptr;
 }
 
-template <class F> void FocusModule::eachLayoutValue(const Basis& b, F&& fn) {
-  // Only x and y of the layout vectors place a rectangle.
-  for (const UIElement* el : b.elements) {
-    for (const Vec3* v : {&el->anchorMin, &el->anchorMax, &el->pivot, &el->anchoredPosition, &el->sizeDelta}) {
-      fn(v->x);
-      fn(v->y);
-    }
-    fn(el->raycastTarget ? 1.0f : 0.0f);
-  }
-  for (const Canvas* c : b.canvases) {
-    fn(c->referenceWidth);
-    fn(c->referenceHeight);
-    fn(c->matchWidthOrHeight);
-  }
-  for (const bool* i : b.interactable) fn(*i ? 1.0f : 0.0f);
-}
-
 bool FocusModule::basisHolds(const Engine& engine, const AdOverlayState& ads) {
   const Basis& b = basis_;
-  // The versions first: a removed control bumps them, so the pointers below are only read while
-  // they are alive.
-  if (b.engine != &engine || b.structure != basisVersion(engine) || b.scene != engine.sceneGeneration() ||
-      b.width != engine.screenWidth() || b.height != engine.screenHeight() ||
-      b.onScreenControls != engine.inputMap().onScreenControls() || b.topBanner != ads.topBanner ||
-      b.rectangle != ads.rectangle || b.interstitial != ads.interstitial)
-    return false;
-  // Compared bit for bit, so a NaN that stays a NaN counts as unchanged; as integers, since a
-  // library memcmp per value cost more than the rest of the check.
-  std::size_t i = 0;
-  const std::size_t n = b.values.size();
-  bool same = true;
-  eachLayoutValue(b, [&](float v) {
-    same = same && i < n && std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(b.values[i]);
-    ++i;
-  });
-  return same && i == n;
+  return b.engine == &engine && b.structure == basisVersion(engine) && b.scene == engine.sceneGeneration() &&
+         b.layoutWrites == uiLayoutWrites() && b.width == engine.screenWidth() && b.height == engine.screenHeight() &&
+         b.onScreenControls == engine.inputMap().onScreenControls() && b.topBanner == ads.topBanner &&
+         b.rectangle == ads.rectangle && b.interstitial == ads.interstitial;
 }
 
 const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdOverlayState& ads) {
@@ -232,47 +201,38 @@ const std::vector<UIElement*>& FocusModule::candidates(Engine& engine, const AdO
   b.engine = &engine;
   b.structure = basisVersion(engine);
   b.scene = engine.sceneGeneration();
+  b.layoutWrites = uiLayoutWrites();
   b.width = engine.screenWidth();
   b.height = engine.screenHeight();
   b.onScreenControls = engine.inputMap().onScreenControls();
   b.topBanner = ads.topBanner;
   b.rectangle = ads.rectangle;
   b.interstitial = ads.interstitial;
-  b.elements.clear();
-  b.canvases.clear();
-  b.interactable.clear();
   defaults_.clear();
   for (UIElement* el : uiDrawOrder(engine)) {
-    b.elements.push_back(el);
-    for (const Object* o = &el->object(); o; o = o->parent())
-      if (const Canvas* c = o->getComponent<Canvas>()) {
-        if (std::find(b.canvases.begin(), b.canvases.end(), c) == b.canvases.end()) b.canvases.push_back(c);
-        break;
-      }
-    if (auto* button = dynamic_cast<Button*>(el)) b.interactable.push_back(&button->interactable);
-    else if (auto* slider = dynamic_cast<Slider*>(el)) b.interactable.push_back(&slider->interactable);
     if (auto* marker = el->object().getComponent<DefaultFocus>();
         marker && std::find(candidates_.begin(), candidates_.end(), el) != candidates_.end())
       defaults_.push_back({el, marker});
   }
-  b.values.clear();
-  eachLayoutValue(b, [&](float v) { b.values.push_back(v); });
   return candidates_;
 }
 
 void FocusModule::settle(const std::vector<UIElement*>& candidates) {
   // A panel's primary action that has just come into view takes the focus; when several do at
   // once, the one drawn on top (the panel opened over the others) wins.
-  std::set<std::uint64_t> shown;
+  // Two short lists swapped each frame: a set built and freed per frame cost more than the rest.
+  std::vector<std::uint64_t>& shown = shownScratch_;
+  shown.clear();
   UIElement* opened = nullptr;
   UIElement* topDefault = nullptr;
   for (auto [el, marker] : defaults_) {
     if (!marker->isActiveAndEnabled()) continue;
-    shown.insert(el->object().id());
+    const std::uint64_t id = el->object().id();
+    shown.push_back(id);
     topDefault = el;
-    if (!shownDefaults_.count(el->object().id())) opened = el;
+    if (std::find(shownDefaults_.begin(), shownDefaults_.end(), id) == shownDefaults_.end()) opened = el;
   }
-  shownDefaults_ = std::move(shown);
+  shownDefaults_.swap(shown);
   if (opened) {
     focus(opened);
     return;

@@ -81,19 +81,14 @@ public:
 private:
   // What the candidates were worked out from: while all of it holds, they stand. The walk over
   // the draw order with a hit test per control cost more per frame than the rest of the UI; the
-  // check is a pass over the controls' own layout values.
+  // check is a comparison of counters: the draw order's, the scene's, the layout values' (every
+  // control's and canvas's anchors, size, scale and tap flags), the screen's and the ads'.
   struct Basis {
     const Engine* engine = nullptr;
-    std::uint64_t structure = 0, scene = 0;
+    std::uint64_t structure = 0, scene = 0, layoutWrites = 0;
     int width = 0, height = 0;
     bool onScreenControls = false, topBanner = false, rectangle = false, interstitial = false;
-    std::vector<const UIElement*> elements;  // the draw order
-    std::vector<const Canvas*> canvases;     // theirs
-    std::vector<const bool*> interactable;   // of the buttons and sliders among them
-    std::vector<float> values;               // every layout value of the above, in that order
   };
-  // Calls fn with every layout value of the basis, always in the same order.
-  template <class F> static void eachLayoutValue(const Basis& b, F&& fn);
   bool basisHolds(const Engine& engine, const AdOverlayState& ads);
   const std::vector<UIElement*>& candidates(Engine& engine, const AdOverlayState& ads);
   void settle(const std::vector<UIElement*>& candidates);
@@ -105,7 +100,8 @@ private:
   std::vector<std::pair<UIElement*, DefaultFocus*>> defaults_;
 
   std::weak_ptr<Object> focus_;
-  std::set<std::uint64_t> shownDefaults_;
+  // The ids of the primary actions shown at the last settle, in draw order, and the next one's.
+  std::vector<std::uint64_t> shownDefaults_, shownScratch_;
   // The stick moves the focus once per push past the threshold, as a key press does.
   int stickX_ = 0, stickY_ = 0;
 };

@@ -2,6 +2,8 @@
 // keys press, and where it lands when a panel opens.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/log.hpp"
 #include "platform/registry.hpp"
 #include "platform/ui_focus.hpp"
@@ -108,6 +110,62 @@ TEST_F(FocusTest, ControlsThatMoveOrStopTakingTapsAreSeenWithoutAHierarchyChange
   key("Up");
   key("Left");
   EXPECT_EQ(focused(), "/Canvas/B1");
+}
+
+// Every kind of layout value, written as code writes it or as a scenario's `set` does through the
+// class's field, changes where the focus can go from the next frame on; writing a value it holds
+// already is no change.
+TEST_F(FocusTest, EveryLayoutValueTheReachDependsOnIsSeenHoweverItIsWritten) {
+  loadScene(gridScene());
+  auto setField = [&](Component& c, const char* cls, const char* field, const Value& v) {
+    registry().find(cls)->field(field)->set(c, -1, v);
+  };
+  Image& blocker = *at("/Canvas/Blocker").getComponent<Image>();
+  Button& hidden = *at("/Canvas/Hidden").getComponent<Button>();
+  Canvas& canvas = *at("/Canvas").getComponent<Canvas>();
+  const std::uint64_t writes = uiLayoutWrites();
+  blocker.sizeDelta = Vec3(120, 70, 0);
+  setField(blocker, "Image", "raycastTarget", true);
+  EXPECT_EQ(uiLayoutWrites(), writes) << "the values it had";
+
+  const struct {
+    const char* what;
+    std::function<void()> change, back;
+  } cases[] = {
+      {"the blocker stops taking taps (scenario)", [&] { setField(blocker, "Image", "raycastTarget", false); },
+       [&] { setField(blocker, "Image", "raycastTarget", true); }},
+      {"the blocker has no width", [&] { blocker.sizeDelta = Vec3(0, 70, 0); }, [&] { blocker.sizeDelta = Vec3(120, 70, 0); }},
+      {"the blocker's anchors move", [&] { blocker.anchorMin = blocker.anchorMax = Vec3(0, 0, 0); },
+       [&] { blocker.anchorMin = blocker.anchorMax = Vec3(0.5f, 0.5f, 0); }},
+      {"the blocker's pivot moves", [&] { blocker.pivot = Vec3(-1, 0.5f, 0); }, [&] { blocker.pivot = Vec3(0.5f, 0.5f, 0); }},
+      {"the button slides out", [&] { hidden.anchoredPosition = Vec3(560, 100, 0); },
+       [&] { hidden.anchoredPosition = Vec3(400, 100, 0); }},
+  };
+  key("Right");
+  for (const auto& c : cases) {
+    ASSERT_EQ(focused(), "/Canvas/B3") << c.what;
+    c.change();
+    key("Right");
+    EXPECT_EQ(focused(), "/Canvas/Hidden") << c.what;
+    c.back();
+    frames(1);
+    EXPECT_EQ(focused(), "/Canvas/B2") << c.what << ", and back: out of reach, the primary action has the focus";
+    key("Right");
+  }
+
+  // A canvas laid out for half the screen's width draws everything twice as large: Back leaves the
+  // screen, and Left from A1 finds nothing.
+  key("Up");
+  key("Left");
+  key("Left");
+  ASSERT_EQ(focused(), "/Canvas/A1");
+  setField(canvas, "Canvas", "referenceWidth", 640.0f);
+  setField(canvas, "Canvas", "matchWidthOrHeight", 0.0f);
+  key("Left");
+  EXPECT_EQ(focused(), "/Canvas/A1");
+  setField(canvas, "Canvas", "referenceWidth", 1280.0f);
+  key("Left");
+  EXPECT_EQ(focused(), "/Canvas/Back");
 }
 
 TEST_F(FocusTest, ReturnAndSpacePressTheFocusedButtonOnce) {
