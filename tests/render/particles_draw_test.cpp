@@ -18,8 +18,8 @@
 
 // Mesa's drivers, loaded into this process to draw, keep allocations to the end of the process:
 // under the sanitizers the leak check would report the driver, not the game. This binary holds only
-// the tests that draw, so the check is off here and stays on in every other test binary (an
-// environment variable would not do: CI sets the sanitizer options for the whole run).
+// the tests that draw, so the check is off here and stays on in every other test binary. It is
+// switched off in code because the sanitizer options come from the environment of the whole run.
 extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
