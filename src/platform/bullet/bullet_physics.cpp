@@ -105,6 +105,7 @@ struct Body {
   std::unique_ptr<bullet::VehicleModel> vehicle;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
+  btScalar reach = 0;  // how far from the body's origin its solid parts reach
   bool kinematic = false;
   std::uint64_t stateVersion = ~0ull;
   std::uint64_t poseKey = 0;
@@ -749,8 +750,16 @@ struct BulletPhysics::Impl {
       }
       b->shapes.push_back(std::move(shape));
     }
-    if (b->solidShape->getNumChildShapes() > 0) b->solidShape->calculateLocalInertia(b->mass, b->inertia);
-    else b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    if (b->solidShape->getNumChildShapes() > 0) {
+      b->solidShape->calculateLocalInertia(b->mass, b->inertia);
+      btVector3 lo, hi;
+      b->solidShape->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      b->reach = far.length();
+    } else {
+      b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    }
     b->kinematic = rb.isKinematic();
     btRigidBody::btRigidBodyConstructionInfo info(b->kinematic ? 0 : b->mass, nullptr, b->solidShape.get(),
                                                  b->kinematic ? btVector3(0, 0, 0) : b->inertia);
@@ -996,7 +1005,36 @@ struct BulletPhysics::Impl {
     return b.vehicle && b.vehicle->vc == want && b.vehicle->serial == want->liveSerial;
   }
 
-  void syncPoses() {
+  // The stretch of a ray about to be cast.
+  struct Segment {
+    Segment(const btVector3& a, const btVector3& b) : from(a), to(b), lo(a), hi(a) {
+      lo.setMin(b);
+      hi.setMax(b);
+      // A little more than the parts' reach, so rounding never decides (town coordinates run
+      // into the thousands).
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      pad = btScalar(0.05) + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
+    }
+    btVector3 from, to, lo, hi;
+    btScalar pad;
+    // Whether the ray comes within `reach` of `at`. Most bodies stand far from a ray's bounds,
+    // which a few comparisons tell.
+    bool reaches(const btVector3& at, btScalar reach) const {
+      const btScalar r = reach + pad;
+      if (at.x() + r < lo.x() || at.x() - r > hi.x() || at.z() + r < lo.z() || at.z() - r > hi.z() ||
+          at.y() + r < lo.y() || at.y() - r > hi.y())
+        return false;
+      const btVector3 d = to - from;
+      const btScalar dd = d.length2();
+      const btScalar t = dd > 0 ? std::clamp((at - from).dot(d) / dd, btScalar(0), btScalar(1)) : btScalar(0);
+      return (from + d * t - at).length2() <= r * r;
+    }
+  };
+
+  // Before a step (ray null) everything is brought up to date; before a ray, only what the ray
+  // could meet.
+  void syncPoses(const Segment* ray = nullptr) {
     // Static colliders are many and almost never moved: they are looked at only after one of them
     // (or a parent) was.
     if (Object::watchedPoseMoves() != seenStaticMoves) {
@@ -1023,22 +1061,30 @@ struct BulletPhysics::Impl {
       applyState(*b);
       const auto k = poseKey(*b->obj);
       if (k != b->poseKey) {
+        // A ray sees a body where Bullet has it. One whose parts lie out of the ray's reach both
+        // there and where its object stands now gives the ray the same answer either way, so it
+        // waits for the step (or a ray that comes near it) to be placed.
+        if (ray && !ray->reaches(b->body->getWorldTransform().getOrigin(), b->reach) &&
+            !ray->reaches(toBt(b->obj->position()), b->reach))
+          continue;
         // Moved by code: the body is placed there (a kinematic one follows its object this way).
         b->poseKey = k;
         const btTransform t = pose(b->obj->position(), b->obj->rotation());
         b->body->setWorldTransform(t);
         b->body->setInterpolationWorldTransform(t);
-        worldPtr->placed(b->body.get());
+        // The step refreshes every mover's leaf before anything looks for it again.
+        if (ray) worldPtr->placed(b->body.get());
         if (b->vehicle)
           for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
       }
-      if (b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
+      // Rays never look for moving triggers: they follow their bodies for the step.
+      if (!ray && b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
     }
   }
 
-  void prepare() {
+  void prepare(const Segment* ray = nullptr) {
     syncMembership();
-    syncPoses();
+    syncPoses(ray);
   }
 
   // ----- Drive -----------------------------------------------------------------------------
@@ -1230,11 +1276,12 @@ void BulletPhysics::sceneUnloading(Engine&) {
 }
 
 bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
-  impl_->prepare();
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
   const float dist = std::min(maxDistance, 1.0e5f);
   const btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+  const Impl::Segment segment{from, to};
+  impl_->prepare(&segment);
   struct Callback : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
