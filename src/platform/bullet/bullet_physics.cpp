@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -629,6 +628,8 @@ struct BulletPhysics::Impl {
 
   std::vector<const JoystickDrive*> gates;  // the joystick drives that gate a vehicle this step
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
+  std::vector<ContactEvent> enters;        // kept between steps, so a step allocates none
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
@@ -1102,12 +1103,16 @@ struct BulletPhysics::Impl {
       bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 
-    // Joystick drives that gate no vehicle move their own character.
-    const float h = in.axis("Horizontal"), vAxis = in.axis("Vertical");
-    Vec3 move(h, 0, vAxis);
-    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    // Joystick drives that gate no vehicle move their own character. The axes are read only when
+    // there is one: a play frame has none, and each read looks a name up.
+    Vec3 move(0);
+    bool moveRead = false;
     for (JoystickDrive* j : JoystickDrive::live().items()) {
       if (!mine(*j) || std::find(gates.begin(), gates.end(), j) != gates.end() || !j->isActiveAndEnabled()) continue;
+      if (!std::exchange(moveRead, true)) {
+        move = Vec3(in.axis("Horizontal"), 0, in.axis("Vertical"));
+        if (glm::length(move) > 1.0f) move = glm::normalize(move);
+      }
       Object& o = j->object();
       Object* owner = bodyOwner(o);
       Body* body = nullptr;
@@ -1156,20 +1161,29 @@ struct BulletPhysics::Impl {
   }
 
   void collectContacts() {
+    // A contact that goes on from the last step takes its entry over from `touching` with the new
+    // point: the same receiver, the same other collider, so nothing is allocated or counted up
+    // for it. What is left in `touching` afterwards has ended.
     std::map<ContactKey, Contact> now;
-    std::vector<ContactEvent> enters;
+    enters.clear();
     auto note = [&](Collider& mine, Collider& other, std::uint64_t otherSerial, bool trigger, const Vec3& point) {
       Object* own = &mine.object();
       Object* body = bodyOwner(*own);
       for (Object* o : {own, body == own ? nullptr : body}) {
         if (!o) continue;
         const ContactKey key{o->id(), otherSerial, trigger};
+        if (now.count(key)) continue;
+        if (auto node = touching.extract(key)) {
+          node.mapped().point = point;
+          now.insert(std::move(node));
+          continue;
+        }
         Contact c{o->weak_from_this(), other.object().weak_from_this(), &other, point};
-        if (!now.emplace(key, c).second) continue;
-        if (!touching.count(key)) enters.push_back({std::move(c), trigger, true});
+        now.emplace(key, c);
+        enters.push_back({std::move(c), trigger, true});
       }
     };
-    std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.clear();
     const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
@@ -1189,16 +1203,19 @@ struct BulletPhysics::Impl {
           std::swap(sa, sb);
           std::swap(ca, cb);
         }
-        if (!pairs.insert({sa, sb}).second) continue;
+        // A handful of pairs touch in a step: a look through them beats a tree.
+        const std::pair<std::uint64_t, std::uint64_t> pair{sa, sb};
+        if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
+        pairs.push_back(pair);
         const bool trigger = ca->isTrigger || cb->isTrigger;
         const Vec3 point = fromBt(pt.getPositionWorldOnA());
         note(*ca, *cb, sb, trigger, point);
         note(*cb, *ca, sa, trigger, point);
       }
     }
-    for (const auto& [key, c] : touching)
-      if (!now.count(key)) pending.push_back({c, key.trigger, false});
+    for (const auto& [key, c] : touching) pending.push_back({c, key.trigger, false});
     for (auto& e : enters) pending.push_back(std::move(e));
+    enters.clear();
     touching = std::move(now);
   }
 
