@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -105,6 +104,7 @@ struct Body {
   std::unique_ptr<bullet::VehicleModel> vehicle;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
+  btScalar reach = 0;  // how far from the body's origin its solid parts reach
   bool kinematic = false;
   std::uint64_t stateVersion = ~0ull;
   std::uint64_t poseKey = 0;
@@ -112,7 +112,6 @@ struct Body {
 
 struct Static {
   Collider* collider = nullptr;
-  const Object* placedBy = nullptr;  // the collider's object, whose moves place it
   std::uint64_t serial = 0;
   Owner owner;
   std::unique_ptr<btCollisionShape> shape;
@@ -121,34 +120,6 @@ struct Static {
   bool unlinked = false;  // its proxy is off the broadphase's step lists
   bool fresh = true;      // added since the last step
   bool moved = false;     // placed anew by code at least once: it stays among the movers' proxies
-  bool pending = false;   // its object moved since the last look
-};
-
-// Hands each move of an object that a physics listens to over to the physics of the object's
-// engine. One for all engines, and never destroyed: an object may outlive every physics that
-// listened to it, and its moves then go nowhere.
-class PoseMoves final : public Object::PoseListener {
-public:
-  struct Sink {
-    const Engine* engine;
-    std::vector<const Object*> moved;
-    bool overflow = false;  // too many piled up: the next look is at everything
-  };
-  static PoseMoves& get() {
-    static PoseMoves* moves = new PoseMoves;
-    return *moves;
-  }
-  void poseChanged(const Object& o) override {
-    for (Sink* s : sinks)
-      if (s->engine == &o.engine()) {
-        if (s->moved.size() < kMaxPiled) s->moved.push_back(&o);
-        else s->overflow = true;
-      }
-  }
-  std::vector<Sink*> sinks;
-
-private:
-  static constexpr std::size_t kMaxPiled = 8192;
 };
 
 // How contacts reach the game (the engine's contact rule):
@@ -540,15 +511,7 @@ struct BulletPhysics::Impl {
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
-  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStates = ~0ull;
-  // Poses are looked at when their objects moved: the moves come in through the objects' pose
-  // listener, and these say which bodies and statics an object places.
-  PoseMoves::Sink moves{&engine, {}, false};
-  std::vector<const Object*> movedNow;
-  bool lookAtAll = true;
-  std::unordered_map<const Object*, Body*> bodyAt;
-  std::unordered_map<const Object*, std::vector<Static*>> staticsAt;
-  std::vector<Static*> pendingStatics;
+  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStaticMoves = ~0ull;
 
   // Static colliders at no cost per step. Bullet by default refreshes every AABB each step, and
   // the broadphase files each refreshed proxy under the step it was last touched in; a proxy left
@@ -665,16 +628,14 @@ struct BulletPhysics::Impl {
 
   std::vector<const JoystickDrive*> gates;  // the joystick drives that gate a vehicle this step
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
+  std::vector<ContactEvent> enters;        // kept between steps, so a step allocates none
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
-  explicit Impl(Engine& e) : engine(e) {
-    resetWorld();
-    PoseMoves::get().sinks.push_back(&moves);
-  }
+  explicit Impl(Engine& e) : engine(e) { resetWorld(); }
 
   ~Impl() {
-    std::erase(PoseMoves::get().sinks, &moves);
     linkStatics();
     for (auto& b : bodies) removeBody(*b);
     for (auto& s : statics) world().removeRigidBody(s->obj.get());
@@ -790,8 +751,16 @@ struct BulletPhysics::Impl {
       }
       b->shapes.push_back(std::move(shape));
     }
-    if (b->solidShape->getNumChildShapes() > 0) b->solidShape->calculateLocalInertia(b->mass, b->inertia);
-    else b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    if (b->solidShape->getNumChildShapes() > 0) {
+      b->solidShape->calculateLocalInertia(b->mass, b->inertia);
+      btVector3 lo, hi;
+      b->solidShape->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      b->reach = far.length();
+    } else {
+      b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    }
     b->kinematic = rb.isKinematic();
     btRigidBody::btRigidBodyConstructionInfo info(b->kinematic ? 0 : b->mass, nullptr, b->solidShape.get(),
                                                  b->kinematic ? btVector3(0, 0, 0) : b->inertia);
@@ -815,7 +784,6 @@ struct BulletPhysics::Impl {
       b->body->setAngularVelocity(old->body->getAngularVelocity());
     }
     b->stateVersion = rb.stateVersion();
-    b->obj->listenPose(&PoseMoves::get());
     b->poseKey = poseKey(*b->obj);
     if (!b->triggers.colliders.empty()) {
       b->triggerObj = std::make_unique<btCollisionObject>();
@@ -842,8 +810,6 @@ struct BulletPhysics::Impl {
     s->owner.colliders = {&c};
     s->owner.serials = {c.liveSerial};
     c.object().watchPose();  // before its pose is read, so no later move goes unnoticed
-    c.object().listenPose(&PoseMoves::get());
-    s->placedBy = &c.object();
     s->shape = makeShape(c);
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s->shape.get());
     info.m_startWorldTransform = colliderPose(c);
@@ -941,10 +907,6 @@ struct BulletPhysics::Impl {
     fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
     settleStatics();
-    bodyAt.clear();
-    for (auto& b : bodies) bodyAt[b->obj] = b.get();
-    staticsAt.clear();
-    for (auto& st : statics) staticsAt[st->placedBy].push_back(st.get());
   }
 
   // When only static colliders came or went (a gate switched on, a coin taken) and the bodies
@@ -1004,18 +966,9 @@ struct BulletPhysics::Impl {
         (std::find(gone.begin(), gone.end(), s.get()) != gone.end() ? removed : kept).push_back(std::move(s));
       statics = std::move(kept);
     }
-    for (const Net* n : joins) {
-      statics.push_back(buildStatic(*n->collider));
-      staticsAt[statics.back()->placedBy].push_back(statics.back().get());
-    }
+    for (const Net* n : joins) statics.push_back(buildStatic(*n->collider));
     fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
-    for (auto& s : removed) {
-      world().removeRigidBody(s->obj.get());
-      if (auto at = staticsAt.find(s->placedBy); at != staticsAt.end()) {
-        std::erase(at->second, s.get());
-        if (at->second.empty()) staticsAt.erase(at);
-      }
-    }
+    for (auto& s : removed) world().removeRigidBody(s->obj.get());
     settleStatics();
     return true;
   }
@@ -1053,75 +1006,86 @@ struct BulletPhysics::Impl {
     return b.vehicle && b.vehicle->vc == want && b.vehicle->serial == want->liveSerial;
   }
 
-  // A static whose object was moved by code is placed there, and stays among the movers' proxies.
-  void placeStatic(Static& s) {
-    const auto k = poseKey(s.collider->object());
-    if (k == s.poseKey) return;
-    if (!s.moved) {
-      s.moved = true;
-      unfixStatic(s);
-      relinked.push_back(&s);
+  // The stretch of a ray about to be cast.
+  struct Segment {
+    Segment(const btVector3& a, const btVector3& b) : from(a), to(b), lo(a), hi(a) {
+      lo.setMin(b);
+      hi.setMax(b);
+      // A little more than the parts' reach, so rounding never decides (town coordinates run
+      // into the thousands).
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      pad = btScalar(0.05) + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
     }
-    if (s.unlinked) {
-      linkStatic(s);
-      relinked.push_back(&s);
+    btVector3 from, to, lo, hi;
+    btScalar pad;
+    // Whether the ray comes within `reach` of `at`. Most bodies stand far from a ray's bounds,
+    // which a few comparisons tell.
+    bool reaches(const btVector3& at, btScalar reach) const {
+      const btScalar r = reach + pad;
+      if (at.x() + r < lo.x() || at.x() - r > hi.x() || at.z() + r < lo.z() || at.z() - r > hi.z() ||
+          at.y() + r < lo.y() || at.y() - r > hi.y())
+        return false;
+      const btVector3 d = to - from;
+      const btScalar dd = d.length2();
+      const btScalar t = dd > 0 ? std::clamp((at - from).dot(d) / dd, btScalar(0), btScalar(1)) : btScalar(0);
+      return (from + d * t - at).length2() <= r * r;
     }
-    s.poseKey = k;
-    s.obj->setWorldTransform(colliderPose(*s.collider));
-    world().updateSingleAabb(s.obj.get());
-    worldPtr->movedStill(s.obj.get());
+  };
+
+  // Before a step (ray null) everything is brought up to date; before a ray, only what the ray
+  // could meet.
+  void syncPoses(const Segment* ray = nullptr) {
+    // Static colliders are many and almost never moved: they are looked at only after one of them
+    // (or a parent) was.
+    if (Object::watchedPoseMoves() != seenStaticMoves) {
+      for (auto& s : statics) {
+        const auto k = poseKey(s->collider->object());
+        if (k == s->poseKey) continue;
+        if (!s->moved) {
+          s->moved = true;
+          unfixStatic(*s);
+          relinked.push_back(s.get());
+        }
+        if (s->unlinked) {
+          linkStatic(*s);
+          relinked.push_back(s.get());
+        }
+        s->poseKey = k;
+        s->obj->setWorldTransform(colliderPose(*s->collider));
+        world().updateSingleAabb(s->obj.get());
+        worldPtr->movedStill(s->obj.get());
+      }
+      seenStaticMoves = Object::watchedPoseMoves();
+    }
+    for (auto& b : bodies) {
+      applyState(*b);
+      const auto k = poseKey(*b->obj);
+      if (k != b->poseKey) {
+        // A ray sees a body where Bullet has it. One whose parts lie out of the ray's reach both
+        // there and where its object stands now gives the ray the same answer either way, so it
+        // waits for the step (or a ray that comes near it) to be placed.
+        if (ray && !ray->reaches(b->body->getWorldTransform().getOrigin(), b->reach) &&
+            !ray->reaches(toBt(b->obj->position()), b->reach))
+          continue;
+        // Moved by code: the body is placed there (a kinematic one follows its object this way).
+        b->poseKey = k;
+        const btTransform t = pose(b->obj->position(), b->obj->rotation());
+        b->body->setWorldTransform(t);
+        b->body->setInterpolationWorldTransform(t);
+        // The step refreshes every mover's leaf before anything looks for it again.
+        if (ray) worldPtr->placed(b->body.get());
+        if (b->vehicle)
+          for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
+      }
+      // Rays never look for moving triggers: they follow their bodies for the step.
+      if (!ray && b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
+    }
   }
 
-  // A body whose object was moved by code is placed there (a kinematic one follows its object this way).
-  void placeBody(Body& b) {
-    const auto k = poseKey(*b.obj);
-    if (k == b.poseKey) return;
-    b.poseKey = k;
-    const btTransform t = pose(b.obj->position(), b.obj->rotation());
-    b.body->setWorldTransform(t);
-    b.body->setInterpolationWorldTransform(t);
-    worldPtr->placed(b.body.get());
-    if (b.vehicle)
-      for (int i = 0; i < b.vehicle->rv->getNumWheels(); ++i) b.vehicle->rv->updateWheelTransform(i, false);
-    if (b.triggerObj) b.triggerObj->setWorldTransform(t);
-  }
-
-  void syncPoses() {
-    if (Rigidbody::stateChanges() != seenStates) {
-      seenStates = Rigidbody::stateChanges();
-      for (auto& b : bodies) applyState(*b);
-    }
-    movedNow.swap(moves.moved);
-    moves.moved.clear();
-    if (std::exchange(moves.overflow, false) || std::exchange(lookAtAll, false)) {
-      movedNow.clear();
-      for (auto& s : statics) placeStatic(*s);
-      for (auto& b : bodies) placeBody(*b);
-      return;
-    }
-    // Statics in their own order, as the broadphase refreshes them in the order they are placed.
-    pendingStatics.clear();
-    for (const Object* o : movedNow)
-      if (auto it = staticsAt.find(o); it != staticsAt.end())
-        for (Static* s : it->second)
-          if (!std::exchange(s->pending, true)) pendingStatics.push_back(s);
-    if (pendingStatics.size() > 1) {
-      pendingStatics.clear();
-      for (auto& s : statics)
-        if (s->pending) pendingStatics.push_back(s.get());
-    }
-    for (Static* s : pendingStatics) {
-      s->pending = false;
-      placeStatic(*s);
-    }
-    for (const Object* o : movedNow)
-      if (auto it = bodyAt.find(o); it != bodyAt.end()) placeBody(*it->second);
-    movedNow.clear();
-  }
-
-  void prepare() {
+  void prepare(const Segment* ray = nullptr) {
     syncMembership();
-    syncPoses();
+    syncPoses(ray);
   }
 
   // ----- Drive -----------------------------------------------------------------------------
@@ -1139,12 +1103,16 @@ struct BulletPhysics::Impl {
       bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 
-    // Joystick drives that gate no vehicle move their own character.
-    const float h = in.axis("Horizontal"), vAxis = in.axis("Vertical");
-    Vec3 move(h, 0, vAxis);
-    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    // Joystick drives that gate no vehicle move their own character. The axes are read only when
+    // there is one: a play frame has none, and each read looks a name up.
+    Vec3 move(0);
+    bool moveRead = false;
     for (JoystickDrive* j : JoystickDrive::live().items()) {
       if (!mine(*j) || std::find(gates.begin(), gates.end(), j) != gates.end() || !j->isActiveAndEnabled()) continue;
+      if (!std::exchange(moveRead, true)) {
+        move = Vec3(in.axis("Horizontal"), 0, in.axis("Vertical"));
+        if (glm::length(move) > 1.0f) move = glm::normalize(move);
+      }
       Object& o = j->object();
       Object* owner = bodyOwner(o);
       Body* body = nullptr;
@@ -1182,7 +1150,6 @@ struct BulletPhysics::Impl {
       b->obj->setPosition(fromBt(t.getOrigin()));
       b->obj->setRotation(fromBt(t.getRotation()));
       b->poseKey = poseKey(*b->obj);
-      if (b->triggerObj) b->triggerObj->setWorldTransform(t);
       b->rb->setVelocityFromPhysics(fromBt(b->body->getLinearVelocity()), fromBt(b->body->getAngularVelocity()));
       if (b->vehicle) {
         const btVector3 fwd = t.getBasis().getColumn(2);
@@ -1194,20 +1161,29 @@ struct BulletPhysics::Impl {
   }
 
   void collectContacts() {
+    // A contact that goes on from the last step takes its entry over from `touching` with the new
+    // point: the same receiver, the same other collider, so nothing is allocated or counted up
+    // for it. What is left in `touching` afterwards has ended.
     std::map<ContactKey, Contact> now;
-    std::vector<ContactEvent> enters;
+    enters.clear();
     auto note = [&](Collider& mine, Collider& other, std::uint64_t otherSerial, bool trigger, const Vec3& point) {
       Object* own = &mine.object();
       Object* body = bodyOwner(*own);
       for (Object* o : {own, body == own ? nullptr : body}) {
         if (!o) continue;
         const ContactKey key{o->id(), otherSerial, trigger};
+        if (now.count(key)) continue;
+        if (auto node = touching.extract(key)) {
+          node.mapped().point = point;
+          now.insert(std::move(node));
+          continue;
+        }
         Contact c{o->weak_from_this(), other.object().weak_from_this(), &other, point};
-        if (!now.emplace(key, c).second) continue;
-        if (!touching.count(key)) enters.push_back({std::move(c), trigger, true});
+        now.emplace(key, c);
+        enters.push_back({std::move(c), trigger, true});
       }
     };
-    std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.clear();
     const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
@@ -1227,16 +1203,19 @@ struct BulletPhysics::Impl {
           std::swap(sa, sb);
           std::swap(ca, cb);
         }
-        if (!pairs.insert({sa, sb}).second) continue;
+        // A handful of pairs touch in a step: a look through them beats a tree.
+        const std::pair<std::uint64_t, std::uint64_t> pair{sa, sb};
+        if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
+        pairs.push_back(pair);
         const bool trigger = ca->isTrigger || cb->isTrigger;
         const Vec3 point = fromBt(pt.getPositionWorldOnA());
         note(*ca, *cb, sb, trigger, point);
         note(*cb, *ca, sa, trigger, point);
       }
     }
-    for (const auto& [key, c] : touching)
-      if (!now.count(key)) pending.push_back({c, key.trigger, false});
+    for (const auto& [key, c] : touching) pending.push_back({c, key.trigger, false});
     for (auto& e : enters) pending.push_back(std::move(e));
+    enters.clear();
     touching = std::move(now);
   }
 
@@ -1314,11 +1293,12 @@ void BulletPhysics::sceneUnloading(Engine&) {
 }
 
 bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
-  impl_->prepare();
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
   const float dist = std::min(maxDistance, 1.0e5f);
   const btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+  const Impl::Segment segment{from, to};
+  impl_->prepare(&segment);
   struct Callback : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
