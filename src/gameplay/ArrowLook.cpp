@@ -9,7 +9,7 @@ template <class T> bool same(const T& a, const T& b) { return std::memcmp(&a, &b
 }  // namespace
 
 void ArrowLook::lateUpdate() {
-  static const std::string kShownTag = "CheckPoint";
+  static const bg::TagId kShownTag{"CheckPoint"};
   bg::Object* shown = engine().findWithTag(kShownTag);
   if (target.get() != shown) target = shown;
   // With no checkpoint shown (route finished) the arrow keeps its last heading.

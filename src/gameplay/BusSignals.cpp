@@ -16,7 +16,7 @@ void BusSignals::onDisable() {
 
 void BusSignals::update() {
   // Only the bus the player has (the first one tagged as it is) answers the keys.
-  if (engine().findWithTag(object().tag) != &object()) return;
+  if (engine().findWithTag(tagId_.of(object().tag)) != &object()) return;
   const bg::InputMap& map = engine().inputMap();
   if (map.actionDown("horn")) bg::playSoundEffect("fx_horn.wav");
   int want = indicator;

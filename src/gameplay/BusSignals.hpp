@@ -19,6 +19,7 @@ public:
   int indicator = 0;
 
 private:
+  bg::TagFollow tagId_;
   void showLamps(bool leftOn, bool rightOn);
   float blinkClock_ = 0.0f;
   bool lampOn_ = false;

@@ -30,7 +30,7 @@ void BusSounds::start() {
 
 bool BusSounds::driven() const {
   // Parked buses of the scene (the depot's) stay quiet: only the bus the player has is heard.
-  return engine().findWithTag(object().tag) == &object();
+  return engine().findWithTag(tagId_.of(object().tag)) == &object();
 }
 
 void BusSounds::silence() {

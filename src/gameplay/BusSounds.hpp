@@ -26,6 +26,7 @@ public:
   static float loopShare(int i, float position);
 
 private:
+  mutable bg::TagFollow tagId_;
   bool driven() const;
   void silence();
   bg::Ref<bg::VehicleController> vehicle_;

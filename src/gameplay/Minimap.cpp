@@ -49,7 +49,7 @@ void Minimap::start() {
 void Minimap::onGui() {
   if (!bg::overlay().shown()) return;
   if (bg::Object* c = controls.get(); c && !c->activeInHierarchy()) return;
-  const bg::Object* bus = engine().findWithTag(targetTag);
+  const bg::Object* bus = engine().findWithTag(targetTagId_.of(targetTag));
   if (!bus) return;
   const bg::Rect r = area(engine().screenWidth(), engine().screenHeight());
   const glm::vec2 mid(r.x + r.w * 0.5f, r.y + r.h * 0.5f);

@@ -23,6 +23,7 @@ public:
   static bg::Rect area(int w, int h);
 
 private:
+  bg::TagFollow targetTagId_;
   struct Street {
     bg::Vec3 corners[4];
     bg::Vec3 centre;

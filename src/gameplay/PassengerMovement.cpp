@@ -26,7 +26,8 @@ void PassengerMovement::approach(const bg::Vec3& goal, float distance) {
 
 void PassengerMovement::update() {
   if (_isPicking) {
-    bg::Object* tp = engine().findWithTag("TP");
+    static const bg::TagId kPickUpPoint{"TP"};
+    bg::Object* tp = engine().findWithTag(kPickUpPoint);
     if (!tp) return;
     targetPoint = tp;
     cube = tp;
@@ -39,7 +40,8 @@ void PassengerMovement::update() {
   }
 
   _isDroped = DropPoint::Droped;
-  bg::Object* dpt = engine().findWithTag("DPT");
+  static const bg::TagId kDropPoint{"DPT"};
+  bg::Object* dpt = engine().findWithTag(kDropPoint);
   if (!dpt) return;
   dropTarget = dpt;
   if (!_isDroped) return;

@@ -170,7 +170,7 @@ void FollowCamera::lateUpdate() {
   }
   shaking = now < shakeUntil_;
 
-  const Object* target = e.findWithTag(targetTag);
+  const Object* target = e.findWithTag(targetTagId_.of(targetTag));
   // Without a target (the bus switched off for a staged scene) the camera holds its last view.
   if (!target) {
     placeMirrors(nullptr, Vec3(0), Vec3(0, 0, 1), Vec3(1, 0, 0), false);
@@ -231,7 +231,7 @@ void FollowCamera::placeMirrors(const Object* target, const Vec3& at, const Vec3
 void FollowCamera::onGui() {
   // The dashboard speedometer belongs to the driver's seat, drawn by the camera the player sees.
   if (view() != "driver" || activeCamera(engine()) != object().getComponent<Camera>()) return;
-  const Object* target = engine().findWithTag(targetTag);
+  const Object* target = engine().findWithTag(targetTagId_.of(targetTag));
   const VehicleController* vc = target ? target->getComponent<VehicleController>() : nullptr;
   if (!vc) return;
   const float w = static_cast<float>(engine().screenWidth()), h = static_cast<float>(engine().screenHeight());

@@ -44,6 +44,7 @@ public:
   static void shakeAll(float strength);
 
 private:
+  TagFollow targetTagId_;
   // pullIn, answered once per frame for every camera that asks the same.
   Vec3 pullInShared(const Object& target, const Vec3& from, const Vec3& wanted) const;
   void placeMirrors(const Object* target, const Vec3& at, const Vec3& ahead, const Vec3& side, bool shown);

@@ -44,6 +44,24 @@ private:
   std::uint32_t index_ = kNone;
 };
 
+/// The id of a tag name held in a field that a scene or a scenario's `set` may rewrite: it is
+/// resolved again only when the name is not the one it was resolved from, so a frame's lookup
+/// compares a short name instead of hashing it.
+class TagFollow {
+public:
+  TagId of(const std::string& name) {
+    if (!resolved_ || id_.name() != name) {
+      id_ = TagId(name);
+      resolved_ = true;
+    }
+    return id_;
+  }
+
+private:
+  TagId id_;
+  bool resolved_ = false;
+};
+
 /// A local transform value (position, rotation or scale) that reads like the value it holds. Every
 /// assignment tells its object, so the world poses cached on it and its children are recomputed
 /// only after a change.
