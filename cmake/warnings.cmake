@@ -46,3 +46,12 @@ if(BUSGAME_DEBUG_LEVEL MATCHES "^[0-3]$")
 elseif(NOT BUSGAME_DEBUG_LEVEL STREQUAL "")
   message(FATAL_ERROR "BUSGAME_DEBUG_LEVEL takes 0, 1, 2 or 3, not '${BUSGAME_DEBUG_LEVEL}'")
 endif()
+
+# Every test and benchmark executable links the whole game with its debug info: GNU ld takes about
+# 10 CPU seconds a link, gold (part of binutils) about 4. CI picks gold; empty keeps the default.
+set(BUSGAME_LINKER "" CACHE STRING "Linker given to -fuse-ld= (e.g. gold); empty keeps the compiler's default")
+if(BUSGAME_LINKER MATCHES "^(bfd|gold|lld|mold)$")
+  add_link_options(-fuse-ld=${BUSGAME_LINKER})
+elseif(NOT BUSGAME_LINKER STREQUAL "")
+  message(FATAL_ERROR "BUSGAME_LINKER takes bfd, gold, lld or mold, not '${BUSGAME_LINKER}'")
+endif()
