@@ -88,7 +88,6 @@ void Object::invalidateWorld() const {
   ++worldVersion_;
   // A clean object has only clean parents, so no move above a watched object stops short of it.
   if (poseWatched_) ++watchedMoves_;
-  if (poseListener_) poseListener_->poseChanged(*this);
   for (const auto& c : children_) c->invalidateWorld();
 }
 

@@ -157,19 +157,6 @@ public:
   void watchPose() const { poseWatched_ = true; }
   /// Grows with each world pose change of a watched object (in any engine).
   static std::uint64_t watchedPoseMoves() { return watchedMoves_; }
-  /// Hears of objects whose world pose changed (see listenPose).
-  class PoseListener {
-  public:
-    virtual void poseChanged(const Object& o) = 0;
-
-  protected:
-    ~PoseListener() = default;
-  };
-  /// From now on `l` hears of each change of the world pose (by the object itself, a parent or a new
-  /// parent) that comes after the pose was last read; nullptr ends it. One listener an object (the
-  /// physics that holds its collider or body, which reads the pose after each call); it must
-  /// outlive the object. So the physics looks only at what moved, not at all it holds.
-  void listenPose(PoseListener* l) const { poseListener_ = l; }
   /// The local pose changed (every assignment to a local value calls it).
   void touchPose() {
     ++poseVersion_;
@@ -267,7 +254,6 @@ private:
   std::uint64_t poseVersion_ = 0;
   mutable bool worldDirty_ = true;
   mutable bool poseWatched_ = false;
-  mutable PoseListener* poseListener_ = nullptr;
   static inline std::uint64_t watchedMoves_ = 0;
   mutable std::uint64_t worldVersion_ = 0;
   mutable bool matrixDirty_ = true, inverseDirty_ = true;

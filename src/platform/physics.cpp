@@ -17,22 +17,22 @@ void Rigidbody::setKinematic(bool on) {
     velocity_ = Vec3(0);
     angularVelocity_ = Vec3(0);
   }
-  changed();
+  ++version_;
 }
 
 void Rigidbody::setConstraints(std::uint32_t c) {
   constraints_ = c & FreezeAll;
-  changed();
+  ++version_;
 }
 
 void Rigidbody::setVelocity(const Vec3& v) {
   velocity_ = v;
-  changed();
+  ++version_;
 }
 
 void Rigidbody::setAngularVelocity(const Vec3& v) {
   angularVelocity_ = v;
-  changed();
+  ++version_;
 }
 
 LiveSet<Rigidbody>& Rigidbody::live() {

@@ -63,8 +63,6 @@ public:
   // Physics module side.
   /// Grows with every change made by code (kinematic, constraints, velocities), so the backend copies only what changed.
   std::uint64_t stateVersion() const { return version_; }
-  /// Grows with every such change on any body, so the backend looks at the bodies only after one.
-  static std::uint64_t stateChanges() { return stateChanges_; }
   /// The backend's report of the velocities after a step; it does not bump stateVersion.
   void setVelocityFromPhysics(const Vec3& v, const Vec3& w) {
     velocity_ = v;
@@ -91,11 +89,6 @@ private:
   std::uint32_t constraints_ = FreezeNone;
   Vec3 velocity_{0, 0, 0}, angularVelocity_{0, 0, 0};
   std::uint64_t version_ = 0;
-  static inline std::uint64_t stateChanges_ = 0;
-  void changed() {
-    ++version_;
-    ++stateChanges_;
-  }
 };
 
 /// A collision shape on an object; a trigger reports entries instead of colliding.

@@ -112,7 +112,6 @@ struct Body {
 
 struct Static {
   Collider* collider = nullptr;
-  const Object* placedBy = nullptr;  // the collider's object, whose moves place it
   std::uint64_t serial = 0;
   Owner owner;
   std::unique_ptr<btCollisionShape> shape;
@@ -121,34 +120,6 @@ struct Static {
   bool unlinked = false;  // its proxy is off the broadphase's step lists
   bool fresh = true;      // added since the last step
   bool moved = false;     // placed anew by code at least once: it stays among the movers' proxies
-  bool pending = false;   // its object moved since the last look
-};
-
-// Hands each move of an object that a physics listens to over to the physics of the object's
-// engine. One for all engines, and never destroyed: an object may outlive every physics that
-// listened to it, and its moves then go nowhere.
-class PoseMoves final : public Object::PoseListener {
-public:
-  struct Sink {
-    const Engine* engine;
-    std::vector<const Object*> moved;
-    bool overflow = false;  // too many piled up: the next look is at everything
-  };
-  static PoseMoves& get() {
-    static PoseMoves* moves = new PoseMoves;
-    return *moves;
-  }
-  void poseChanged(const Object& o) override {
-    for (Sink* s : sinks)
-      if (s->engine == &o.engine()) {
-        if (s->moved.size() < kMaxPiled) s->moved.push_back(&o);
-        else s->overflow = true;
-      }
-  }
-  std::vector<Sink*> sinks;
-
-private:
-  static constexpr std::size_t kMaxPiled = 8192;
 };
 
 // How contacts reach the game (the engine's contact rule):
@@ -540,15 +511,7 @@ struct BulletPhysics::Impl {
 
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Static>> statics;
-  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStates = ~0ull;
-  // Poses are looked at when their objects moved: the moves come in through the objects' pose
-  // listener, and these say which bodies and statics an object places.
-  PoseMoves::Sink moves{&engine, {}, false};
-  std::vector<const Object*> movedNow;
-  bool lookAtAll = true;
-  std::unordered_map<const Object*, Body*> bodyAt;
-  std::unordered_map<const Object*, std::vector<Static*>> staticsAt;
-  std::vector<Static*> pendingStatics;
+  std::uint64_t seenColliders = ~0ull, seenBodies = ~0ull, seenVehicles = ~0ull, seenStaticMoves = ~0ull;
 
   // Static colliders at no cost per step. Bullet by default refreshes every AABB each step, and
   // the broadphase files each refreshed proxy under the step it was last touched in; a proxy left
@@ -668,13 +631,9 @@ struct BulletPhysics::Impl {
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
-  explicit Impl(Engine& e) : engine(e) {
-    resetWorld();
-    PoseMoves::get().sinks.push_back(&moves);
-  }
+  explicit Impl(Engine& e) : engine(e) { resetWorld(); }
 
   ~Impl() {
-    std::erase(PoseMoves::get().sinks, &moves);
     linkStatics();
     for (auto& b : bodies) removeBody(*b);
     for (auto& s : statics) world().removeRigidBody(s->obj.get());
@@ -815,7 +774,6 @@ struct BulletPhysics::Impl {
       b->body->setAngularVelocity(old->body->getAngularVelocity());
     }
     b->stateVersion = rb.stateVersion();
-    b->obj->listenPose(&PoseMoves::get());
     b->poseKey = poseKey(*b->obj);
     if (!b->triggers.colliders.empty()) {
       b->triggerObj = std::make_unique<btCollisionObject>();
@@ -842,8 +800,6 @@ struct BulletPhysics::Impl {
     s->owner.colliders = {&c};
     s->owner.serials = {c.liveSerial};
     c.object().watchPose();  // before its pose is read, so no later move goes unnoticed
-    c.object().listenPose(&PoseMoves::get());
-    s->placedBy = &c.object();
     s->shape = makeShape(c);
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s->shape.get());
     info.m_startWorldTransform = colliderPose(c);
@@ -941,10 +897,6 @@ struct BulletPhysics::Impl {
     fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
     for (auto& [c, s] : oldStatics) world().removeRigidBody(s->obj.get());
     settleStatics();
-    bodyAt.clear();
-    for (auto& b : bodies) bodyAt[b->obj] = b.get();
-    staticsAt.clear();
-    for (auto& st : statics) staticsAt[st->placedBy].push_back(st.get());
   }
 
   // When only static colliders came or went (a gate switched on, a coin taken) and the bodies
@@ -1004,18 +956,9 @@ struct BulletPhysics::Impl {
         (std::find(gone.begin(), gone.end(), s.get()) != gone.end() ? removed : kept).push_back(std::move(s));
       statics = std::move(kept);
     }
-    for (const Net* n : joins) {
-      statics.push_back(buildStatic(*n->collider));
-      staticsAt[statics.back()->placedBy].push_back(statics.back().get());
-    }
+    for (const Net* n : joins) statics.push_back(buildStatic(*n->collider));
     fixedSinceBuild += static_cast<unsigned>(std::exchange(broadphasePtr->bulkAdded, 0));
-    for (auto& s : removed) {
-      world().removeRigidBody(s->obj.get());
-      if (auto at = staticsAt.find(s->placedBy); at != staticsAt.end()) {
-        std::erase(at->second, s.get());
-        if (at->second.empty()) staticsAt.erase(at);
-      }
-    }
+    for (auto& s : removed) world().removeRigidBody(s->obj.get());
     settleStatics();
     return true;
   }
@@ -1053,70 +996,44 @@ struct BulletPhysics::Impl {
     return b.vehicle && b.vehicle->vc == want && b.vehicle->serial == want->liveSerial;
   }
 
-  // A static whose object was moved by code is placed there, and stays among the movers' proxies.
-  void placeStatic(Static& s) {
-    const auto k = poseKey(s.collider->object());
-    if (k == s.poseKey) return;
-    if (!s.moved) {
-      s.moved = true;
-      unfixStatic(s);
-      relinked.push_back(&s);
-    }
-    if (s.unlinked) {
-      linkStatic(s);
-      relinked.push_back(&s);
-    }
-    s.poseKey = k;
-    s.obj->setWorldTransform(colliderPose(*s.collider));
-    world().updateSingleAabb(s.obj.get());
-    worldPtr->movedStill(s.obj.get());
-  }
-
-  // A body whose object was moved by code is placed there (a kinematic one follows its object this way).
-  void placeBody(Body& b) {
-    const auto k = poseKey(*b.obj);
-    if (k == b.poseKey) return;
-    b.poseKey = k;
-    const btTransform t = pose(b.obj->position(), b.obj->rotation());
-    b.body->setWorldTransform(t);
-    b.body->setInterpolationWorldTransform(t);
-    worldPtr->placed(b.body.get());
-    if (b.vehicle)
-      for (int i = 0; i < b.vehicle->rv->getNumWheels(); ++i) b.vehicle->rv->updateWheelTransform(i, false);
-    if (b.triggerObj) b.triggerObj->setWorldTransform(t);
-  }
-
   void syncPoses() {
-    if (Rigidbody::stateChanges() != seenStates) {
-      seenStates = Rigidbody::stateChanges();
-      for (auto& b : bodies) applyState(*b);
+    // Static colliders are many and almost never moved: they are looked at only after one of them
+    // (or a parent) was.
+    if (Object::watchedPoseMoves() != seenStaticMoves) {
+      for (auto& s : statics) {
+        const auto k = poseKey(s->collider->object());
+        if (k == s->poseKey) continue;
+        if (!s->moved) {
+          s->moved = true;
+          unfixStatic(*s);
+          relinked.push_back(s.get());
+        }
+        if (s->unlinked) {
+          linkStatic(*s);
+          relinked.push_back(s.get());
+        }
+        s->poseKey = k;
+        s->obj->setWorldTransform(colliderPose(*s->collider));
+        world().updateSingleAabb(s->obj.get());
+        worldPtr->movedStill(s->obj.get());
+      }
+      seenStaticMoves = Object::watchedPoseMoves();
     }
-    movedNow.swap(moves.moved);
-    moves.moved.clear();
-    if (std::exchange(moves.overflow, false) || std::exchange(lookAtAll, false)) {
-      movedNow.clear();
-      for (auto& s : statics) placeStatic(*s);
-      for (auto& b : bodies) placeBody(*b);
-      return;
+    for (auto& b : bodies) {
+      applyState(*b);
+      const auto k = poseKey(*b->obj);
+      if (k != b->poseKey) {
+        // Moved by code: the body is placed there (a kinematic one follows its object this way).
+        b->poseKey = k;
+        const btTransform t = pose(b->obj->position(), b->obj->rotation());
+        b->body->setWorldTransform(t);
+        b->body->setInterpolationWorldTransform(t);
+        worldPtr->placed(b->body.get());
+        if (b->vehicle)
+          for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
+      }
+      if (b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
     }
-    // Statics in their own order, as the broadphase refreshes them in the order they are placed.
-    pendingStatics.clear();
-    for (const Object* o : movedNow)
-      if (auto it = staticsAt.find(o); it != staticsAt.end())
-        for (Static* s : it->second)
-          if (!std::exchange(s->pending, true)) pendingStatics.push_back(s);
-    if (pendingStatics.size() > 1) {
-      pendingStatics.clear();
-      for (auto& s : statics)
-        if (s->pending) pendingStatics.push_back(s.get());
-    }
-    for (Static* s : pendingStatics) {
-      s->pending = false;
-      placeStatic(*s);
-    }
-    for (const Object* o : movedNow)
-      if (auto it = bodyAt.find(o); it != bodyAt.end()) placeBody(*it->second);
-    movedNow.clear();
   }
 
   void prepare() {
@@ -1182,7 +1099,6 @@ struct BulletPhysics::Impl {
       b->obj->setPosition(fromBt(t.getOrigin()));
       b->obj->setRotation(fromBt(t.getRotation()));
       b->poseKey = poseKey(*b->obj);
-      if (b->triggerObj) b->triggerObj->setWorldTransform(t);
       b->rb->setVelocityFromPhysics(fromBt(b->body->getLinearVelocity()), fromBt(b->body->getAngularVelocity()));
       if (b->vehicle) {
         const btVector3 fwd = t.getBasis().getColumn(2);
