@@ -35,10 +35,11 @@ inline bool active(const Object* o) { return o && o->activeInHierarchy(); }
 
 // A stick or trigger moved to v, as a controller reports it: only a change makes an event. While
 // nothing is queued the input's reading is the last value that reached it, so an equal one is news
-// to nobody.
-inline void movePadAxis(Input& in, const std::string& axis, float v, bool quiet) {
+// to nobody. The reading is asked of the pad's own axis (`which`, the one `axis` names): no name
+// to compare each frame.
+inline void movePadAxis(Input& in, const std::string& axis, PadAxis which, float v, bool quiet) {
   const float now = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-  if (quiet && in.padAxis(axis) == now) return;
+  if (quiet && in.padAxis(which) == now) return;
   in.queuePadAxis(axis, v);
 }
 
@@ -47,13 +48,13 @@ inline void movePadAxis(Input& in, const std::string& axis, float v, bool quiet)
 inline void holdPad(Input& in, float drive, float steer) {
   static const std::string kRight = "triggerright", kLeft = "triggerleft", kStick = "leftx";
   const bool quiet = !in.pending();
-  movePadAxis(in, kRight, drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f, quiet);
-  movePadAxis(in, kLeft, drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f, quiet);
+  movePadAxis(in, kRight, PadAxis::TriggerRight, drive > 0 ? beyondDeadZone(drive, kTriggerDeadZone) : 0.0f, quiet);
+  movePadAxis(in, kLeft, PadAxis::TriggerLeft, drive < 0 ? beyondDeadZone(-drive, kTriggerDeadZone) : 0.0f, quiet);
   // The stick as the player's settings read it: their dead zone, and the other way when inverted.
   const SettingsService* settings = settingsService();
   const float deadZone = settings ? settings->current().deadZone : kStickDeadZone;
   const float sign = settings && settings->current().invertSteering ? -1.0f : 1.0f;
-  movePadAxis(in, kStick, sign * beyondDeadZone(steer, deadZone), quiet);
+  movePadAxis(in, kStick, PadAxis::LeftX, sign * beyondDeadZone(steer, deadZone), quiet);
 }
 
 }  // namespace bg::autopilot

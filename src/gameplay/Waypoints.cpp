@@ -24,9 +24,17 @@ void Waypoints::move() { moveToward(waypoints[num]->position()); }
 
 void Waypoints::moveToward(const bg::Vec3& target) {
   bg::Object& self = object();
-  self.lookAt(target, bg::kUp);
+  // lookAt, then a step along the forward axis, as one change of the pose: the world pose is not
+  // worked out (and the physics not told) between the turn and the step. The turn leaves the world
+  // position as it was, and the forward axis is the one the turned pose gives, the same arithmetic
+  // as reading it back.
+  const bg::Vec3 at = self.position();
+  const bg::Vec3 d = target - at;
+  if (glm::length(d) >= 1e-6f) self.setRotation(bg::lookRotation(d, bg::kUp));
+  const bg::Object* parent = self.parent();
+  const bg::Quat turned = parent ? glm::normalize(parent->rotation() * self.localRotation.get()) : self.localRotation.get();
   // Not clamped: a long step overshoots and the follower turns back on the next frame.
-  self.setPosition(self.position() + self.forward() * speed * engine().time().deltaTime());
+  self.setPosition(at + (turned * bg::kForward) * speed * engine().time().deltaTime());
 }
 
 void Waypoints::describe(bg::ClassBuilder<Waypoints>& b) {

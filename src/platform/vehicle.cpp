@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bg {
 
@@ -69,7 +70,7 @@ void VehicleAnimation::update() {
   const float dt = engine().time().deltaTime();
   Object& self = object();
   if (steerDegrees <= 0) {
-    self.localRotation = glm::normalize(self.localRotation.get() * spinTurn_.about(spinDegreesPerSecond * speedFactor * dt, kRight));
+    turnTo(glm::normalize(self.localRotation.get() * spinTurn_.about(spinDegreesPerSecond * speedFactor * dt, kRight)));
     return;
   }
   // Steered wheels follow the steering at a wheel's pace rather than snapping with a key.
@@ -77,7 +78,12 @@ void VehicleAnimation::update() {
   const float step = 150.0f * dt;
   steer_ += std::clamp(target - steer_, -step, step);
   spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
-  self.localRotation = glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight));
+  turnTo(glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight)));
+}
+
+void VehicleAnimation::turnTo(const Quat& q) {
+  Object& self = object();
+  if (std::memcmp(&self.localRotation.get(), &q, sizeof q) != 0) self.localRotation = q;
 }
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {

@@ -90,6 +90,9 @@ private:
     Quat last_{1, 0, 0, 0};
   };
   Turn spinTurn_, steerTurn_;
+  // Sets the local rotation unless it holds that value already: a parked bus's wheels stand still,
+  // and their parts' world poses need no working out again.
+  void turnTo(const Quat& q);
 };
 
 /// The on-screen joystick package's drive: while enabled it hands the drive axes to the

@@ -1,4 +1,6 @@
 // Stop parking, drop points and drop passengers, boarding, waypoint followers, patient swap.
+#include <cstring>
+
 #include "gameplay/PassengerMovement.hpp"
 #include "gameplay/Stop.hpp"
 #include "gameplay/Waypoints.hpp"
@@ -195,6 +197,45 @@ TEST_F(StopTest, WaypointStepIsNotClampedAndOvershoots) {
   comp<Waypoints>("/F").go = false;
   frames(3);
   EXPECT_TRUE(near(at("/F").position(), {0, 0, 0}));
+}
+
+// Traffic poses feed the physics and the autopilot's figures: a follower moves exactly as a
+// turn by lookAt and a step along the forward axis read back would move it, to the bit, under a
+// turned, shifted, scaled parent as well as at the top of the scene, round a corner and back.
+TEST_F(StopTest, WaypointStepIsLookAtThenForwardToTheBit) {
+  for (const bool parented : {false, true}) {
+    SCOPED_TRACE(parented ? "under a parent" : "at the top");
+    const std::string follower = R"({"name": "F", "position": [1.3, 0.2, -0.7], "components": [{"class": "Waypoints", "fields":
+        {"waypoints": ["/W0", "/W1", "/W2"], "minDist": 0.4, "speed": 7.3}}]})";
+    const std::string reference = R"({"name": "R", "position": [1.3, 0.2, -0.7]})";
+    const std::string movers = parented
+        ? R"({"name": "P", "position": [3.1, 0.5, -2.2], "rotation": [0, 37.5, 2.5], "scale": [1.5, 1.5, 1.5], "children": [)" +
+              follower + ", " + reference + "]}"
+        : follower + ", " + reference;
+    loadScene(R"({"name": "W", "objects": [{"name": "W0", "position": [4.2, 0.3, 9.1]}, {"name": "W1", "position": [-6.5, 0.1, 12.4]},
+        {"name": "W2", "position": [2.0, 0.0, -3.3]}, )" + movers + "]}");
+    const std::string base = parented ? "/P/" : "/";
+    bg::Object& f = at(base + "F");
+    bg::Object& r = at(base + "R");
+    auto& w = comp<Waypoints>(base + "F");
+    // The first frame of the load already moved the follower once.
+    r.localPosition = f.localPosition.get();
+    r.localRotation = f.localRotation.get();
+    std::vector<int> visited{w.num};
+    for (int i = 0; i < 240; ++i) {
+      const int num = w.num;
+      const bool moves = glm::distance(f.position(), w.waypoints[num]->position()) > w.minDist;
+      frames(1);
+      if (moves) {
+        r.lookAt(w.waypoints[num]->position(), bg::kUp);
+        r.setPosition(r.position() + r.forward() * w.speed * engine().time().deltaTime());
+      }
+      ASSERT_EQ(std::memcmp(&f.localPosition.get(), &r.localPosition.get(), sizeof(bg::Vec3)), 0) << "frame " << i;
+      ASSERT_EQ(std::memcmp(&f.localRotation.get(), &r.localRotation.get(), sizeof(bg::Quat)), 0) << "frame " << i;
+      if (w.num != visited.back()) visited.push_back(w.num);
+    }
+    EXPECT_EQ(visited, (std::vector<int>{0, 1, 2})) << "the run went round both corners";
+  }
 }
 
 TEST_F(StopTest, PatientSwapTriggersReactOnlyToTheirTag) {

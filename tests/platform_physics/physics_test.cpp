@@ -127,6 +127,52 @@ TEST_F(RaycastTest, EachRayOfAFrameSeesTheChangesMadeBeforeIt) {
   EXPECT_EQ(physics.staticCount(), 5);
 }
 
+// A ray sees each body where its object stands now, however long the body has waited to be
+// placed there: moved away from the ray, into it, out of it again, or into it by a part that lies
+// far from the body's origin. No frame runs in between, so nothing but the rays brings them up
+// to date.
+TEST_F(RaycastTest, ABodyMovedByCodeIsMetWhereItStandsNowByEveryRay) {
+  loadScene(scene({groundObject(), box("Wall", Vec3(0, 1, 20), false),
+                   R"({"name": "Cart", "position": [40, 1, 0], "components": [
+      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"}]})",
+                   R"({"name": "Arm", "position": [60, 1, 0], "components": [
+      {"class": "Rigidbody", "fields": {"isKinematic": true}},
+      {"class": "BoxCollider", "fields": {"center": [-30, 0, 0]}}]})"}));
+  Object& cart = at("/Cart");
+  Object& arm = at("/Arm");
+  auto nearest = [&](float x) -> std::string {
+    RaycastHit hit;
+    if (!Physics::raycast(Vec3(x, 1, 0), Vec3(0, 0, 1), 30.0f, hit)) return "none";
+    return hit.collider->object().name + "@" + std::to_string(static_cast<int>(std::lround(hit.point.z * 10)));
+  };
+  struct Move {
+    Object* body;
+    Vec3 to;
+    float rayX;
+    const char* want;
+    const char* what;
+  };
+  const Move moves[] = {
+      {&cart, Vec3(40, 1, 10), 0, "Wall@195", "moved far from the ray"},
+      {&cart, Vec3(40, 1, 10), 40, "Cart@95", "met by a later ray where it went"},
+      {&cart, Vec3(40, 1, 12), 0, "Wall@195", "moved again, away from the ray"},
+      {&cart, Vec3(0, 1, 12), 0, "Cart@115", "moved into the ray"},
+      {&cart, Vec3(40, 1, 12), 0, "Wall@195", "moved out of the ray"},
+      {&cart, Vec3(40, 1, 12), 40, "Cart@115", "and found where it went"},
+      {&arm, Vec3(30, 1, 5), 0, "Arm@45", "its origin far off, its part in the ray"},
+      {&arm, Vec3(60, 1, 5), 0, "Wall@195", "its part out of the ray again"},
+      {&arm, Vec3(60, 1, 5), 30, "Arm@45", "its part where it went"},
+  };
+  for (const Move& m : moves) {
+    m.body->setPosition(m.to);
+    EXPECT_EQ(nearest(m.rayX), m.want) << m.what;
+  }
+  frames(1);
+  EXPECT_EQ(nearest(0), "Wall@195");
+  EXPECT_EQ(nearest(40), "Cart@115");
+  EXPECT_EQ(nearest(30), "Arm@45");
+}
+
 // More changes between two rays than the collider set remembers: the ray still sees them all.
 TEST_F(RaycastTest, ARayAfterManyChangesSeesThemAll) {
   loadScene(scene({groundObject(), box("Far", Vec3(0, 1, 400), false)}));

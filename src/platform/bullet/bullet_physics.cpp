@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -105,6 +104,7 @@ struct Body {
   std::unique_ptr<bullet::VehicleModel> vehicle;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
+  btScalar reach = 0;  // how far from the body's origin its solid parts reach
   bool kinematic = false;
   std::uint64_t stateVersion = ~0ull;
   std::uint64_t poseKey = 0;
@@ -628,6 +628,8 @@ struct BulletPhysics::Impl {
 
   std::vector<const JoystickDrive*> gates;  // the joystick drives that gate a vehicle this step
   std::map<ContactKey, Contact> touching;  // per receiving object, as of the last step
+  std::vector<ContactEvent> enters;        // kept between steps, so a step allocates none
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<ContactEvent> pending;
   std::vector<Injected> injected;
 
@@ -749,8 +751,16 @@ struct BulletPhysics::Impl {
       }
       b->shapes.push_back(std::move(shape));
     }
-    if (b->solidShape->getNumChildShapes() > 0) b->solidShape->calculateLocalInertia(b->mass, b->inertia);
-    else b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    if (b->solidShape->getNumChildShapes() > 0) {
+      b->solidShape->calculateLocalInertia(b->mass, b->inertia);
+      btVector3 lo, hi;
+      b->solidShape->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      b->reach = far.length();
+    } else {
+      b->inertia = btVector3(1, 1, 1) * (0.1f * b->mass);
+    }
     b->kinematic = rb.isKinematic();
     btRigidBody::btRigidBodyConstructionInfo info(b->kinematic ? 0 : b->mass, nullptr, b->solidShape.get(),
                                                  b->kinematic ? btVector3(0, 0, 0) : b->inertia);
@@ -996,7 +1006,36 @@ struct BulletPhysics::Impl {
     return b.vehicle && b.vehicle->vc == want && b.vehicle->serial == want->liveSerial;
   }
 
-  void syncPoses() {
+  // The stretch of a ray about to be cast.
+  struct Segment {
+    Segment(const btVector3& a, const btVector3& b) : from(a), to(b), lo(a), hi(a) {
+      lo.setMin(b);
+      hi.setMax(b);
+      // A little more than the parts' reach, so rounding never decides (town coordinates run
+      // into the thousands).
+      btVector3 far = lo.absolute();
+      far.setMax(hi.absolute());
+      pad = btScalar(0.05) + btScalar(1e-5) * btMax(far.x(), btMax(far.y(), far.z()));
+    }
+    btVector3 from, to, lo, hi;
+    btScalar pad;
+    // Whether the ray comes within `reach` of `at`. Most bodies stand far from a ray's bounds,
+    // which a few comparisons tell.
+    bool reaches(const btVector3& at, btScalar reach) const {
+      const btScalar r = reach + pad;
+      if (at.x() + r < lo.x() || at.x() - r > hi.x() || at.z() + r < lo.z() || at.z() - r > hi.z() ||
+          at.y() + r < lo.y() || at.y() - r > hi.y())
+        return false;
+      const btVector3 d = to - from;
+      const btScalar dd = d.length2();
+      const btScalar t = dd > 0 ? std::clamp((at - from).dot(d) / dd, btScalar(0), btScalar(1)) : btScalar(0);
+      return (from + d * t - at).length2() <= r * r;
+    }
+  };
+
+  // Before a step (ray null) everything is brought up to date; before a ray, only what the ray
+  // could meet.
+  void syncPoses(const Segment* ray = nullptr) {
     // Static colliders are many and almost never moved: they are looked at only after one of them
     // (or a parent) was.
     if (Object::watchedPoseMoves() != seenStaticMoves) {
@@ -1023,22 +1062,30 @@ struct BulletPhysics::Impl {
       applyState(*b);
       const auto k = poseKey(*b->obj);
       if (k != b->poseKey) {
+        // A ray sees a body where Bullet has it. One whose parts lie out of the ray's reach both
+        // there and where its object stands now gives the ray the same answer either way, so it
+        // waits for the step (or a ray that comes near it) to be placed.
+        if (ray && !ray->reaches(b->body->getWorldTransform().getOrigin(), b->reach) &&
+            !ray->reaches(toBt(b->obj->position()), b->reach))
+          continue;
         // Moved by code: the body is placed there (a kinematic one follows its object this way).
         b->poseKey = k;
         const btTransform t = pose(b->obj->position(), b->obj->rotation());
         b->body->setWorldTransform(t);
         b->body->setInterpolationWorldTransform(t);
-        worldPtr->placed(b->body.get());
+        // The step refreshes every mover's leaf before anything looks for it again.
+        if (ray) worldPtr->placed(b->body.get());
         if (b->vehicle)
           for (int i = 0; i < b->vehicle->rv->getNumWheels(); ++i) b->vehicle->rv->updateWheelTransform(i, false);
       }
-      if (b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
+      // Rays never look for moving triggers: they follow their bodies for the step.
+      if (!ray && b->triggerObj) b->triggerObj->setWorldTransform(b->body->getWorldTransform());
     }
   }
 
-  void prepare() {
+  void prepare(const Segment* ray = nullptr) {
     syncMembership();
-    syncPoses();
+    syncPoses(ray);
   }
 
   // ----- Drive -----------------------------------------------------------------------------
@@ -1056,12 +1103,16 @@ struct BulletPhysics::Impl {
       bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 
-    // Joystick drives that gate no vehicle move their own character.
-    const float h = in.axis("Horizontal"), vAxis = in.axis("Vertical");
-    Vec3 move(h, 0, vAxis);
-    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    // Joystick drives that gate no vehicle move their own character. The axes are read only when
+    // there is one: a play frame has none, and each read looks a name up.
+    Vec3 move(0);
+    bool moveRead = false;
     for (JoystickDrive* j : JoystickDrive::live().items()) {
       if (!mine(*j) || std::find(gates.begin(), gates.end(), j) != gates.end() || !j->isActiveAndEnabled()) continue;
+      if (!std::exchange(moveRead, true)) {
+        move = Vec3(in.axis("Horizontal"), 0, in.axis("Vertical"));
+        if (glm::length(move) > 1.0f) move = glm::normalize(move);
+      }
       Object& o = j->object();
       Object* owner = bodyOwner(o);
       Body* body = nullptr;
@@ -1110,20 +1161,29 @@ struct BulletPhysics::Impl {
   }
 
   void collectContacts() {
+    // A contact that goes on from the last step takes its entry over from `touching` with the new
+    // point: the same receiver, the same other collider, so nothing is allocated or counted up
+    // for it. What is left in `touching` afterwards has ended.
     std::map<ContactKey, Contact> now;
-    std::vector<ContactEvent> enters;
+    enters.clear();
     auto note = [&](Collider& mine, Collider& other, std::uint64_t otherSerial, bool trigger, const Vec3& point) {
       Object* own = &mine.object();
       Object* body = bodyOwner(*own);
       for (Object* o : {own, body == own ? nullptr : body}) {
         if (!o) continue;
         const ContactKey key{o->id(), otherSerial, trigger};
+        if (now.count(key)) continue;
+        if (auto node = touching.extract(key)) {
+          node.mapped().point = point;
+          now.insert(std::move(node));
+          continue;
+        }
         Contact c{o->weak_from_this(), other.object().weak_from_this(), &other, point};
-        if (!now.emplace(key, c).second) continue;
-        if (!touching.count(key)) enters.push_back({std::move(c), trigger, true});
+        now.emplace(key, c);
+        enters.push_back({std::move(c), trigger, true});
       }
     };
-    std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.clear();
     const int n = dispatcher().getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
@@ -1143,16 +1203,19 @@ struct BulletPhysics::Impl {
           std::swap(sa, sb);
           std::swap(ca, cb);
         }
-        if (!pairs.insert({sa, sb}).second) continue;
+        // A handful of pairs touch in a step: a look through them beats a tree.
+        const std::pair<std::uint64_t, std::uint64_t> pair{sa, sb};
+        if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end()) continue;
+        pairs.push_back(pair);
         const bool trigger = ca->isTrigger || cb->isTrigger;
         const Vec3 point = fromBt(pt.getPositionWorldOnA());
         note(*ca, *cb, sb, trigger, point);
         note(*cb, *ca, sa, trigger, point);
       }
     }
-    for (const auto& [key, c] : touching)
-      if (!now.count(key)) pending.push_back({c, key.trigger, false});
+    for (const auto& [key, c] : touching) pending.push_back({c, key.trigger, false});
     for (auto& e : enters) pending.push_back(std::move(e));
+    enters.clear();
     touching = std::move(now);
   }
 
@@ -1230,11 +1293,12 @@ void BulletPhysics::sceneUnloading(Engine&) {
 }
 
 bool BulletPhysics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
-  impl_->prepare();
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
   const float dist = std::min(maxDistance, 1.0e5f);
   const btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+  const Impl::Segment segment{from, to};
+  impl_->prepare(&segment);
   struct Callback : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
