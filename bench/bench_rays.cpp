@@ -63,6 +63,24 @@ void BM_RayFixedProbe(benchmark::State& state) {
 }
 BENCHMARK(BM_RayFixedProbe);
 
+// The camera's ray in a frame in which the traffic moved: every kinematic body (the cars) is moved
+// by code a step along, as its waypoints move it, before the ray. What the ray costs beyond the
+// still case is what it takes to bring the moved bodies up to date for it.
+void BM_RayCameraAfterTrafficMoved(benchmark::State& state) {
+  town();  // the scene is loaded before its bodies are looked for
+  std::vector<Object*> cars;
+  for (Rigidbody* rb : Rigidbody::live().items())
+    if (rb->isKinematic()) cars.push_back(&rb->object());
+  float step = 0.1f;
+  castAround(state, [&](const Vec3& p, RaycastHit& hit) {
+    step = -step;  // to and fro, so the cars stay on their streets
+    for (Object* car : cars) car->setPosition(car->position() + Vec3(step, 0, 0));
+    return Physics::raycast(p + Vec3(0, 3.0f, 0), Vec3(-0.55f, 0.12f, -0.83f), 14.0f, hit);
+  });
+  state.counters["moved"] = static_cast<double>(cars.size());
+}
+BENCHMARK(BM_RayCameraAfterTrafficMoved);
+
 }  // namespace
 }  // namespace bg
 BENCHMARK_MAIN();

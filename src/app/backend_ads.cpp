@@ -17,6 +17,7 @@ struct AdsBackend {
     installAnalytics(&analytics);
   }
   ~AdsBackend() {
+    dropAdOverlaySource(&network.shownVersion());
     installAds(nullptr);
     installAnalytics(nullptr);
   }
@@ -81,17 +82,20 @@ void installAdsBackend(Engine& engine, BackendSet& set) {
   o.loadDelayFrames = set.headless ? 1 : 30;
   auto& b = set.make<AdsBackend>(o, set.dataDir + "/analytics.jsonl", set.keepEvents);
   engine.addModule(&b.module);
-  // The window draws what the network shows, where a real network would put it.
-  setAdOverlaySource([] {
+  // The window draws what the network shows, where a real network would put it. The focus, the
+  // hit test and the drawing ask for it several times a frame: it is read again only after the
+  // network's count of changes moved.
+  SimAdNetwork* net = &b.network;
+  setAdOverlaySource([net] {
     AdOverlayState s;
-    for (const auto& p : ads().shownAds()) {
+    for (const auto& p : net->shownAds()) {
       if (p.kind == AdPlaceholder::Interstitial) s.interstitial = true;
       else if (p.position == AdPosition::Top) s.topBanner = true;
       else s.rectangle = true;
     }
-    s.closeInterstitial = [] { ads().closeInterstitial(); };
+    s.closeInterstitial = [net] { net->closeInterstitial(); };
     return s;
-  });
+  }, &b.network.shownVersion());
 }
 
 void addAdsCommands(ScenarioRunner& runner) {

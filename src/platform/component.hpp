@@ -114,6 +114,8 @@ public:
   /// In the engine's lists of components to call, which hold only those active and enabled.
   bool inHookLists_ = false;
   bool enabledNotified_ = false;  ///< onEnable has run without a matching onDisable
+  /// Its object is being destroyed: the engine drops it from its lists at the next compaction.
+  bool dying_ = false;
   /// Runs onEnable or onDisable when isActiveAndEnabled changed since the last call.
   void syncEnableState();
 

@@ -130,12 +130,8 @@ Engine& Engine::current() {
   return *g_current;
 }
 
-void Engine::guarded(Component* c, const char* handler, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (...) {
-    logFailure((c ? c->className() : std::string("Engine")) + "." + handler);
-  }
+void Engine::logHandlerFailure(const Component* c, const char* handler) {
+  logFailure((c ? c->className() : std::string("Engine")) + "." + handler);
 }
 
 void Engine::guarded(const std::string& what, const std::function<void()>& fn) {
@@ -526,7 +522,6 @@ void Engine::componentBecameLive(Component& c) {
 void Engine::structureChanged() { changed(kAllBits); }
 
 void Engine::changed(std::uint64_t bits) {
-  tagCache_.clear();
   structureVersion_ = ++g_versions;
   // Every type that overflowed the table shares the last bit, and so every change bumps it.
   bits |= std::uint64_t{1} << kSharedBit;
@@ -547,19 +542,32 @@ int Engine::registerLookupType(const std::type_info& type, void* (*cast)(Compone
 
 std::uint64_t Engine::lookupBits(const Component& c) {
   // A component's bits depend on its class only: worked out once per class with a cast per type.
-  static std::unordered_map<std::type_index, std::uint64_t> byClass;
+  // Keyed by the type_info's address, which hashes as a number (a type_index hashes the class's
+  // mangled name on every call); a class with two type_infos (across shared libraries) is only
+  // worked out twice. The last class asked for is checked first: a scene comes live in runs of it.
+  static std::unordered_map<const std::type_info*, std::uint64_t> byClass;
   static std::uint64_t revision = 0;
+  static const std::type_info* lastClass = nullptr;
+  static std::uint64_t lastBits = 0;
   if (revision != g_lookupRevision) {
     byClass.clear();
+    lastClass = nullptr;
     revision = g_lookupRevision;
   }
-  const std::type_index cls(typeid(c));
-  if (auto it = byClass.find(cls); it != byClass.end()) return it->second;
+  const std::type_info* cls = &typeid(c);
+  if (cls == lastClass) return lastBits;
+  if (auto it = byClass.find(cls); it != byClass.end()) {
+    lastClass = cls;
+    lastBits = it->second;
+    return lastBits;
+  }
   std::uint64_t bits = std::uint64_t{1} << kSharedBit;
   const auto& types = lookupTypes();
   for (std::size_t i = 0; i < types.size(); ++i)
     if (types[i].cast(const_cast<Component*>(&c))) bits |= std::uint64_t{1} << i;
   byClass.emplace(cls, bits);
+  lastClass = cls;
+  lastBits = bits;
   return bits;
 }
 
@@ -675,7 +683,10 @@ void Engine::destroyTree(Object& o) {
   for (auto& c : o.componentsInternal()) {
     Component* raw = c.get();
     if (raw->awoken_) guarded(raw, "OnDestroy", [raw] { raw->onDestroy(); });
-    dying_.insert(raw);
+    if (!raw->dying_) {
+      raw->dying_ = true;
+      dying_.push_back(raw);
+    }
   }
   for (auto& ch : o.childrenInternal()) destroyTree(*ch);
   o.setLiveInternal(false);
@@ -686,15 +697,17 @@ void Engine::destroyTree(Object& o) {
 void Engine::compactLists() {
   if (dying_.empty()) return;
   for (auto& list : hookLists_)
-    std::erase_if(list, [&](Component* c) {
-      if (!dying_.count(c)) return false;
+    std::erase_if(list, [](Component* c) {
+      if (!c->dying_) return false;
       c->inHookLists_ = false;
       return true;
     });
-  std::erase_if(startQueue_, [&](Component* c) { return !c || dying_.count(c); });
-  std::erase_if(invokes_, [&](const Invoke& i) { return dying_.count(i.comp) > 0; });
+  std::erase_if(startQueue_, [](Component* c) { return !c || c->dying_; });
+  // A call or a routine whose object is already gone points at freed memory: it is not looked at
+  // here (the frame skips and drops it), and a live owner means its component is there.
+  std::erase_if(invokes_, [](const Invoke& i) { return !i.owner.expired() && i.comp->dying_; });
   for (auto& r : routines_)
-    if (r.handle && dying_.count(r.comp)) {
+    if (r.handle && !r.owner.expired() && r.comp->dying_) {
       r.handle.destroy();
       r.handle = {};
     }
@@ -784,51 +797,73 @@ bool Engine::beforeInHierarchy(const Object& a, const Object& b) const {
 }
 
 Object* Engine::findWithTag(const std::string& tag) const {
-  if (auto it = tagCache_.find(tag); it != tagCache_.end()) {
-    Object* o = it->second;
+  // The engine's own table of names asked for by string: no lock, as the process-wide one takes.
+  auto it = tagIds_.find(tag);
+  if (it == tagIds_.end()) it = tagIds_.emplace(tag, TagId(tag)).first;
+  return findWithTag(it->second);
+}
+
+Object* Engine::findWithTag(TagId id) const {
+  if (!id.valid()) return nullptr;
+  const std::string& tag = id.name();
+  if (id.index() >= tagCache_.size()) tagCache_.resize(id.index() + 1);
+  TagSlot& slot = tagCache_[id.index()];
+  if (slot.version == structureVersion_) {
+    Object* o = slot.found;
     // A tag assigned after the object came live is not seen by the invalidation: check the hit.
     if (!o || (o->activeInHierarchy() && o->tag == tag)) return o;
   }
+  slot = TagSlot{structureVersion_, findTagUncached(tag)};
+  return slot.found;
+}
+
+Object* Engine::findTagUncached(const std::string& tag) const {
   Object* found = nullptr;
-  if (tag == "Untagged") {
-    found = walkForTag(tag);
-  } else {
-    if (tagIndexStale_) {
-      tagIndex_.clear();
-      for (const auto& r : roots_) indexTags(*r);
-      for (const auto& r : persistent_) indexTags(*r);
-      tagIndexStale_ = false;
-    }
-    auto consider = [&](std::vector<std::weak_ptr<Object>>& list) {
-      std::erase_if(list, [](const std::weak_ptr<Object>& w) {
-        auto o = w.lock();
-        return !o || !o->live();
-      });
-      for (const auto& w : list) {
-        Object* o = w.lock().get();
-        if (o->activeInHierarchy() && o->tag == tag && (!found || beforeInHierarchy(*o, *found))) found = o;
-      }
-    };
-    if (auto it = tagIndex_.find(tag); it != tagIndex_.end()) consider(it->second);
-    consider(madeObjects_);
+  if (tag == "Untagged") return walkForTag(tag);
+  if (tagIndexStale_) {
+    tagIndex_.clear();
+    for (const auto& r : roots_) indexTags(*r);
+    for (const auto& r : persistent_) indexTags(*r);
+    tagIndexStale_ = false;
   }
-  tagCache_[tag] = found;
+  auto consider = [&](std::vector<std::weak_ptr<Object>>& list) {
+    std::erase_if(list, [](const std::weak_ptr<Object>& w) {
+      auto o = w.lock();
+      return !o || !o->live();
+    });
+    for (const auto& w : list) {
+      Object* o = w.lock().get();
+      if (o->activeInHierarchy() && o->tag == tag && (!found || beforeInHierarchy(*o, *found))) found = o;
+    }
+  };
+  if (auto it = tagIndex_.find(tag); it != tagIndex_.end()) consider(it->second);
+  consider(madeObjects_);
   return found;
 }
 
 Object* Engine::findPath(const std::string& path) const {
   if (path.empty() || path[0] != '/') return nullptr;
-  const std::vector<std::string> parts = splitPath(path, 1);
+  // The steps are read in place: paths looked up every frame make no list of strings.
+  const std::string_view all(path);
+  std::size_t at = 1;
+  auto nextStep = [&] {
+    std::size_t end = all.find('/', at);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view step = all.substr(at, end - at);
+    at = end + 1;
+    return step;
+  };
+  const std::string_view first = nextStep();
   Object* cur = nullptr;
   for (auto* list : {&roots_, &persistent_}) {
     for (auto& r : *list)
-      if (r->name == parts[0]) {
+      if (r->name == first) {
         cur = r.get();
         break;
       }
     if (cur) break;
   }
-  for (std::size_t k = 1; cur && k < parts.size(); ++k) cur = cur->findChild(parts[k]);
+  while (cur && at <= all.size()) cur = cur->findChild(nextStep());
   return cur;
 }
 

@@ -190,6 +190,9 @@ public:
   /// they were when the object joined the scene, except on objects made with createObject, whose
   /// tags are set after.
   Object* findWithTag(const std::string& tag) const;
+  /// The same for a tag resolved once (a member or a static TagId): what is asked every frame
+  /// costs an array read and a check of the hit, no hash of the name.
+  Object* findWithTag(TagId tag) const;
   /// The object at path "/A/B" from a scene root (then a persistent one), active or not, even one
   /// marked for removal this frame; nullptr when none. Check activeInHierarchy() where that matters.
   Object* findPath(const std::string& path) const;
@@ -252,8 +255,18 @@ public:
   /// The plugged-in modules, in the order they run.
   const std::vector<EngineModule*>& modules() const { return modules_; }
 
-  /// Runs fn as handler `handler` of component c: a throw is logged and swallowed.
-  void guarded(Component* c, const char* handler, const std::function<void()>& fn);
+  /// Runs fn as handler `handler` of component c: a throw is logged and swallowed. The callable is
+  /// called as it is, with no std::function made around it: the engine's own calls (start, awake,
+  /// enable, contacts) go through here for every component.
+  template <class F> void guarded(Component* c, const char* handler, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      logHandlerFailure(c, handler);
+    }
+  }
+  /// Logs the exception being handled as handler `handler` of c failing ("Engine" without c).
+  static void logHandlerFailure(const Component* c, const char* handler);
   /// Same for engine work with no component ("Scene load").
   void guarded(const std::string& what, const std::function<void()>& fn);
 
@@ -385,10 +398,18 @@ private:
   std::uint64_t invokeSeq_ = 0;
   double fixedAccumulator_ = 0;
   std::vector<EngineModule*> modules_;
-  std::unordered_set<Component*> dying_;
-  /// findWithTag results (nullptr: none), dropped whenever activity, the hierarchy or a scene
-  /// changes: game code asks for the same few tags every frame over thousands of objects.
-  mutable std::unordered_map<std::string, Object*> tagCache_;
+  // Components whose objects are being destroyed (each marked dying_), for compactLists: a flag
+  // read in place of a set that allocated a node for every component of a scene going away.
+  std::vector<Component*> dying_;
+  Object* findTagUncached(const std::string& tag) const;
+  /// findWithTag results (nullptr: none) by tag id, good while structureVersion_ is what they saw:
+  /// activity, the hierarchy or a scene changing drops them all without a clear.
+  struct TagSlot {
+    std::uint64_t version = 0;
+    Object* found = nullptr;
+  };
+  mutable std::vector<TagSlot> tagCache_;
+  mutable std::unordered_map<std::string, TagId> tagIds_;
   // The objects with a tag other than "Untagged", by tag, so that a lookup after a change looks at
   // those few instead of walking the town; rebuilt by a walk after a scene load. Weak: an entry
   // outlives its object.

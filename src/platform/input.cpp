@@ -82,9 +82,11 @@ void Input::beginFrame() {
   releases_.clear();
   pointerEvents_.clear();
   wheel_ = 0;
-  applied_ = std::move(queue_);
-  queue_ = std::move(later_);
-  later_.clear();
+  // The three buffers turn round instead of being moved over each other: each keeps what it has
+  // grown to, so a pad axis queued every frame costs no allocation.
+  applied_.swap(queue_);
+  queue_.clear();
+  queue_.swap(later_);
   bool heldChanged = false;
   for (auto& e : applied_) {
     switch (e.kind) {

@@ -1,6 +1,9 @@
 #include "platform/object.hpp"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/engine.hpp"
 #include "platform/errors.hpp"
@@ -10,6 +13,25 @@ namespace bg {
 namespace {
 std::atomic<std::uint64_t> g_nextId{1};
 constexpr std::size_t kTypeEntriesAtFirst = 6;
+}
+
+const std::string TagId::kEmpty;
+
+TagId::TagId(std::string_view name) {
+  // Names live in a deque, so the pointer an id keeps stays good as the table grows; the lock
+  // covers tests that make ids on several threads (ids are made once, never per frame).
+  static std::mutex mutex;
+  static std::deque<std::string> names;
+  static std::unordered_map<std::string_view, std::uint32_t> byName;
+  std::lock_guard lock(mutex);
+  if (auto it = byName.find(name); it != byName.end()) {
+    index_ = it->second;
+    name_ = &names[index_];
+    return;
+  }
+  index_ = static_cast<std::uint32_t>(names.size());
+  name_ = &names.emplace_back(name);
+  byName.emplace(*name_, index_);
 }
 
 Object::Object(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), id_(g_nextId++) {}
@@ -48,7 +70,7 @@ Object& Object::child(std::size_t k) const {
   return *children_[k];
 }
 
-Object* Object::findChild(const std::string& n) const {
+Object* Object::findChild(std::string_view n) const {
   for (const auto& c : children_)
     if (c->name == n) return c.get();
   return nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -16,6 +17,32 @@ namespace bg {
 class Component;
 class Engine;
 class Object;
+
+/// A tag name resolved once to a small number, for lookups asked every frame: a hash of the name
+/// per call cost more than the cached answer it found. Ids are the same in every engine of the
+/// process; the same name always gives the same id.
+class TagId {
+public:
+  /// No tag: a lookup with it finds nothing.
+  TagId() = default;
+  /// The id of name, added to the process's table the first time it is asked for.
+  explicit TagId(std::string_view name);
+  /// The tag's name ("" for no tag).
+  const std::string& name() const { return *name_; }
+  /// A small number, dense from 0; kNone for no tag.
+  std::uint32_t index() const { return index_; }
+  /// Whether the id names a tag.
+  bool valid() const { return index_ != kNone; }
+  /// The index of no tag.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  /// Same tag.
+  friend bool operator==(TagId a, TagId b) { return a.index_ == b.index_; }
+
+private:
+  static const std::string kEmpty;
+  const std::string* name_ = &kEmpty;
+  std::uint32_t index_ = kNone;
+};
 
 /// A local transform value (position, rotation or scale) that reads like the value it holds. Every
 /// assignment tells its object, so the world poses cached on it and its children are recomputed
@@ -95,7 +122,7 @@ public:
   /// The k-th direct child; throws IndexError when there is none.
   Object& child(std::size_t k) const;
   /// The direct child with that name, or nullptr.
-  Object* findChild(const std::string& childName) const;
+  Object* findChild(std::string_view childName) const;
   /// Moves the object under newParent (nullptr: to the scene roots), keeping its world pose.
   void setParent(Object* newParent, bool keepWorldPose = true);
   /// "/Root/Child/Leaf" from the scene root.

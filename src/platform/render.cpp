@@ -204,15 +204,48 @@ AdOverlayLayout layoutAdOverlay(const AdOverlayState& s, int w, int h) {
 }
 
 namespace {
-std::function<AdOverlayState()>& adSource() {
-  static std::function<AdOverlayState()> source;
+struct AdSource {
+  std::function<AdOverlayState()> read;
+  const std::atomic<std::uint64_t>* version = nullptr;
+  // The last answer, and the counter it was read at (valid only with a counter).
+  AdOverlayState last;
+  std::uint64_t lastVersion = 0;
+  bool lastValid = false;
+};
+AdSource& adSource() {
+  static AdSource source;
   return source;
 }
 }  // namespace
 
-void setAdOverlaySource(std::function<AdOverlayState()> source) { adSource() = std::move(source); }
+void setAdOverlaySource(std::function<AdOverlayState()> source) { setAdOverlaySource(std::move(source), nullptr); }
 
-AdOverlayState currentAdOverlay() { return adSource() ? adSource()() : AdOverlayState{}; }
+void setAdOverlaySource(std::function<AdOverlayState()> source, const std::atomic<std::uint64_t>* version) {
+  AdSource& s = adSource();
+  s.read = std::move(source);
+  s.version = version;
+  s.lastValid = false;
+}
+
+void dropAdOverlaySource(const std::atomic<std::uint64_t>* version) {
+  if (version && adSource().version == version) setAdOverlaySource(nullptr, nullptr);
+}
+
+const AdOverlayState& currentAdOverlay() {
+  AdSource& s = adSource();
+  if (!s.read) {
+    s.last = AdOverlayState{};
+    return s.last;
+  }
+  // The counter is read before the source: a change racing with the read moves it past what was
+  // kept, so the next call reads again.
+  const std::uint64_t v = s.version ? s.version->load(std::memory_order_acquire) : 0;
+  if (s.lastValid && v == s.lastVersion) return s.last;
+  s.last = s.read();
+  s.lastVersion = v;
+  s.lastValid = s.version != nullptr;
+  return s.last;
+}
 
 RenderSettings& renderSettings() {
   static RenderSettings s;

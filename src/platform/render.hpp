@@ -1,5 +1,7 @@
 #pragma once
 // What the renderer draws: meshes with materials, cameras, a directional light, the sky and fog.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -269,9 +271,17 @@ struct AdOverlayLayout {
 /// Lays the placeholders out for a screen of w x h pixels.
 AdOverlayLayout layoutAdOverlay(const AdOverlayState& s, int w, int h);
 /// The composition root tells the window what the ad network shows; nothing shows by default.
+/// The source is asked on every currentAdOverlay call.
 void setAdOverlaySource(std::function<AdOverlayState()> source);
-/// What the ad network shows now, from the installed source.
-AdOverlayState currentAdOverlay();
+/// The same with a counter that moves whenever what the source says may have changed: the source
+/// is asked again only then. The counter (nullptr: none) must outlive the source's installation.
+void setAdOverlaySource(std::function<AdOverlayState()> source, const std::atomic<std::uint64_t>* version);
+/// Takes out the source installed with that counter, if it is still the installed one (a source
+/// that goes away with its counter, while a newer one may have replaced it).
+void dropAdOverlaySource(const std::atomic<std::uint64_t>* version);
+/// What the ad network shows now, from the installed source. The focus, the hit test, the drawing
+/// and the autopilot ask several times a frame; the answer stays valid until the next call.
+const AdOverlayState& currentAdOverlay();
 
 /// Model names in scene files: loading checks that the model file exists.
 template <> struct Codec<ModelName> {

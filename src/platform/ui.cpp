@@ -201,7 +201,7 @@ std::uint64_t uiLayoutVersion(const Engine& engine) {
   return engine.typeVersionOf(bits);
 }
 
-std::vector<UIElement*> uiDrawOrder(const Engine& engine) {
+const std::vector<UIElement*>& uiDrawOrder(const Engine& engine) {
   // The hit test, the focus and the reachability of every control ask for this many times a
   // frame; walking the whole scene each time made the UI cost more than the physics. The order
   // only changes when a part of the hierarchy with controls or canvases in it does: a gate or a
@@ -340,7 +340,7 @@ bool uiReachable(const Engine& engine, const Object& o) {
 }
 
 void UiModule::press(Engine& engine, const PointerPress& p) {
-  const AdOverlayState adState = currentAdOverlay();
+  const AdOverlayState& adState = currentAdOverlay();
   const AdOverlayLayout ads = layoutAdOverlay(adState, engine.screenWidth(), engine.screenHeight());
   if (ads.interstitial.contains(p.x, p.y)) {
     if (ads.closeButton.contains(p.x, p.y) && adState.closeInterstitial) adState.closeInterstitial();

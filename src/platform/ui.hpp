@@ -218,7 +218,9 @@ public:
 
 /// Controls in drawing order: canvases by sort order (stable in hierarchy order), each canvas's
 /// controls depth first; later ones are drawn on top. Controls outside any canvas count as order 0.
-std::vector<UIElement*> uiDrawOrder(const Engine& engine);
+/// The list is kept until the hierarchy changes: valid until the next change of it (a click, a
+/// scene load) and the next call; copy it to keep it across those.
+const std::vector<UIElement*>& uiDrawOrder(const Engine& engine);
 /// Changes whenever the draw order may have: a control or a canvas, or an object above one,
 /// added, switched on or off, moved or removed, or a scene loaded.
 std::uint64_t uiLayoutVersion(const Engine& engine);

@@ -244,7 +244,7 @@ void FocusModule::settle(const std::vector<UIElement*>& candidates) {
 }
 
 void FocusModule::uiEvents(Engine& engine) {
-  const AdOverlayState ads = currentAdOverlay();
+  const AdOverlayState& ads = currentAdOverlay();
   const std::vector<UIElement*>& candidates = this->candidates(engine, ads);
   settle(candidates);
   Input& in = engine.input();

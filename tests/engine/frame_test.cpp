@@ -82,6 +82,25 @@ public:
   }
 };
 
+/// Throws from the one hook named in failIn, and counts the calls of it.
+class Thrower : public Component {
+public:
+  std::string failIn;
+  int calls = 0;
+  void start() override { fail("Start"); }
+  void fixedUpdate() override { fail("FixedUpdate"); }
+  void update() override { fail("Update"); }
+  void lateUpdate() override { fail("LateUpdate"); }
+  void onGui() override { fail("OnGUI"); }
+
+private:
+  void fail(const char* hook) {
+    if (failIn != hook) return;
+    ++calls;
+    throw std::runtime_error(failIn + " broke");
+  }
+};
+
 class EngineTest : public bgtest::GameFixture {
 protected:
   static void SetUpTestSuite() {
@@ -98,6 +117,7 @@ protected:
           .staticField("shared", &Tracer::shared);
       ClassBuilder<Typer>(registry(), "Typer");
       ClassBuilder<Toggler>(registry(), "Toggler");
+      ClassBuilder<Thrower>(registry(), "Thrower").field("failIn", &Thrower::failIn);
     }
   }
   void SetUp() override { trace().clear(); }
@@ -241,6 +261,30 @@ TEST_F(EngineTest, ThrowingHandlerIsLoggedAndTheGameGoesOn) {
   EXPECT_NE(std::find(trace().begin(), trace().end(), "b:update"), trace().end());
 }
 
+TEST_F(EngineTest, AComponentThrowingFromAHookStopsNeitherTheOthersNorItself) {
+  // The thrower comes first in every pass: the tracer after it must still get each of its calls,
+  // and the thrower its own next frame.
+  struct Case {
+    const char* hook;
+    const char* after;  // the tracer's call in the same pass
+    int callsIn2Frames;
+  };
+  for (const Case& k : {Case{"Start", "b:start", 1}, Case{"FixedUpdate", "b:fixed", 2}, Case{"Update", "b:update", 2},
+                        Case{"LateUpdate", "b:late", 2}, Case{"OnGUI", "b:gui", 2}}) {
+    SCOPED_TRACE(k.hook);
+    loadScene(std::string(R"({"objects": [
+      {"name": "T", "components": [{"class": "Thrower", "fields": {"failIn": ")") + k.hook + R"("}}]},
+      {"name": "B", "components": [{"class": "Tracer", "fields": {"id": "b"}}]}]})",
+              "TestScene", false);
+    trace().clear();
+    engine().frame(0.02);
+    engine().frame(0.02);
+    EXPECT_TRUE(logged(std::string("Thrower.") + k.hook + " failed: " + k.hook + " broke"));
+    EXPECT_EQ(std::count(trace().begin(), trace().end(), k.after), k.callsIn2Frames);
+    EXPECT_EQ(at("/T").getComponent<Thrower>()->calls, k.callsIn2Frames);
+  }
+}
+
 TEST_F(EngineTest, UnsetReferenceNamesItsFieldAndStopsOnlyThatHandler) {
   loadScene(kTwoTracers);
   Tracer& a = tracer("/A");
@@ -309,27 +353,60 @@ TEST_F(EngineTest, FindWithTagTakesTheFirstActiveObjectInHierarchyOrder) {
     {"name": "P", "children": [{"name": "X", "tag": "Player", "active": false}, {"name": "Y", "tag": "Player"}]},
     {"name": "Z", "tag": "Player"}
   ]})");
-  EXPECT_EQ(engine().findWithTag("Player"), &at("/P/Y"));
-  EXPECT_EQ(engine().findWithTag("player"), nullptr) << "tags compare exactly";
+  // Every answer is asked both ways, by name and by an id resolved once: they share one cache.
+  const TagId player("Player");
+  auto find = [&](const std::string& tag) {
+    Object* byName = engine().findWithTag(tag);
+    EXPECT_EQ(engine().findWithTag(TagId(tag)), byName) << tag;
+    EXPECT_EQ(engine().findWithTag(TagId(tag)), byName) << tag << ", cached";
+    return byName;
+  };
+  EXPECT_EQ(find("Player"), &at("/P/Y"));
+  EXPECT_EQ(find("player"), nullptr) << "tags compare exactly";
 
   // The answer follows every change of the hierarchy, which the lookup is cached across.
   Object& x = at("/P/X");
   Object& y = at("/P/Y");
   Object& z = at("/Z");
   y.setActive(false);
-  EXPECT_EQ(engine().findWithTag("Player"), &z) << "the first one switched off";
+  EXPECT_EQ(find("Player"), &z) << "the first one switched off";
   x.setActive(true);
-  EXPECT_EQ(engine().findWithTag("Player"), &x) << "an earlier one switched on";
+  EXPECT_EQ(find("Player"), &x) << "an earlier one switched on";
   z.setParent(&at("/P"));
   x.setParent(nullptr);
-  EXPECT_EQ(engine().findWithTag("Player"), &z) << "moved: P's children come before a later root";
+  EXPECT_EQ(find("Player"), &z) << "moved: P's children come before a later root";
   engine().dontDestroyOnLoad(z);
-  EXPECT_EQ(engine().findWithTag("Player"), &x) << "kept objects come after the scene's";
+  EXPECT_EQ(find("Player"), &x) << "kept objects come after the scene's";
   Object& made = engine().createObject("Made");
   made.tag = "Guide";
-  EXPECT_EQ(engine().findWithTag("Guide"), &made) << "a made object is tagged after it is live";
+  EXPECT_EQ(find("Guide"), &made) << "a made object is tagged after it is live";
   engine().destroy(made);
-  EXPECT_EQ(engine().findWithTag("Guide"), nullptr) << "removed";
+  EXPECT_EQ(find("Guide"), nullptr) << "removed";
+
+  EXPECT_EQ(engine().findWithTag(player), &x) << "an id made before the changes";
+  EXPECT_TRUE(player == TagId(std::string("Pla") + "yer"));
+  EXPECT_FALSE(player == TagId("player"));
+  EXPECT_EQ(engine().findWithTag(TagId()), nullptr) << "no tag finds nothing";
+  x.tag = "Renamed";
+  EXPECT_EQ(engine().findWithTag(player), &z) << "a cached hit whose tag changed is checked: the next one";
+}
+
+TEST_F(EngineTest, FindPathWalksNamesFromARootAndNothingElse) {
+  loadScene(R"({"objects": [
+    {"name": "P", "children": [{"name": "Y", "children": [{"name": "Z"}]}, {"name": "W", "active": false}]},
+    {"name": "Q"}
+  ]})");
+  engine().dontDestroyOnLoad(at("/Q"));
+  Object* y = &at("/P").child(0);
+  struct Case {
+    const char* path;
+    Object* want;
+  };
+  for (const Case& k : {Case{"/P/Y", y}, Case{"/P/Y/Z", &y->child(0)}, Case{"/P/W", &at("/P").child(1)},
+                        Case{"/Q", &at("/Q")}, Case{"/P", &at("/P")}, Case{"/P/", nullptr}, Case{"/P//Y", nullptr},
+                        Case{"/P/Y/Z/", nullptr}, Case{"P/Y", nullptr}, Case{"", nullptr}, Case{"/", nullptr},
+                        Case{"/P/Nope", nullptr}, Case{"/Y", nullptr}})
+    EXPECT_EQ(engine().findPath(k.path), k.want) << k.path;
 }
 
 // Only ever looked up here, and first after one is in the scene.

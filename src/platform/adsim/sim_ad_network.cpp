@@ -28,7 +28,10 @@ public:
     std::weak_ptr<BannerRecord> weak = rec_;
     net_.post(net_.loadDelay_, [net = &net_, weak, fill] {
       std::lock_guard lk(net->stateMutex_);
-      if (auto r = weak.lock(); r && !r->destroyed) r->loaded = fill;
+      if (auto r = weak.lock(); r && !r->destroyed && r->loaded != fill) {
+        r->loaded = fill;
+        net->shownChanged();
+      }
     }, false);
   }
   void show() override { set(true); }
@@ -37,12 +40,15 @@ public:
     std::lock_guard lk(net_.stateMutex_);
     rec_->destroyed = true;
     rec_->visible = false;
+    net_.shownChanged();
   }
 
 private:
   void set(bool visible) {
     std::lock_guard lk(net_.stateMutex_);
-    if (!rec_->destroyed) rec_->visible = visible;
+    if (rec_->destroyed || rec_->visible == visible) return;
+    rec_->visible = visible;
+    net_.shownChanged();
   }
   SimAdNetwork& net_;
   std::shared_ptr<BannerRecord> rec_;
@@ -77,6 +83,7 @@ public:
     net_.interstitialShowing_ = true;
     net_.showingUnit_ = rec_->unit;
     ++net_.interstitialShows_;
+    net_.shownChanged();
   }
   void destroy() override {
     std::lock_guard lk(net_.stateMutex_);
@@ -248,6 +255,7 @@ std::shared_ptr<BannerView> SimAdNetwork::createBanner(const std::string& adUnit
   {
     std::lock_guard lk(stateMutex_);
     banners_.push_back(rec);
+    shownChanged();
   }
   return std::make_shared<Banner>(*this, rec);
 }
@@ -270,6 +278,7 @@ std::vector<AdPlaceholder> SimAdNetwork::shownAds() const {
 void SimAdNetwork::closeInterstitial() {
   std::lock_guard lk(stateMutex_);
   interstitialShowing_ = false;
+  shownChanged();
 }
 
 bool SimAdNetwork::started() const {

@@ -66,6 +66,10 @@ public:
   int interstitialLoads() const;
   int rewardedLoads() const;
   int rewardedHandlers() const;
+  /// Moves whenever what shownAds() returns may have changed (banners made, shown, hidden, loaded
+  /// or destroyed, an interstitial shown or closed): a reader that kept an answer with the count
+  /// it saw asks again only after it moved.
+  const std::atomic<std::uint64_t>& shownVersion() const { return shownVersion_; }
 
 private:
   struct BannerRecord;
@@ -102,6 +106,9 @@ private:
   int interstitialShows_ = 0, rewardedShows_ = 0, interstitialLoads_ = 0, rewardedLoads_ = 0;
   bool rewardedLoaded_ = false;
   std::map<RewardedEvent, std::vector<RewardedHandler>> handlers_;
+  // Bumped under stateMutex_, after the change it stands for.
+  std::atomic<std::uint64_t> shownVersion_{0};
+  void shownChanged() { shownVersion_.fetch_add(1, std::memory_order_release); }
 
   std::atomic<bool> fill_;
   std::atomic<int> loadDelay_;

@@ -28,7 +28,7 @@ namespace {
 // texels a pixel and needs the picture in a texture first): low draws plain colours, and the
 // anti-aliasing is high's multisampling alone.
 // The 3D picture is drawn at renderScale of the window in each direction and stretched over it
-// in one bilinear pass; the UI is drawn after that at the window's own size, so text stays sharp.
+// in one pass; the UI is drawn after that at the window's own size, so text stays sharp.
 // Measured on llvmpipe (1280 x 720, 2 threads): half the lines took a third off a low frame and
 // nearly halved a medium one, the stretch pass included; at 0.7 the stretch ate most of low's gain.
 // Medium's shadow map at 512 texels (about 20 cm each over its slice, softened by the bilinear
@@ -38,19 +38,24 @@ namespace {
 // multisampling it: 4x samples at 1920 x 1080 took llvmpipe to a few frames a second, where the
 // edge pass reads nine texels a pixel once. Its shadow map at 1,024 texels with the 4 x 4 filter
 // looks as soft as the 2,048 one did at half the depth pass.
+// Low doubles each pixel of its half-size picture rather than blending four: llvmpipe's bilinear
+// fetch over the whole window cost about a sixth of a low frame's CPU, and at exactly half size the
+// doubled pixels stay even. Medium draws at half size too (0.6 cost a fifth more CPU a frame for
+// little to see once stretched) and keeps the smooth stretch.
 struct QualitySettings {
   bool textures, perPixel, shadows, softShadows, fxaa;
   int msaa;
   float drawDistance, shadowDistance;
   int shadowSize;
   float renderScale;
+  bool blockyStretch;
 };
 QualitySettings settingsFor(RenderQuality q) {
   QualitySettings s{};
   switch (q) {
-    case RenderQuality::Low: s = {false, false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f}; break;
-    case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.6f}; break;
-    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 1.0f}; break;
+    case RenderQuality::Low: s = {false, false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f, true}; break;
+    case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.5f, false}; break;
+    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 1.0f, false}; break;
   }
   return s;
 }
@@ -305,8 +310,8 @@ void main() {
 }
 )";
 
-// The smaller picture stretched over the window: one triangle past the corners, one bilinear
-// fetch a pixel.
+// The smaller picture stretched over the window: one triangle past the corners, one fetch a
+// pixel (bilinear, or the nearest texel where the quality doubles pixels).
 const char* kUpscaleVs = R"(
 out vec2 vUv;
 void main() {
@@ -417,6 +422,7 @@ struct GlRenderer::Programs {
 struct GlRenderer::Targets {
   int w = 0, h = 0, msaa = 0, shadowSize = 0;
   bool own = false;  // the picture has a target of its own
+  GLint filter = GL_LINEAR;  // how the picture is read when it is stretched
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0, sceneTex = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   void releaseScene() {
@@ -438,8 +444,16 @@ struct GlRenderer::Targets {
   }
   /// A picture of width x height; into the window itself when it is the window's size and not
   /// multisampled.
-  void ensureScene(int width, int height, int samples, bool ownTarget) {
-    if (width == w && height == h && samples == msaa && ownTarget == own) return;
+  void ensureScene(int width, int height, int samples, bool ownTarget, GLint stretchFilter) {
+    if (width == w && height == h && samples == msaa && ownTarget == own) {
+      if (sceneTex && stretchFilter != filter) {
+        glBindTexture(GL_TEXTURE_2D, sceneTex);
+        setTargetSampling(stretchFilter);
+      }
+      filter = stretchFilter;
+      return;
+    }
+    filter = stretchFilter;
     releaseScene();
     w = width;
     h = height;
@@ -461,7 +475,7 @@ struct GlRenderer::Targets {
       glGenTextures(1, &sceneTex);
       glBindTexture(GL_TEXTURE_2D, sceneTex);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      setTargetSampling(GL_LINEAR);
+      setTargetSampling(filter);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
       glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
       glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
@@ -902,7 +916,8 @@ void GlRenderer::submitScene() {
     drawShadows(f.lightViewProj, q.shadowSize);
   }
 
-  targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled || q.fxaa);
+  // FXAA reads between texels, so only a plain stretch may double pixels.
+  targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled || q.fxaa, q.blockyStretch && !q.fxaa ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
   const Vec3 clear = glm::mix(horizon, Vec3(tint_), tint_.a);
