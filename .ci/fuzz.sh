@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 secs="${1:-60}"
 root=$PWD
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSGAME_FUZZ=ON \
-  -DBUSGAME_TESTS=OFF -DBUSGAME_BENCH=OFF >/dev/null
+  -DBUSGAME_TESTS=OFF -DBUSGAME_BENCH=OFF -DBUSGAME_UNITY=ON -DBUSGAME_DEBUG_LEVEL=1 -DBUSGAME_LINKER=gold >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_scene_loader fuzz_scenario fuzz_options
 work=build-fuzz/work
 rm -rf "$work"

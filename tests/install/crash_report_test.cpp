@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
+std::string readReport(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -71,7 +71,7 @@ TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
   ASSERT_FALSE(report.empty()) << said;
   EXPECT_NE(said.find("a report is in " + report.string()), std::string::npos) << said;
   EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  const std::string text = readAll(report);
+  const std::string text = readReport(report);
   EXPECT_NE(text.find("SIGSEGV"), std::string::npos) << text;
   // backtrace_symbols_fd writes one line per frame, each naming the binary it is in.
   const auto trace = text.find("Backtrace:\n");
@@ -87,6 +87,6 @@ TEST(CrashReport, FatalSignalWritesReportAndSaysWhere) {
   // The last input beside it, as a scenario with the report's time, and the message says where.
   const std::string stamp = report.filename().string().substr(6, 15);
   const fs::path input = tmp.path() / ("input-" + stamp + ".scen");
-  EXPECT_EQ(readAll(input), "seed 1\nstart MainMenu\nkey-down Up\nframes 30\n");
+  EXPECT_EQ(readReport(input), "seed 1\nstart MainMenu\nkey-down Up\nframes 30\n");
   EXPECT_NE(said.find("busgame --headless --scenario " + input.string()), std::string::npos) << said;
 }

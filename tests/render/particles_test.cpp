@@ -19,7 +19,7 @@ namespace {
 using bg::ParticleEmitter;
 using bg::Vec3;
 
-const char* kScene = R"({"name": "P", "objects": [
+const char* kParticleScene = R"({"name": "P", "objects": [
   {"name": "E", "position": [0, 10, 0], "components": [{"class": "ParticleEmitter", "fields": {
     "rate": 20.0, "lifetimeMin": 0.5, "lifetimeMax": 0.5, "speedMin": 2.0, "speedMax": 2.0, "coneAngle": 0.0,
     "direction": [0, 1, 0], "gravity": [0, -10, 0], "maxParticles": 1000}}]},
@@ -32,7 +32,7 @@ protected:
   void SetUp() override {
     bg::setParticlesSimulated(true);
     bg::particleBudget() = {};
-    loadScene(kScene);
+    loadScene(kParticleScene);
   }
   void TearDown() override { bg::setParticlesSimulated(false); }
   ParticleEmitter& emitter(const char* path) { return *at(path).getComponent<ParticleEmitter>(); }
