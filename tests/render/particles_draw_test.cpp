@@ -3,18 +3,9 @@
 // pass, and those puffs behind something solid, which must hide them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/backends.hpp"
-#include "app/register.hpp"
-#include "app/window_loop.hpp"
-#include "platform/data_dir.hpp"
-#include "platform/engine.hpp"
-#include "platform/gl/png.hpp"
-#include "platform/memory_prefs.hpp"
+#include "window_shot.hpp"
 
 // Mesa's drivers, loaded into this process to draw, keep allocations to the end of the process:
 // under the sanitizers the leak check would report the driver, not the game. This binary holds only
@@ -32,11 +23,7 @@ struct Pixel {
   int r = 0, g = 0, b = 0;
 };
 
-struct Shot {
-  bool opened = false, ok = false;
-  std::string error;
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
+struct Shot : bgtest::WindowShot {
   Pixel at(int x, int y) const {  // from the top left
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
@@ -61,48 +48,9 @@ json sceneOf(const json& fields, double wallAt = 0, double wallScale = 0) {
 }
 
 Shot draw(const json& scene) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("LP_NUM_THREADS", "2", 0);
-  bg::registerAll(bg::registry());
-  const auto dir = std::filesystem::temp_directory_path() / ("busgame-particle-draw-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  bg::setPersistentDataPath(dir.string());
-  const std::string file = (dir / "scene.json").string(), png = (dir / "shot.png").string();
-  std::ofstream(file) << scene.dump();
-  bg::MemoryPrefs prefs;
-  bg::installPrefs(&prefs);
-  Shot shot;
-  {
-    bg::BackendSet set;
-    bg::Engine engine(bg::registry());
-    engine.scenes().add("ParticleDraw", file);
-    set.dataDir = dir.string();
-    bg::installPhysicsBackend(engine, set);
-    bg::installUiBackend(engine, set);
-    bg::installAdsBackend(engine, set);
-    bg::WindowConfig config;
-    config.width = kW;
-    config.height = kH;
-    config.vsync = false;
-    bg::WindowSession window(engine, config, dir.string());
-    // Medium: soft edges on, as the game picks for a software GPU.
-    window.setRenderOptions("medium", false);
-    shot.opened = window.open(shot.error);
-    if (!shot.opened) {
-    } else if (!engine.loadSceneNow("ParticleDraw")) {
-      shot.error = "the scene did not load";
-    } else {
-      // A second a frame: the particles are past their fade-in (a twelfth of their life) at the tenth.
-      window.run(10, png, 1.0);
-      shot.ok = bg::gl::readPng(png, shot.w, shot.h, shot.rgba) && shot.w == kW && shot.h == kH;
-      if (!shot.ok) shot.error = "no screenshot";
-    }
-    engine.clear();
-  }
-  bg::installPrefs(nullptr);
-  std::filesystem::remove_all(dir);
-  return shot;
+  // Medium: soft edges on, as the game picks for a software GPU. A second a frame: the particles
+  // are past their fade-in (a twelfth of their life) at the tenth.
+  return {bgtest::drawInWindow(scene, "medium", 10, 1.0, kW, kH)};
 }
 
 TEST(ParticleDrawTest, PointsQuadsAndTheHalfSizePassDrawWhereTheyShould) {

@@ -2,18 +2,9 @@
 // Mesa's software GPU): low doubles each of its pixels, medium blends across them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/backends.hpp"
-#include "app/register.hpp"
-#include "app/window_loop.hpp"
-#include "platform/data_dir.hpp"
-#include "platform/engine.hpp"
-#include "platform/gl/png.hpp"
-#include "platform/memory_prefs.hpp"
+#include "window_shot.hpp"
 
 namespace {
 
@@ -21,61 +12,19 @@ using nlohmann::json;
 
 constexpr int kW = 320, kH = 180;
 
-struct Shot {
-  bool opened = false, ok = false;
-  std::string error;
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
+struct Shot : bgtest::WindowShot {
   int red(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4]; }
 };
 
 // A red wall over the left of the view, a slanted edge to it, and the sky beside it.
 Shot draw(const char* quality) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("LP_NUM_THREADS", "2", 0);
-  bg::registerAll(bg::registry());
-  const auto dir = std::filesystem::temp_directory_path() / ("busgame-stretch-draw-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  bg::setPersistentDataPath(dir.string());
-  const std::string file = (dir / "scene.json").string(), png = (dir / "shot.png").string();
   const json materials = {{"Sky", {{"color", {0, 0, 0, 1}}, {"unlit", true}}}, {"Wall", {{"color", {0.9, 0, 0, 1}}, {"unlit", true}}}};
   const json objects = json::array(
       {{{"name", "Camera"}, {"tag", "MainCamera"}, {"components", {{{"class", "Camera"}}}}},
        {{"name", "Wall"}, {"position", {-4, 0, 10}}, {"rotation", {0, 0, 12}}, {"scale", {8, 20, 0.2}},
         {"components", {{{"class", "MeshRenderer"}, {"fields", {{"mesh", "box"}, {"material", "Wall"}}}}}}}});
-  std::ofstream(file) << json{{"name", "StretchDraw"}, {"settings", {{"materials", materials}, {"sky", "Sky"}}}, {"objects", objects}}.dump();
-  bg::MemoryPrefs prefs;
-  bg::installPrefs(&prefs);
-  Shot shot;
-  {
-    bg::BackendSet set;
-    bg::Engine engine(bg::registry());
-    engine.scenes().add("StretchDraw", file);
-    set.dataDir = dir.string();
-    bg::installPhysicsBackend(engine, set);
-    bg::installUiBackend(engine, set);
-    bg::installAdsBackend(engine, set);
-    bg::WindowConfig config;
-    config.width = kW;
-    config.height = kH;
-    config.vsync = false;
-    bg::WindowSession window(engine, config, dir.string());
-    window.setRenderOptions(quality, false);
-    shot.opened = window.open(shot.error);
-    if (!shot.opened) {
-    } else if (!engine.loadSceneNow("StretchDraw")) {
-      shot.error = "the scene did not load";
-    } else {
-      window.run(3, png, 1.0 / 60);
-      shot.ok = bg::gl::readPng(png, shot.w, shot.h, shot.rgba) && shot.w == kW && shot.h == kH;
-      if (!shot.ok) shot.error = "no screenshot";
-    }
-    engine.clear();
-  }
-  bg::installPrefs(nullptr);
-  std::filesystem::remove_all(dir);
-  return shot;
+  const json scene = {{"name", "StretchDraw"}, {"settings", {{"materials", materials}, {"sky", "Sky"}}}, {"objects", objects}};
+  return {bgtest::drawInWindow(scene, quality, 3, 1.0 / 60, kW, kH)};
 }
 
 // Pixels of the window that differ from their partner in the same 2 x 2 block, and those between
