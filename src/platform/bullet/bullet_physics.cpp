@@ -340,6 +340,64 @@ private:
   }
 };
 
+// Most pairs the broadphase keeps are only near each other: their leaves reach ahead of the
+// movers, while their bounds (each the shape's own, widened by the contact threshold) lie apart.
+// For such a pair Bullet's narrow phase tests each child shape's bounds against the other's, finds
+// none that meet, and drops whatever child pairs and points are left from before; a second such
+// pass in a row finds nothing to drop, so it changes nothing at all and is skipped. A pair is
+// processed in the step its bounds come apart, and again once they meet, or when it was not
+// visited in the step before, or its algorithm is new.
+class Dispatcher : public btCollisionDispatcher {
+public:
+  explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { setNearCallback(&Dispatcher::near); }
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) override {
+    ++step_;
+    if (apart_.size() > 32 + 2 * seen_) std::erase_if(apart_, [&](const auto& e) { return e.second.step + 1 < step_; });
+    seen_ = 0;
+    btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
+  }
+
+  /// Objects came or went: an algorithm may have been freed and its address handed out again.
+  void forget() { apart_.clear(); }
+
+private:
+  struct Apart {
+    const btCollisionObject* a;
+    const btCollisionObject* b;
+    std::uint64_t step;  // the last step the pair was found (or passed over) apart
+  };
+
+  static bool disjoint(const btBroadphaseProxy& p, const btBroadphaseProxy& q) {
+    return p.m_aabbMin.x() > q.m_aabbMax.x() || p.m_aabbMax.x() < q.m_aabbMin.x() || p.m_aabbMin.y() > q.m_aabbMax.y() ||
+           p.m_aabbMax.y() < q.m_aabbMin.y() || p.m_aabbMin.z() > q.m_aabbMax.z() || p.m_aabbMax.z() < q.m_aabbMin.z();
+  }
+
+  static void near(btBroadphasePair& pair, btCollisionDispatcher& base, const btDispatcherInfo& info) {
+    if (!disjoint(*pair.m_pProxy0, *pair.m_pProxy1) || info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
+      return defaultNearCallback(pair, base, info);
+    auto& d = static_cast<Dispatcher&>(base);
+    ++d.seen_;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (pair.m_algorithm) {
+      auto it = d.apart_.find(pair.m_algorithm);
+      if (it != d.apart_.end() && it->second.step + 1 == d.step_ && it->second.a == a && it->second.b == b) {
+        it->second.step = d.step_;
+        return;
+      }
+    }
+    // Only a pass that runs the narrow phase leaves the pair cleared.
+    if (!d.needsCollision(a, b)) return;
+    defaultNearCallback(pair, base, info);
+    if (pair.m_algorithm) d.apart_[pair.m_algorithm] = Apart{a, b, d.step_};
+  }
+
+  std::unordered_map<const btCollisionAlgorithm*, Apart> apart_;
+  std::uint64_t step_ = 0;
+  std::size_t seen_ = 0;
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
   DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
@@ -469,6 +527,7 @@ private:
   void changed() {
     stale_ = true;
     islands_->full = true;
+    static_cast<Dispatcher*>(getDispatcher())->forget();
   }
   void added(btCollisionObject* o) {
     if (isStill(*o) && o->getBroadphaseHandle() && o->getBroadphaseHandle()->m_collisionFilterGroup == kStatic)
@@ -504,7 +563,7 @@ struct BulletPhysics::Impl {
   btDefaultCollisionConfiguration config;
   // Rebuilt whenever the world empties (a scene load with nothing kept), so the broadphase and
   // solver start from the same state and a replayed scene moves exactly as before.
-  std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
+  std::unique_ptr<Dispatcher> dispatcherPtr;
   std::unique_ptr<Broadphase> broadphasePtr;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
   std::unique_ptr<DynamicsWorld> worldPtr;
@@ -649,7 +708,7 @@ struct BulletPhysics::Impl {
     solverPtr.reset();
     broadphasePtr.reset();
     dispatcherPtr.reset();
-    dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
+    dispatcherPtr = std::make_unique<Dispatcher>(&config);
     broadphasePtr = std::make_unique<Broadphase>();
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
     worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
