@@ -24,8 +24,6 @@ void Component::setEnabled(bool on) {
   }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
-
 void Component::syncEnableState() {
   const bool want = isActiveAndEnabled();
   if (want && !enabledNotified_) {

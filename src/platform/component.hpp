@@ -82,8 +82,9 @@ public:
   bool enabled() const { return enabled_; }
   /// Switches the component on or off; onEnable/onDisable follow when that changes isActiveAndEnabled.
   void setEnabled(bool on);
-  /// Enabled, on an active object, not removed.
-  bool isActiveAndEnabled() const;
+  /// Enabled, on an active object, not removed (defined in platform/object.hpp: asked for every
+  /// component of every hook pass, so it is inline).
+  inline bool isActiveAndEnabled() const;
   /// Whether start() has run.
   bool started() const { return started_; }
 

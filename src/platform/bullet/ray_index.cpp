@@ -94,7 +94,11 @@ void StillRayIndex::add(btCollisionObject* o) {
 void StillRayIndex::remove(const btCollisionObject* o) {
   auto s = slot_.find(o);
   if (s == slot_.end()) return;
-  items_[static_cast<std::size_t>(s->second)].obj = nullptr;
+  Item& it = items_[static_cast<std::size_t>(s->second)];
+  it.obj = nullptr;
+  // Every ray looks at the loose items, so a gate switched off and on again must not leave its
+  // old entries there until the next build.
+  if (!it.inGrid) std::erase(loose_, s->second);
   slot_.erase(s);
   ++structural_;
 }
@@ -239,6 +243,10 @@ struct Caster {
   void box(const btBoxShape& shape, const btTransform& t, int part) const { box(shape.getHalfExtentsWithMargin(), t, part); }
   void box(const btVector3& h, const btTransform& t, int part) const {
     const btVector3 a = t.invXform(from);
+    // A ray that starts inside the box or on its surface enters it at a fraction of at most 0
+    // along every axis it moves on, so it cannot hit it: the slabs need not be worked out.
+    if (a.x() >= -h.x() && a.x() <= h.x() && a.y() >= -h.y() && a.y() <= h.y() && a.z() >= -h.z() && a.z() <= h.z())
+      return;
     const btVector3 d = t.getBasis().transpose() * (to - from);
     btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
     int axis = -1;
