@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/bullet/ray_index.hpp"
 #include "platform/bullet/vehicle_model.hpp"
 #include "platform/engine.hpp"
@@ -41,7 +45,24 @@ Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 btTransform pose(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
-bool sameBits(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof(btTransform)) == 0; }
+// Asked of every mover several times a step: four 16-byte compares, the origin (the last row,
+// where a moved object differs) first. A call to memcmp cost more than the compares.
+inline bool sameBits(const btTransform& a, const btTransform& b) {
+  static_assert(sizeof(btTransform) == 64);
+#if defined(__SSE2__)
+  const auto* x = reinterpret_cast<const __m128i*>(&a);
+  const auto* y = reinterpret_cast<const __m128i*>(&b);
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_xor_si128(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3)), zero)) != 0xFFFF)
+    return false;
+  const __m128i diff = _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                                                 _mm_xor_si128(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1))),
+                                    _mm_xor_si128(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero)) == 0xFFFF;
+#else
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+#endif
+}
 
 // Changes whenever the object or one of its parents is moved by code (each version only grows).
 std::uint64_t poseKey(const Object& o) { return o.worldPoseVersion(); }
@@ -464,6 +485,17 @@ public:
       if (btCollisionObject* o = m_collisionObjects[i]; o->isActive() || fresh_.count(o)) updateSingleAabb(o);
     fresh_.clear();
     refreshed_.clear();
+  }
+
+  // Bullet's predictive contacts are for bodies with continuous collision (a motion threshold set):
+  // for any other its pass stamps the hit fraction and predicts a transform that nothing then
+  // reads. With no such body, the stamp is all there is to do.
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0))
+        return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
   }
 
   // A kinematic body is moved only by code, which places it with its pose of the last step equal
