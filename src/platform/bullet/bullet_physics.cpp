@@ -476,8 +476,12 @@ public:
         if (!driven && last.object == o && sameBits(o->getWorldTransform(), last.pose) &&
             static_cast<Broadphase*>(getBroadphase())->keep(o->getBroadphaseHandle()))
           continue;
-        updateSingleAabb(o);
-        if (!driven) last = Refreshed{o, o->getWorldTransform()};
+        if (driven) {
+          updateSingleAabb(o);
+          continue;
+        }
+        refreshStill(*o);
+        last = Refreshed{o, o->getWorldTransform()};
       }
       return;
     }
@@ -496,6 +500,18 @@ public:
         return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
     releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
+  }
+
+  // Bullet's refresh of one object that is not a driven body (so no swept bounds), inline.
+  void refreshStill(btCollisionObject& o) {
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    // Bounds out of all measure: Bullet's own refresh reports it and takes the object out.
+    if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) return updateSingleAabb(&o);
+    m_broadphasePairCache->setAabb(o.getBroadphaseHandle(), lo, hi, m_dispatcher1);
   }
 
   // A kinematic body is moved only by code, which places it with its pose of the last step equal
