@@ -38,6 +38,15 @@ void Component::syncEnableState() {
   }
 }
 
+void Component::skipHook(std::uint32_t hook, bool skip) {
+  const std::uint32_t off = skip ? hooksOff_ | hook : hooksOff_ & ~hook;
+  if (off == hooksOff_) return;
+  // Out of every list, then back into those it now wants: each keeps its place by hookSeq_.
+  if (inHookLists_) engine().hookListsLeave(*this);
+  hooksOff_ = off;
+  if (enabledNotified_) engine().hookListsJoin(*this);
+}
+
 void Component::invoke(const std::string& method, float delay) { engine().invoke(*this, method, delay); }
 int Component::pendingInvokes(const std::string& method) const { return engine().pendingInvokes(*this, method); }
 void Component::cancelInvoke(const std::string& method) { engine().cancelInvoke(*this, method); }
