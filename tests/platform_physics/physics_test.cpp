@@ -279,6 +279,27 @@ TEST_F(ContactTest, AFastCartStoppingShortOfATriggerHearsNothingAndEachPassLater
   EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
 }
 
+// A trigger carried by a body, resting a few centimetres off a wall between nudges into it: each
+// nudge is one enter and each step back one exit, however long it waits in between.
+TEST_F(ContactTest, ACarriedTriggerNudgedAgainAndAgainIntoAWallHearsEachNudge) {
+  loadScene(scene({box("Wall", Vec3(0, 0.5f, 3), false, "Wall"),
+                   R"({"name": "Cart", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"},
+                      {"class": "BoxCollider", "fields": {"isTrigger": true, "center": [0, 0, 1.5]}}]})"}));
+  ContactRecorder& cart = record("/Cart");
+  Object& c = at("/Cart");
+  for (int nudge = 0; nudge < 3; ++nudge) {
+    c.setPosition(Vec3(0, 0.5f, 0.45f));  // the trigger's front 5 cm short of the wall
+    frames(6);
+    c.setPosition(Vec3(0, 0.5f, 0.6f));
+    frames(3);
+  }
+  c.setPosition(Vec3(0, 0.5f, 0.45f));
+  frames(3);
+  EXPECT_EQ(cart.triggers, (std::vector<std::string>{"Wall", "Wall", "Wall"}));
+  EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Wall", "Wall", "Wall"}));
+}
+
 // The statics of a freshly loaded scene are met from the first step: by a body resting on one,
 // by a body another is moved against before that step, and by a ray.
 TEST_F(ContactTest, AFreshScenesStaticsAreMetFromTheFirstStep) {
