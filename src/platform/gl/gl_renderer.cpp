@@ -43,7 +43,12 @@ namespace {
 // Low doubles each pixel of its half-size picture rather than blending four: llvmpipe's bilinear
 // fetch over the whole window cost about a sixth of a low frame's CPU, and at exactly half size the
 // doubled pixels stay even. Medium draws at half size too (0.6 cost a fifth more CPU a frame for
-// little to see once stretched) and keeps the smooth stretch.
+// little to see once stretched) and keeps the smooth stretch. Medium works out the sun's angle per
+// vertex (the same over the flat faces that make up nearly all of a scene; two varyings and the
+// normal's length fewer per pixel) and reads its clouds from the nearest mip level.
+// Measured on llvmpipe (1280 x 720, 2 threads, a loaded host, least CPU of four runs): a medium
+// level frame went from 64 to 55 ms of CPU with these and the menu, which keeps its still picture
+// and draws again only what turns, from 49 to 32 ms at medium (32 to 22 at low).
 struct QualitySettings {
   bool textures, perPixel, shadows, softShadows, fxaa;
   int msaa;
@@ -51,6 +56,7 @@ struct QualitySettings {
   int shadowSize;
   float renderScale;
   bool blockyStretch;
+  bool vertexSun = false;  // the sun's angle worked out per vertex (lit per pixel otherwise)
 };
 QualitySettings settingsFor(RenderQuality q) {
   QualitySettings s{};
@@ -59,6 +65,7 @@ QualitySettings settingsFor(RenderQuality q) {
     case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.5f, false}; break;
     case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 1.0f, false}; break;
   }
+  s.vertexSun = q == RenderQuality::Medium;
   return s;
 }
 
@@ -84,7 +91,6 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
 layout(location = 8) in vec2 aUv;
 uniform mat4 uViewProj;
-uniform mat4 uView;
 uniform vec3 uMeshHalf;
 // Models bring their own texture coordinates; the primitives have them worked out from the face.
 uniform bool uVertexUv;
@@ -93,7 +99,6 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform mat4 uShadowMat;
-out float vDepth;
 #if !PER_PIXEL
 uniform vec4 uTint;
 #endif
@@ -103,7 +108,11 @@ out vec2 vUv;
 out float vHeight;
 flat out float vLayer;
 #endif
-#if PER_PIXEL
+#if PER_PIXEL && VERTEX_SUN
+// How square the face meets the sun (0 on unlit surfaces): the same over a flat face as per pixel.
+out float vSun;
+out vec3 vAmbient;
+#elif PER_PIXEL
 // The normal is zero on unlit surfaces: the pixel then takes the light of vAmbient alone.
 out vec3 vNormal;
 out vec3 vAmbient;
@@ -139,16 +148,17 @@ void main() {
   vHeight = met.y;
   vLayer = (flags & 2) != 0 ? -1.0 - layer : layer;
 #endif
-  // Fog stays per pixel: the ground's faces run for hundreds of metres, over which fog worked out
-  // at their corners and interpolated would be far too thick.
-  vDepth = -(uView * w).z;
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
 #if PER_PIXEL
   // The hemispheric ambient varies slowly across a face, so it is worked out per vertex; the sun
   // and its shadow per pixel.
   bool unlit = (flags & 1) != 0;
   vColor = iColor.rgb;
+#if VERTEX_SUN
+  vSun = unlit ? 0.0 : max(dot(n, uSunDir), 0.0);
+#else
   vNormal = unlit ? vec3(0.0) : n;
+#endif
   vAmbient = unlit ? vec3(1.0) : amb;
 #else
   // Each instruction per pixel counts on a software GL: the tint is laid on here, and the fog
@@ -164,7 +174,6 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
-in float vDepth;
 uniform float uFogDensity;
 #if PER_PIXEL
 uniform vec4 uTint;
@@ -176,10 +185,14 @@ in float vHeight;
 flat in float vLayer;
 uniform sampler2DArray uTex;
 #endif
-#if PER_PIXEL
+#if PER_PIXEL && VERTEX_SUN
+in float vSun;
+#elif PER_PIXEL
 in vec3 vNormal;
-in vec3 vAmbient;
 uniform vec3 uSunDir;
+#endif
+#if PER_PIXEL
+in vec3 vAmbient;
 uniform vec3 uSunColor;
 #endif
 #if SHADOWS
@@ -193,7 +206,7 @@ uniform float uAlpha;
 out vec4 fragColor;
 
 #if SHADOWS
-float sunVisible() {
+float sunVisible(float depth) {
 #if SOFT_SHADOWS
   // Four bilinear comparisons around the point: a 4 x 4 texel filter.
   float t = uShadowTexel;
@@ -206,12 +219,16 @@ float sunVisible() {
   // Outside the map the sun shines; shadows fade out before the map ends, so its edge never
   // shows as a line. Masks rather than branches: a software GL would run both sides anyway.
   vec3 in3 = step(vec3(0.0), vShadow) * step(vShadow, vec3(1.0));
-  float inside = in3.x * in3.y * in3.z * (1.0 - smoothstep(uShadowFar * 0.8, uShadowFar, vDepth));
+  float inside = in3.x * in3.y * in3.z * (1.0 - smoothstep(uShadowFar * 0.8, uShadowFar, depth));
   return mix(1.0, s, inside);
 }
 #endif
 
 void main() {
+  // The distance along the view axis, from the rasterizer's own 1 / w rather than a varying. Fog
+  // stays per pixel: the ground's faces run for hundreds of metres, over which fog worked out at
+  // their corners and interpolated would be far too thick.
+  float depth = 1.0 / gl_FragCoord.w;
 #if TEXTURES
   float layer = vLayer < 0.0 ? -1.0 - vLayer + (vHeight < 3.5 ? 1.0 : 0.0) : vLayer;
   vec4 t = texture(uTex, vec3(vUv, layer));
@@ -221,17 +238,21 @@ void main() {
 #endif
 #if PER_PIXEL
   vec3 c;
+#if VERTEX_SUN
+  float sun = vSun;
+#else
   // No branch for unlit surfaces (a software GL runs both sides): their normal is zero.
   float sun = max(dot(vNormal, uSunDir), 0.0) * inversesqrt(max(dot(vNormal, vNormal), 1e-12));
+#endif
 #if SHADOWS
-  sun *= sunVisible();
+  sun *= sunVisible(depth);
 #endif
   c = base * (vAmbient + uSunColor * sun);
-  float f = vDepth * uFogDensity;
+  float f = depth * uFogDensity;
   fragColor = vec4(mix(mix(uFogColor, c, exp2(-f * f)), uTint.rgb, uTint.a), uAlpha);
 #else
   // uFogColor is tinted already (mixing is linear, so tinting both ends equals tinting the mix).
-  float f = vDepth * uFogDensity;
+  float f = depth * uFogDensity;
   fragColor = vec4(mix(uFogColor, base, exp2(-f * f)), uAlpha);
 #endif
 }
@@ -392,6 +413,7 @@ struct GlRenderer::Mesh {
   GLsizei indexCount = 0;
   glm::vec3 half{0.5f}, centre{0.0f};  // the box around the vertices
   bool vertexUv = false;  // a model's part
+  bool round = false;     // round about its y axis: the prism of an octagon around it bounds it tighter
   std::vector<float> staging[2];
   ~Mesh() {
     glDeleteBuffers(1, &vbo);
@@ -644,6 +666,7 @@ bool GlRenderer::init(std::string& error) {
   for (const char* name : kMeshOrder) {
     MeshData data = makePrimitive(name);
     meshes_[name] = makeMesh(data.vertices, 6, data.indices, meshHalf(name));
+    meshes_[name]->round = std::strcmp(name, "box") != 0 && std::strcmp(name, "plane") != 0;
   }
 
   // Every texture in one mipmapped array, so a mesh's instances can each pick their own.
@@ -706,7 +729,9 @@ GlRenderer::Program& GlRenderer::meshProgram() {
   if (!p.id) {
     const QualitySettings q = settingsFor(quality_);
     std::string defines = std::string("#define PER_PIXEL ") + (q.perPixel ? "1" : "0") + "\n#define SHADOWS " +
-                          (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") + "\n#define TEXTURES " + (q.textures ? "1" : "0") + "\n";
+                          (q.shadows ? "1" : "0") + "\n#define SOFT_SHADOWS " + (q.softShadows ? "1" : "0") +
+                          "\n#define TEXTURES " + (q.textures ? "1" : "0") + "\n#define VERTEX_SUN " +
+                          (q.vertexSun ? "1" : "0") + "\n";
     std::string error;
     p.id = link(kMeshVs, kMeshFs, defines, error);
     if (!p.id) return p;
@@ -963,11 +988,17 @@ void GlRenderer::compareWithKept(std::vector<float> key, bool keptDrawn, float f
     // What moved, appeared or went, where it was and where it is, and the shadow it throws on
     // whatever lies between it and the lowest thing in the scene.
     PixelBox box;
+    // A turning disc (the menu's turntable) covers its circle, not the square its box turns through.
     const auto corners = [](const Instance& in, auto&& each) {
       const glm::mat4 m = glm::make_mat4(in.data.data());
-      for (int c = 0; c < 8; ++c) {
-        const Vec3 s((c & 1) ? 1 : -1, (c & 2) ? 1 : -1, (c & 4) ? 1 : -1);
-        each(Vec3(m * glm::vec4(in.mesh->centre + s * in.mesh->half, 1.0f)));
+      const Mesh& mesh = *in.mesh;
+      for (int c = 0; c < (mesh.round ? 16 : 8); ++c) {
+        Vec3 s((c & 1) ? 1 : -1, (c & 2) ? 1 : -1, (c & 4) ? 1 : -1);
+        if (mesh.round) {
+          const float a = (static_cast<float>(c / 2) + 0.5f) * 0.785398f, out = 1.0824f;  // 1 / cos(22.5 degrees)
+          s = Vec3(std::cos(a) * out, (c & 1) ? 1 : -1, std::sin(a) * out);
+        }
+        each(Vec3(m * glm::vec4(mesh.centre + s * mesh.half, 1.0f)));
       }
     };
     for (const Instance& in : changed) corners(in, [&](const Vec3& p) { box.add(f.viewProj, p, f.w, f.h); });
@@ -1027,6 +1058,10 @@ void GlRenderer::submitScene() {
     if (maxAnisotropy_ > 1)
       glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                       quality_ == RenderQuality::High ? std::min(8.0f, maxAnisotropy_) : 1.0f);
+    // The clouds likewise: medium's sky reads four texels a pixel for them, not eight.
+    glBindTexture(GL_TEXTURE_2D, clouds_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    quality_ == RenderQuality::High ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
     texturesSet_ = true;
     texturesSetFor_ = quality_;
   }
@@ -1063,7 +1098,6 @@ void GlRenderer::submitScene() {
   const GLuint p = meshProgram().id;
   glUseProgram(p);
   setMat4(p, "uViewProj", f.viewProj);
-  setMat4(p, "uView", f.view);
   setVec3(p, "uSunDir", f.sunDir);
   setVec3(p, "uSunColor", f.sunColor);
   setVec3(p, "uSkyAmbient", f.skyAmbient);
@@ -1117,7 +1151,6 @@ void GlRenderer::submitScene() {
     glEnable(GL_DEPTH_TEST);
     glUseProgram(p);
     setMat4(p, "uViewProj", ivp);
-    setMat4(p, "uView", iview);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures_);
     // A reversed picture turns the faces' winding round.
