@@ -113,6 +113,22 @@ struct Owner {
   }
 };
 
+// A named game axis, its value found once: the input's axes are only ever added to, so a value
+// stays where it was found while the name asked for is the same.
+struct AxisRead {
+  std::string name;
+  const float* value = nullptr;
+  float read(const Input& in, const std::string& want) {
+    if (!value || name != want) {
+      auto it = in.axes().find(want);
+      if (it == in.axes().end()) return 0.0f;  // not set yet: looked for again next time
+      name = want;
+      value = &it->second;
+    }
+    return *value;
+  }
+};
+
 struct Body {
   Rigidbody* rb = nullptr;
   std::uint64_t serial = 0;
@@ -123,6 +139,7 @@ struct Body {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCollisionObject> triggerObj;
   std::unique_ptr<bullet::VehicleModel> vehicle;
+  AxisRead driveAxis, steerAxis;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
   btScalar reach = 0;  // how far from the body's origin its solid parts reach
@@ -476,8 +493,12 @@ public:
         if (!driven && last.object == o && sameBits(o->getWorldTransform(), last.pose) &&
             static_cast<Broadphase*>(getBroadphase())->keep(o->getBroadphaseHandle()))
           continue;
-        updateSingleAabb(o);
-        if (!driven) last = Refreshed{o, o->getWorldTransform()};
+        if (driven) {
+          updateSingleAabb(o);
+          continue;
+        }
+        refreshStill(*o);
+        last = Refreshed{o, o->getWorldTransform()};
       }
       return;
     }
@@ -496,6 +517,18 @@ public:
         return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
     releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
+  }
+
+  // Bullet's refresh of one object that is not a driven body (so no swept bounds), inline.
+  void refreshStill(btCollisionObject& o) {
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    // Bounds out of all measure: Bullet's own refresh reports it and takes the object out.
+    if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) return updateSingleAabb(&o);
+    m_broadphasePairCache->setAabb(o.getBroadphaseHandle(), lo, hi, m_dispatcher1);
   }
 
   // A kinematic body is moved only by code, which places it with its pose of the last step equal
@@ -1189,8 +1222,8 @@ struct BulletPhysics::Impl {
       JoystickDrive* joy = vc.findJoystick();
       if (joy) gates.push_back(joy);
       const bool gated = joy && joy->isActiveAndEnabled();
-      const float driveIn = gated ? std::clamp(in.axis(vc.driveAxis), -1.0f, 1.0f) : 0.0f;
-      const float steerIn = gated ? std::clamp(in.axis(vc.steerAxis), -1.0f, 1.0f) : 0.0f;
+      const float driveIn = gated ? std::clamp(b->driveAxis.read(in, vc.driveAxis), -1.0f, 1.0f) : 0.0f;
+      const float steerIn = gated ? std::clamp(b->steerAxis.read(in, vc.steerAxis), -1.0f, 1.0f) : 0.0f;
       bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 
