@@ -10,4 +10,11 @@ public:
   int speed = 10;
 
   void update() override;
+
+private:
+  // The turn of one frame, worked out again only when speed is rewritten: the sines and cosines
+  // of a fixed angle, asked for every frame, gave the same answer each time.
+  int turnSpeed_ = 0;
+  bool turnKnown_ = false;
+  bg::Quat turn_{1, 0, 0, 0};
 };

@@ -45,6 +45,10 @@ private:
     float amount = 0.0f;
   };
   std::map<std::string, Param> params_;
+  // The "walk" entry, asked for every frame: looked up again only after the map grew (entries are
+  // never taken out, so the node stays where it is).
+  const Param* walk_ = nullptr;
+  std::size_t paramsSeen_ = 0;
 };
 
 }  // namespace bg

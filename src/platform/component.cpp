@@ -24,8 +24,6 @@ void Component::setEnabled(bool on) {
   }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
-
 void Component::syncEnableState() {
   const bool want = isActiveAndEnabled();
   if (want && !enabledNotified_) {
@@ -38,6 +36,15 @@ void Component::syncEnableState() {
     engine().hookListsLeave(*this);
     engine().guarded(this, "OnDisable", [this] { onDisable(); });
   }
+}
+
+void Component::skipHook(std::uint32_t hook, bool skip) {
+  const std::uint32_t off = skip ? hooksOff_ | hook : hooksOff_ & ~hook;
+  if (off == hooksOff_) return;
+  // Out of every list, then back into those it now wants: each keeps its place by hookSeq_.
+  if (inHookLists_) engine().hookListsLeave(*this);
+  hooksOff_ = off;
+  if (enabledNotified_) engine().hookListsJoin(*this);
 }
 
 void Component::invoke(const std::string& method, float delay) { engine().invoke(*this, method, delay); }

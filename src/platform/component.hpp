@@ -82,8 +82,9 @@ public:
   bool enabled() const { return enabled_; }
   /// Switches the component on or off; onEnable/onDisable follow when that changes isActiveAndEnabled.
   void setEnabled(bool on);
-  /// Enabled, on an active object, not removed.
-  bool isActiveAndEnabled() const;
+  /// Enabled, on an active object, not removed (defined in platform/object.hpp: asked for every
+  /// component of every hook pass, so it is inline).
+  inline bool isActiveAndEnabled() const;
   /// Whether start() has run.
   bool started() const { return started_; }
 
@@ -99,8 +100,13 @@ public:
   // Engine internals.
   /// Binds the component to its object and class (game code does not call or set what follows).
   void attachInternal(Object* o, const ClassInfo* info, std::uint32_t hooks);
-  /// Which Hook lists the type is in.
-  std::uint32_t hooks() const { return hooks_; }
+  /// Which Hook lists the component is in while live: the hooks its type overrides, less those it
+  /// sits out (skipHook).
+  std::uint32_t hooks() const { return hooks_ & ~hooksOff_; }
+  /// Leaves the engine's pass of a hook while the component has nothing to do there (an image that
+  /// is not fading), or comes back to it at its old place in the order: a component with nothing to
+  /// do costs a frame nothing instead of a call.
+  void skipHook(std::uint32_t hook, bool skip);
   /// awake() has run.
   bool awoken_ = false;
   /// start() has run.
@@ -123,6 +129,7 @@ private:
   Object* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
   std::uint32_t hooks_ = 0;
+  std::uint32_t hooksOff_ = 0;
   bool enabled_ = true;
 };
 

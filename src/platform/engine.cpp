@@ -160,7 +160,7 @@ void Engine::frame(double realDt) {
       fixedAccumulator_ -= time_.fixedDeltaTime;
       ++steps;
       time_.setInFixed(true);
-      runHook(kHookFixedUpdate);
+      runHook<kHookFixedUpdate>();
       eachModule(modules_, "physicsStep", [&](EngineModule& m) { m.physicsStep(*this, time_.fixedDeltaTime); });
       eachModule(modules_, "deliverContacts", [&](EngineModule& m) { m.deliverContacts(*this); });
       time_.setInFixed(false);
@@ -173,18 +173,18 @@ void Engine::frame(double realDt) {
 
   // 5. Updates (components that became live during this frame start first).
   runStarts();
-  runHook(kHookUpdate);
+  runHook<kHookUpdate>();
 
   // 6. Scheduled calls and routines.
   runDue();
 
   // 7. Late updates.
-  runHook(kHookLateUpdate);
+  runHook<kHookLateUpdate>();
 
   // 8. Drawing, then the immediate-mode GUI pass.
   eachModule(modules_, "render", [&](EngineModule& m) { m.render(*this); });
   gui_.beginPass(&input_.presses());
-  runHook(kHookGui);
+  runHook<kHookGui>();
   gui_.endPass();
   eachModule(modules_, "endFrame", [&](EngineModule& m) { m.endFrame(*this); });
 
@@ -214,13 +214,13 @@ std::size_t placeAfter(const std::vector<Component*>& list, std::uint64_t seq) {
 }
 }  // namespace
 
-void Engine::runHook(std::uint32_t hook) {
-  auto& list = hookLists_[hookIndex(hook)];
+template <std::uint32_t Hook> void Engine::runHook() {
+  auto& list = hookLists_[hookIndex(Hook)];
   // Components that come live during the pass are the newest and start next frame. A handler may
   // switch others on or off, which changes the list under the pass: it goes on after the place
   // of the one it called, so each is called once, in order, if it is on when its turn comes.
+  // One copy of the loop per hook, so the pass makes no choice of handler per component.
   const std::uint64_t newest = hookSeqCounter_;
-  const char* name = hookName(hook);
   for (std::size_t i = 0; i < list.size();) {
     Component* c = list[i];
     const std::uint64_t seq = c->hookSeq_;
@@ -230,14 +230,12 @@ void Engine::runHook(std::uint32_t hook) {
       continue;
     }
     try {
-      switch (hook) {
-        case kHookUpdate: c->update(); break;
-        case kHookFixedUpdate: c->fixedUpdate(); break;
-        case kHookLateUpdate: c->lateUpdate(); break;
-        default: c->onGui(); break;
-      }
+      if constexpr (Hook == kHookUpdate) c->update();
+      else if constexpr (Hook == kHookFixedUpdate) c->fixedUpdate();
+      else if constexpr (Hook == kHookLateUpdate) c->lateUpdate();
+      else c->onGui();
     } catch (...) {
-      logFailure(c->className() + "." + name);
+      logFailure(c->className() + "." + hookName(Hook));
     }
     if (i < list.size() && list[i] == c) ++i;
     else i = placeAfter(list, seq);

@@ -356,7 +356,7 @@ private:
   };
 
   void runStarts();
-  void runHook(std::uint32_t hook);
+  template <std::uint32_t Hook> void runHook();
   void runDue();
   void endOfFrame();
   void applyLoad(const std::string& name);

@@ -172,9 +172,9 @@ void Object::lookAt(const Vec3& target, const Vec3& worldUp) {
   setRotation(lookRotation(d, worldUp));
 }
 
-void Object::rotateSelf(const Vec3& degrees) {
-  localRotation = glm::normalize(localRotation.get() * eulerToQuat(degrees));
-}
+void Object::rotateSelf(const Vec3& degrees) { rotateSelf(eulerToQuat(degrees)); }
+
+void Object::rotateSelf(const Quat& turn) { localRotation = glm::normalize(localRotation.get() * turn); }
 
 const std::vector<void*>& Object::componentsOfType(const std::type_info& type, void* (*cast)(Component*)) const {
   // Only appends happen to the list; anything else (a clear) starts the index again.

@@ -183,6 +183,8 @@ public:
   void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
   /// Turns about the object's own axes by Euler angles in degrees.
   void rotateSelf(const Vec3& degrees);
+  /// Turns about the object's own axes by a rotation (the one rotateSelf(degrees) would make).
+  void rotateSelf(const Quat& turn);
   /// The world transform matrix (scale, rotation, position).
   glm::mat4 localToWorld() const {
     refreshMatrix();
@@ -322,6 +324,8 @@ template <class T> PoseValue<T>& PoseValue<T>::operator=(const T& v) {
 #include "platform/component.hpp"
 
 namespace bg {
+
+inline bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 
 template <class T> const std::vector<void*>& Object::componentsOfType() const {
   using U = std::remove_cv_t<T>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/value.hpp"
 
@@ -10,6 +12,18 @@ namespace bg {
 
 namespace {
 bool gSimulated = false;
+
+// Every emitter of the process: headless, nothing is simulated and they sit out the update pass;
+// a renderer that starts (or stops) drawing them brings them back (or sends them out). The lock
+// covers tests that build scenes on several threads.
+std::mutex& emittersMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<ParticleEmitter*>& allEmitters() {
+  static std::unordered_set<ParticleEmitter*> set;
+  return set;
+}
 
 std::string textOf(const Json& j, const char* what) {
   if (!j.is_string()) throw FieldError(std::string("expected ") + what);
@@ -72,7 +86,12 @@ ParticleBudget& particleBudget() {
   return b;
 }
 
-void setParticlesSimulated(bool on) { gSimulated = on; }
+void setParticlesSimulated(bool on) {
+  std::lock_guard lock(emittersMutex());
+  if (gSimulated == on) return;
+  gSimulated = on;
+  for (ParticleEmitter* e : allEmitters()) e->skipHook(kHookUpdate, !on);
+}
 bool particlesSimulated() { return gSimulated; }
 
 void Codec<ParticleBlend>::load(ParticleBlend& v, const Json& j, FieldLoad&) { v = blendOf(textOf(j, type())); }
@@ -171,7 +190,19 @@ void ParticleEmitter::onDisable() {
   Clear();
 }
 void ParticleEmitter::onDestroy() { dropAll(); }
-ParticleEmitter::~ParticleEmitter() { dropAll(); }
+ParticleEmitter::ParticleEmitter() {
+  std::lock_guard lock(emittersMutex());
+  allEmitters().insert(this);
+  skipHook(kHookUpdate, !gSimulated);
+}
+
+ParticleEmitter::~ParticleEmitter() {
+  {
+    std::lock_guard lock(emittersMutex());
+    allEmitters().erase(this);
+  }
+  dropAll();
+}
 
 void ParticleEmitter::update() {
   if (!gSimulated) return;

@@ -104,6 +104,7 @@ public:
   void update() override;
   void onDisable() override;
   void onDestroy() override;
+  ParticleEmitter();
   ~ParticleEmitter() override;
 
   /// Advances every particle by dt seconds and emits what is due (update calls it while simulated).

@@ -70,6 +70,7 @@ void Image::crossFadeAlpha(float target, float duration, bool ignoreTimeScale) {
   if (!(duration > 0)) {
     color.a = target;
     fading_ = false;
+    skipHook(kHookUpdate, true);
     return;
   }
   fadeFrom_ = color.a;
@@ -78,6 +79,7 @@ void Image::crossFadeAlpha(float target, float duration, bool ignoreTimeScale) {
   fadeElapsed_ = 0;
   fadeUnscaled_ = ignoreTimeScale;
   fading_ = true;
+  skipHook(kHookUpdate, false);
 }
 
 void Image::update() {
@@ -87,7 +89,10 @@ void Image::update() {
   // Frame times summed in floats fall a hair short of the duration; that must still finish.
   const double k = fadeElapsed_ + 1e-6 >= fadeDuration_ ? 1.0 : fadeElapsed_ / fadeDuration_;
   color.a = static_cast<float>(fadeFrom_ + (fadeTo_ - fadeFrom_) * k);
-  if (k >= 1.0) fading_ = false;
+  if (k >= 1.0) {
+    fading_ = false;
+    skipHook(kHookUpdate, true);
+  }
 }
 
 namespace {

@@ -134,6 +134,8 @@ class Image : public UIElement {
 public:
   /// Scene fields and callable methods, in scene-file order (platform/registry.hpp).
   static void describe(ClassBuilder<Image>& b);
+  /// Sits out the update pass until a fade starts.
+  Image() { skipHook(kHookUpdate, true); }
   /// Colour; alpha is what fades.
   Color color{1, 1, 1, 1};
   /// The alpha shown now.

@@ -182,6 +182,43 @@ TEST_F(EngineTest, UpdatesFollowSwitchesMadeDuringThePassInTheirOrder) {
   EXPECT_EQ(updates(), (std::vector<std::string>{"z", "a", "c", "e"}));
 }
 
+TEST_F(EngineTest, AComponentSittingOutAHookMissesOnlyThatHookAndComesBackInItsPlace) {
+  loadScene(R"({"objects": [
+    {"name": "A", "components": [{"class": "Tracer", "fields": {"id": "a"}}]},
+    {"name": "B", "components": [{"class": "Tracer", "fields": {"id": "b"}}]},
+    {"name": "C", "components": [{"class": "Tracer", "fields": {"id": "c"}}]}
+  ]})");
+  auto calls = [](const char* hook) {
+    std::vector<std::string> u;
+    for (const auto& t : trace())
+      if (t.ends_with(hook)) u.push_back(t.substr(0, t.find(':')));
+    return u;
+  };
+  frames(1);
+  Tracer& b = tracer("/B");
+  b.skipHook(kHookUpdate, true);
+  trace().clear();
+  frames(1);
+  EXPECT_EQ(calls(":update"), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(calls(":late"), (std::vector<std::string>{"a", "b", "c"}));
+  // Switched off and on while out: still out; back in while off: nothing until it is on again.
+  at("/B").setActive(false);
+  at("/B").setActive(true);
+  trace().clear();
+  frames(1);
+  EXPECT_EQ(calls(":update"), (std::vector<std::string>{"a", "c"}));
+  at("/B").setActive(false);
+  b.skipHook(kHookUpdate, false);
+  trace().clear();
+  frames(1);
+  EXPECT_EQ(calls(":update"), (std::vector<std::string>{"a", "c"}));
+  at("/B").setActive(true);
+  trace().clear();
+  frames(1);
+  EXPECT_EQ(calls(":update"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(calls(":late"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(EngineTest, ScheduledCallsWaitWhileTimeScaleIsZero) {
   loadScene(kTwoTracers);
   Tracer& a = tracer("/A");

@@ -174,6 +174,29 @@ TEST_F(RaycastTest, ABodyMovedByCodeIsMetWhereItStandsNowByEveryRay) {
 }
 
 // More changes between two rays than the collider set remembers: the ray still sees them all.
+// While one static is moved every frame, another moved for the first time (and a third left
+// alone) is still seen where it now stands.
+TEST_F(RaycastTest, AStaticMovedOnceAmongOneMovedEveryFrameIsSeenWhereItNowStands) {
+  loadScene(scene({box("Busy", Vec3(0, 0.5f, 0), false), box("Once", Vec3(10, 0.5f, 0), false), box("Still", Vec3(20, 0.5f, 0), false)}));
+  Object& busy = at("/Busy");
+  for (int i = 0; i < 20; ++i) {
+    busy.setPosition(busy.position() + Vec3(0, 0, 0.1f));
+    if (i == 10) at("/Once").setPosition(Vec3(10, 0.5f, 5));
+    frames(1);
+  }
+  struct Case {
+    float x;
+    const char* name;
+    float nearZ;
+  };
+  for (const Case& c : {Case{0, "/Busy", 1.5f}, Case{10, "/Once", 4.5f}, Case{20, "/Still", -0.5f}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Vec3(c.x, 0.5f, -20), Vec3(0, 0, 1), 40.0f, hit)) << c.name;
+    EXPECT_EQ(hit.collider, at(c.name).getComponent<Collider>()) << c.name;
+    EXPECT_NEAR(hit.point.z, c.nearZ, 1e-3f) << c.name;
+  }
+}
+
 TEST_F(RaycastTest, ARayAfterManyChangesSeesThemAll) {
   loadScene(scene({groundObject(), box("Far", Vec3(0, 1, 400), false)}));
   std::vector<Object*> posts;
@@ -277,6 +300,27 @@ TEST_F(ContactTest, AFastCartStoppingShortOfATriggerHearsNothingAndEachPassLater
   driveTo(12.0f, 0.3f);
   EXPECT_EQ(cart.triggers, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
   EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Zone", "Zone", "Zone"}));
+}
+
+// A trigger carried by a body, resting a few centimetres off a wall between nudges into it: each
+// nudge is one enter and each step back one exit, however long it waits in between.
+TEST_F(ContactTest, ACarriedTriggerNudgedAgainAndAgainIntoAWallHearsEachNudge) {
+  loadScene(scene({box("Wall", Vec3(0, 0.5f, 3), false, "Wall"),
+                   R"({"name": "Cart", "position": [0, 0.5, 0], "components": [
+                      {"class": "Rigidbody", "fields": {"isKinematic": true}}, {"class": "BoxCollider"},
+                      {"class": "BoxCollider", "fields": {"isTrigger": true, "center": [0, 0, 1.5]}}]})"}));
+  ContactRecorder& cart = record("/Cart");
+  Object& c = at("/Cart");
+  for (int nudge = 0; nudge < 3; ++nudge) {
+    c.setPosition(Vec3(0, 0.5f, 0.45f));  // the trigger's front 5 cm short of the wall
+    frames(6);
+    c.setPosition(Vec3(0, 0.5f, 0.6f));
+    frames(3);
+  }
+  c.setPosition(Vec3(0, 0.5f, 0.45f));
+  frames(3);
+  EXPECT_EQ(cart.triggers, (std::vector<std::string>{"Wall", "Wall", "Wall"}));
+  EXPECT_EQ(cart.triggerExits, (std::vector<std::string>{"Wall", "Wall", "Wall"}));
 }
 
 // The statics of a freshly loaded scene are met from the first step: by a body resting on one,

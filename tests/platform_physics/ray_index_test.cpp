@@ -392,6 +392,40 @@ TEST_F(RayIndexTest, RaysThatStartInsideOrStopShortMiss) {
   }
 }
 
+// A box that is not turned is tested without turning the ray into its frame; it must give the very
+// bits the turned test gives (a compound child always takes that), rays from inside and along
+// its faces included.
+TEST_F(RayIndexTest, UnturnedBoxesHitAsTurnedOnesDoBitForBit) {
+  const btVector3 half(1.75f, 0.25f, 4.0f), centre(3021.5f, 50.25f, 3407.0f);
+  box(half, centre);
+  auto compound = std::make_unique<btCompoundShape>();
+  shapes.push_back(std::make_unique<btBoxShape>(half));
+  compound->addChildShape(btTransform::getIdentity(), shapes.back().get());
+  btCollisionObject& same = add(std::move(compound), btTransform(btQuaternion::getIdentity(), centre), true);
+  movers.clear();  // tested alone below
+  const std::vector<btCollisionObject*> only{&same};
+  world.updateAabbs();
+
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  int hits = 0;
+  for (int n = 0; n < 4000; ++n) {
+    const btVector3 from = centre + btVector3(unit(rng) * 4, unit(rng) * 2, unit(rng) * 7);
+    btVector3 to = centre + btVector3(unit(rng) * 4, unit(rng) * 2, unit(rng) * 7);
+    if (n % 4 == 0) to = btVector3(from.x(), to.y(), from.z());  // straight down or up, as a wheel's
+    if (n % 8 == 1) to.setY(from.y());                             // level, along a face
+    Recorder a(from, to), b(from, to);
+    index.rayTest(from, to, a, {});
+    StillRayIndex().rayTest(from, to, b, only);
+    ASSERT_EQ(a.hasHit(), b.hasHit()) << n;
+    if (!a.hasHit()) continue;
+    ++hits;
+    EXPECT_EQ(a.m_closestHitFraction, b.m_closestHitFraction) << n;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.m_hitNormalWorld[i], b.m_hitNormalWorld[i]) << n;
+  }
+  EXPECT_GT(hits, 500);
+}
+
 // Objects added after the tree was built, moved by code or removed are found where they are now,
 // through many rebuilds.
 TEST_F(RayIndexTest, FollowsAddsMovesAndRemoves) {

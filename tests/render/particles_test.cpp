@@ -205,6 +205,10 @@ TEST_F(ParticlesTest, HeadlessNothingIsSimulatedButBurstsCount) {
   e.Stop();
   frames(1);
   EXPECT_EQ(e.liveCount(), 0);
+  // Emitters that sat out the frames while nothing drew them simulate again once something does.
+  e.Play();
+  frames(10);
+  EXPECT_GT(e.liveCount(), 0);
 }
 
 TEST_F(ParticlesTest, TheSceneCheckNamesTheWrongField) {

@@ -3,6 +3,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "gameplay/Rotation.hpp"
 #include "gameplay/TypeWriterEffect.hpp"
 #include "menu/MenuManager.hpp"
 #include "platform/render.hpp"
@@ -133,6 +134,11 @@ TEST_F(DressingTest, RotationTurnsAFixedAngleAboutItsOwnZEachFrame) {
     frames(1, 1.0 / 120.0);  // the frame's length plays no part
     const bg::Quat want = start * glm::angleAxis(glm::radians(2 * 5.0f * speed), bg::Vec3(0, 0, 1));
     EXPECT_NEAR(std::abs(glm::dot(at("/Fan").rotation(), want)), 1.0f, 1e-5f);
+    // A speed rewritten between frames turns by the new angle from the next frame on.
+    at("/Fan").getComponent<Rotation>()->speed = speed + 4;
+    frames(1);
+    const bg::Quat then = want * glm::angleAxis(glm::radians(5.0f * (speed + 4)), bg::Vec3(0, 0, 1));
+    EXPECT_NEAR(std::abs(glm::dot(at("/Fan").rotation(), then)), 1.0f, 1e-5f);
   }
 }
 

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/bullet/ray_index.hpp"
 #include "platform/bullet/vehicle_model.hpp"
 #include "platform/engine.hpp"
@@ -41,7 +45,24 @@ Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 btTransform pose(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
-bool sameBits(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof(btTransform)) == 0; }
+// Asked of every mover several times a step: four 16-byte compares, the origin (the last row,
+// where a moved object differs) first. A call to memcmp cost more than the compares.
+inline bool sameBits(const btTransform& a, const btTransform& b) {
+  static_assert(sizeof(btTransform) == 64);
+#if defined(__SSE2__)
+  const auto* x = reinterpret_cast<const __m128i*>(&a);
+  const auto* y = reinterpret_cast<const __m128i*>(&b);
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_xor_si128(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3)), zero)) != 0xFFFF)
+    return false;
+  const __m128i diff = _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                                                 _mm_xor_si128(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1))),
+                                    _mm_xor_si128(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, zero)) == 0xFFFF;
+#else
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+#endif
+}
 
 // Changes whenever the object or one of its parents is moved by code (each version only grows).
 std::uint64_t poseKey(const Object& o) { return o.worldPoseVersion(); }
@@ -92,6 +113,22 @@ struct Owner {
   }
 };
 
+// A named game axis, its value found once: the input's axes are only ever added to, so a value
+// stays where it was found while the name asked for is the same.
+struct AxisRead {
+  std::string name;
+  const float* value = nullptr;
+  float read(const Input& in, const std::string& want) {
+    if (!value || name != want) {
+      auto it = in.axes().find(want);
+      if (it == in.axes().end()) return 0.0f;  // not set yet: looked for again next time
+      name = want;
+      value = &it->second;
+    }
+    return *value;
+  }
+};
+
 struct Body {
   Rigidbody* rb = nullptr;
   std::uint64_t serial = 0;
@@ -102,6 +139,7 @@ struct Body {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCollisionObject> triggerObj;
   std::unique_ptr<bullet::VehicleModel> vehicle;
+  AxisRead driveAxis, steerAxis;
   btVector3 inertia{1, 1, 1};
   float mass = 1;
   btScalar reach = 0;  // how far from the body's origin its solid parts reach
@@ -340,6 +378,64 @@ private:
   }
 };
 
+// Most pairs the broadphase keeps are only near each other: their leaves reach ahead of the
+// movers, while their bounds (each the shape's own, widened by the contact threshold) lie apart.
+// For such a pair Bullet's narrow phase tests each child shape's bounds against the other's, finds
+// none that meet, and drops whatever child pairs and points are left from before; a second such
+// pass in a row finds nothing to drop, so it changes nothing at all and is skipped. A pair is
+// processed in the step its bounds come apart, and again once they meet, or when it was not
+// visited in the step before, or its algorithm is new.
+class Dispatcher : public btCollisionDispatcher {
+public:
+  explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { setNearCallback(&Dispatcher::near); }
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) override {
+    ++step_;
+    if (apart_.size() > 32 + 2 * seen_) std::erase_if(apart_, [&](const auto& e) { return e.second.step + 1 < step_; });
+    seen_ = 0;
+    btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
+  }
+
+  /// Objects came or went: an algorithm may have been freed and its address handed out again.
+  void forget() { apart_.clear(); }
+
+private:
+  struct Apart {
+    const btCollisionObject* a;
+    const btCollisionObject* b;
+    std::uint64_t step;  // the last step the pair was found (or passed over) apart
+  };
+
+  static bool disjoint(const btBroadphaseProxy& p, const btBroadphaseProxy& q) {
+    return p.m_aabbMin.x() > q.m_aabbMax.x() || p.m_aabbMax.x() < q.m_aabbMin.x() || p.m_aabbMin.y() > q.m_aabbMax.y() ||
+           p.m_aabbMax.y() < q.m_aabbMin.y() || p.m_aabbMin.z() > q.m_aabbMax.z() || p.m_aabbMax.z() < q.m_aabbMin.z();
+  }
+
+  static void near(btBroadphasePair& pair, btCollisionDispatcher& base, const btDispatcherInfo& info) {
+    if (!disjoint(*pair.m_pProxy0, *pair.m_pProxy1) || info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
+      return defaultNearCallback(pair, base, info);
+    auto& d = static_cast<Dispatcher&>(base);
+    ++d.seen_;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (pair.m_algorithm) {
+      auto it = d.apart_.find(pair.m_algorithm);
+      if (it != d.apart_.end() && it->second.step + 1 == d.step_ && it->second.a == a && it->second.b == b) {
+        it->second.step = d.step_;
+        return;
+      }
+    }
+    // Only a pass that runs the narrow phase leaves the pair cleared.
+    if (!d.needsCollision(a, b)) return;
+    defaultNearCallback(pair, base, info);
+    if (pair.m_algorithm) d.apart_[pair.m_algorithm] = Apart{a, b, d.step_};
+  }
+
+  std::unordered_map<const btCollisionAlgorithm*, Apart> apart_;
+  std::uint64_t step_ = 0;
+  std::size_t seen_ = 0;
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
   DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
@@ -397,8 +493,12 @@ public:
         if (!driven && last.object == o && sameBits(o->getWorldTransform(), last.pose) &&
             static_cast<Broadphase*>(getBroadphase())->keep(o->getBroadphaseHandle()))
           continue;
-        updateSingleAabb(o);
-        if (!driven) last = Refreshed{o, o->getWorldTransform()};
+        if (driven) {
+          updateSingleAabb(o);
+          continue;
+        }
+        refreshStill(*o);
+        last = Refreshed{o, o->getWorldTransform()};
       }
       return;
     }
@@ -406,6 +506,29 @@ public:
       if (btCollisionObject* o = m_collisionObjects[i]; o->isActive() || fresh_.count(o)) updateSingleAabb(o);
     fresh_.clear();
     refreshed_.clear();
+  }
+
+  // Bullet's predictive contacts are for bodies with continuous collision (a motion threshold set):
+  // for any other its pass stamps the hit fraction and predicts a transform that nothing then
+  // reads. With no such body, the stamp is all there is to do.
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0))
+        return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(btScalar(1.));
+  }
+
+  // Bullet's refresh of one object that is not a driven body (so no swept bounds), inline.
+  void refreshStill(btCollisionObject& o) {
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    // Bounds out of all measure: Bullet's own refresh reports it and takes the object out.
+    if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) return updateSingleAabb(&o);
+    m_broadphasePairCache->setAabb(o.getBroadphaseHandle(), lo, hi, m_dispatcher1);
   }
 
   // A kinematic body is moved only by code, which places it with its pose of the last step equal
@@ -469,6 +592,7 @@ private:
   void changed() {
     stale_ = true;
     islands_->full = true;
+    static_cast<Dispatcher*>(getDispatcher())->forget();
   }
   void added(btCollisionObject* o) {
     if (isStill(*o) && o->getBroadphaseHandle() && o->getBroadphaseHandle()->m_collisionFilterGroup == kStatic)
@@ -504,7 +628,7 @@ struct BulletPhysics::Impl {
   btDefaultCollisionConfiguration config;
   // Rebuilt whenever the world empties (a scene load with nothing kept), so the broadphase and
   // solver start from the same state and a replayed scene moves exactly as before.
-  std::unique_ptr<btCollisionDispatcher> dispatcherPtr;
+  std::unique_ptr<Dispatcher> dispatcherPtr;
   std::unique_ptr<Broadphase> broadphasePtr;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solverPtr;
   std::unique_ptr<DynamicsWorld> worldPtr;
@@ -607,7 +731,43 @@ struct BulletPhysics::Impl {
   }
 
   // Before statics are added or removed.
+  // The statics moved by code at least once, and their objects with the world version each was
+  // last seen at (rebuilt from the statics whenever statics come or go).
+  struct StaticMover {
+    const Object* object;
+    std::uint64_t version;
+  };
+  std::vector<Static*> movedStatics;
+  std::vector<StaticMover> staticMovers;
+  bool movedStaticsStale = true;
+
+  // After every static was looked at.
+  void findStaticMovers() {
+    movedStatics.clear();
+    staticMovers.clear();
+    for (auto& st : statics) {
+      if (!st->moved) continue;
+      movedStatics.push_back(st.get());
+      const Object& o = st->collider->object();
+      if (std::none_of(staticMovers.begin(), staticMovers.end(), [&](const StaticMover& m) { return m.object == &o; }))
+        staticMovers.push_back({&o, poseKey(o)});
+    }
+    movedStaticsStale = false;
+  }
+  // Whether the moves of the known movers' objects since last seen make up all `moves` counted
+  // (their versions are brought up to date either way).
+  bool staticMovesAccounted(std::uint64_t moves) {
+    std::uint64_t seen = 0;
+    for (StaticMover& m : staticMovers) {
+      const auto v = poseKey(*m.object);
+      seen += v - m.version;
+      m.version = v;
+    }
+    return seen == moves;
+  }
+
   void linkStatics() {
+    movedStaticsStale = true;
     if (unlinkedStatics)
       for (auto& s : statics) linkStatic(*s);
     unlinkAll = true;
@@ -649,7 +809,7 @@ struct BulletPhysics::Impl {
     solverPtr.reset();
     broadphasePtr.reset();
     dispatcherPtr.reset();
-    dispatcherPtr = std::make_unique<btCollisionDispatcher>(&config);
+    dispatcherPtr = std::make_unique<Dispatcher>(&config);
     broadphasePtr = std::make_unique<Broadphase>();
     solverPtr = std::make_unique<btSequentialImpulseConstraintSolver>();
     worldPtr = std::make_unique<DynamicsWorld>(dispatcherPtr.get(), broadphasePtr.get(), solverPtr.get(), &config);
@@ -1039,22 +1199,31 @@ struct BulletPhysics::Impl {
     // Static colliders are many and almost never moved: they are looked at only after one of them
     // (or a parent) was.
     if (Object::watchedPoseMoves() != seenStaticMoves) {
-      for (auto& s : statics) {
-        const auto k = poseKey(s->collider->object());
-        if (k == s->poseKey) continue;
-        if (!s->moved) {
-          s->moved = true;
-          unfixStatic(*s);
-          relinked.push_back(s.get());
+      auto visit = [&](Static& s) {
+        const auto k = poseKey(s.collider->object());
+        if (k == s.poseKey) return;
+        if (!s.moved) {
+          s.moved = true;
+          unfixStatic(s);
+          relinked.push_back(&s);
         }
-        if (s->unlinked) {
-          linkStatic(*s);
-          relinked.push_back(s.get());
+        if (s.unlinked) {
+          linkStatic(s);
+          relinked.push_back(&s);
         }
-        s->poseKey = k;
-        s->obj->setWorldTransform(colliderPose(*s->collider));
-        world().updateSingleAabb(s->obj.get());
-        worldPtr->movedStill(s->obj.get());
+        s.poseKey = k;
+        s.obj->setWorldTransform(colliderPose(*s.collider));
+        world().updateSingleAabb(s.obj.get());
+        worldPtr->movedStill(s.obj.get());
+      };
+      // Each count is one watched object's world version going up. When the objects of the
+      // statics moved before account for all of them, no other static moved: those few are
+      // looked at, not the town.
+      if (!movedStaticsStale && staticMovesAccounted(Object::watchedPoseMoves() - seenStaticMoves)) {
+        for (Static* st : movedStatics) visit(*st);
+      } else {
+        for (auto& st : statics) visit(*st);
+        findStaticMovers();
       }
       seenStaticMoves = Object::watchedPoseMoves();
     }
@@ -1098,8 +1267,8 @@ struct BulletPhysics::Impl {
       JoystickDrive* joy = vc.findJoystick();
       if (joy) gates.push_back(joy);
       const bool gated = joy && joy->isActiveAndEnabled();
-      const float driveIn = gated ? std::clamp(in.axis(vc.driveAxis), -1.0f, 1.0f) : 0.0f;
-      const float steerIn = gated ? std::clamp(in.axis(vc.steerAxis), -1.0f, 1.0f) : 0.0f;
+      const float driveIn = gated ? std::clamp(b->driveAxis.read(in, vc.driveAxis), -1.0f, 1.0f) : 0.0f;
+      const float steerIn = gated ? std::clamp(b->steerAxis.read(in, vc.steerAxis), -1.0f, 1.0f) : 0.0f;
       bullet::applyDrive(v, *b->body, b->kinematic, driveIn, steerIn);
     }
 

@@ -52,10 +52,11 @@ struct Ray {
   }
 };
 
-// The cell a coordinate falls in, held to the grid.
+// The cell a coordinate falls in, held to the grid (its floor, without the call: below 1 it is
+// cell 0, and above it truncation is the floor).
 int cellOf(btScalar p, btScalar origin, btScalar inv, int n) {
-  const btScalar c = std::floor((p - origin) * inv);
-  if (!(c > 0)) return 0;
+  const btScalar c = (p - origin) * inv;
+  if (!(c >= btScalar(1))) return 0;
   return c >= btScalar(n - 1) ? n - 1 : static_cast<int>(c);
 }
 
@@ -71,7 +72,11 @@ void StillRayIndex::describe(Item& it) {
   it.pose = o.getWorldTransform();
   it.kind = Item::Other;
   if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
-    it.kind = Item::Box;
+    const btMatrix3x3& b = it.pose.getBasis();
+    bool square = true;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) square = square && b[r][c] == btScalar(r == c ? 1 : 0);
+    it.kind = square ? Item::SquareBox : Item::Box;
     it.size = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
   } else if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
     it.kind = Item::Sphere;
@@ -94,7 +99,11 @@ void StillRayIndex::add(btCollisionObject* o) {
 void StillRayIndex::remove(const btCollisionObject* o) {
   auto s = slot_.find(o);
   if (s == slot_.end()) return;
-  items_[static_cast<std::size_t>(s->second)].obj = nullptr;
+  Item& it = items_[static_cast<std::size_t>(s->second)];
+  it.obj = nullptr;
+  // Every ray looks at the loose items, so a gate switched off and on again must not leave its
+  // old entries there until the next build.
+  if (!it.inGrid) std::erase(loose_, s->second);
   slot_.erase(s);
   ++structural_;
 }
@@ -238,8 +247,20 @@ struct Caster {
 
   void box(const btBoxShape& shape, const btTransform& t, int part) const { box(shape.getHalfExtentsWithMargin(), t, part); }
   void box(const btVector3& h, const btTransform& t, int part) const {
-    const btVector3 a = t.invXform(from);
-    const btVector3 d = t.getBasis().transpose() * (to - from);
+    slabs(h, t, t.invXform(from), t.getBasis().transpose() * (to - from), part);
+  }
+  // A box whose basis is exactly the identity: turning by it changes no coordinate but the sign
+  // of a zero, and no sign of a zero in the start or the direction changes a slab, so the ray is
+  // only moved to the box's centre.
+  void squareBox(const btVector3& h, const btTransform& t, int part) const {
+    slabs(h, t, from - t.getOrigin(), to - from, part);
+  }
+  // The ray from `a` along `d` in the box's frame.
+  void slabs(const btVector3& h, const btTransform& t, const btVector3& a, const btVector3& d, int part) const {
+    // A ray that starts inside the box or on its surface enters it at a fraction of at most 0
+    // along every axis it moves on, so it cannot hit it: the slabs need not be worked out.
+    if (a.x() >= -h.x() && a.x() <= h.x() && a.y() >= -h.y() && a.y() <= h.y() && a.z() >= -h.z() && a.z() <= h.z())
+      return;
     btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
     int axis = -1;
     for (int i = 0; i < 3; ++i) {
@@ -344,6 +365,7 @@ void StillRayIndex::rayTest(const btVector3& from, const btVector3& to, btCollis
     const Caster c{from, to, cb, it.obj};
     switch (it.kind) {
       case Item::Box: return c.box(it.size, it.pose, -1);
+      case Item::SquareBox: return c.squareBox(it.size, it.pose, -1);
       case Item::Sphere: return c.sphere(it.size.x(), it.pose.getOrigin(), -1);
       default: return c.shape(*it.obj->getCollisionShape(), it.obj->getWorldTransform(), -1);
     }

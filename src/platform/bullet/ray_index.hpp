@@ -53,7 +53,7 @@ private:
   // What a ray needs of a still object, kept here so a candidate is tested without a walk
   // through the object, its shape and their virtual calls.
   struct Item {
-    enum Kind : unsigned char { Other, Box, Sphere };
+    enum Kind : unsigned char { Other, Box, Sphere, SquareBox };  // SquareBox: a box not turned
     btCollisionObject* obj = nullptr;  // null once removed
     btBroadphaseProxy* proxy = nullptr;
     btVector3 lo, hi;

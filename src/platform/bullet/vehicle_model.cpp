@@ -85,11 +85,13 @@ void applyDrive(VehicleModel& v, const btRigidBody& chassis, bool kinematic, flo
   // Less lock at speed keeps a full turn from throwing the bus over.
   const float lock = vc.maxSteerDegrees * 3.14159265f / 180.0f / (1.0f + std::fabs(speed) / 30.0f);
   const float steer = steerIn * lock;
+  // Straight into the wheels, as Bullet's setters do (each a library call to store one number).
   for (int i = 0; i < 4; ++i) {
     const bool front = i < 2;
-    v.rv->applyEngineForce(front ? 0.0f : force, i);
-    v.rv->setBrake(brake, i);
-    v.rv->setSteeringValue(front ? steer : 0.0f, i);
+    btWheelInfo& w = v.rv->m_wheelInfo[i];
+    w.m_engineForce = front ? 0.0f : force;
+    w.m_brake = brake;
+    w.m_steering = front ? steer : 0.0f;
   }
   vc.setReadings(speed, driveIn, steerIn);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <iterator>
 
 #include "platform/gl/meshes.hpp"
 #include "platform/gl/models.hpp"
@@ -17,6 +18,7 @@
 #include "platform/gl/shader_program.hpp"
 #include "platform/gl/textures.hpp"
 #include "platform/log.hpp"
+#include "platform/particles.hpp"
 
 namespace bg::gl {
 
@@ -392,7 +394,7 @@ struct GlRenderer::Mesh {
   std::size_t capacity[2] = {0, 0};
   std::size_t count[2] = {0, 0};
   GLsizei indexCount = 0;
-  glm::vec3 half{0.5f};
+  glm::vec3 half{0.5f}, centre{0.0f};  // the box around the vertices
   bool vertexUv = false;  // a model's part
   std::vector<float> staging[2];
   ~Mesh() {
@@ -566,6 +568,7 @@ const ModelData* GlRenderer::model(const std::string& name) {
       hi = glm::max(hi, v);
     }
     meshes_[part.key] = makeMesh(part.vertices, 8, part.indices, glm::max((hi - lo) * 0.5f, glm::vec3(1e-3f)));
+    meshes_[part.key]->centre = (hi + lo) * 0.5f;
   }
   ModelData* out = data.get();
   models_[name] = std::move(data);
@@ -770,6 +773,9 @@ void GlRenderer::prepareScene(const Engine& engine, int w, int h) {
   const RenderSettings& rs = renderSettings();
   Camera* cam = activeCamera(engine);
   f.cam = cam;
+  // Until this frame is drawn, the picture holds no frame a later one could keep pixels of.
+  const bool keptDrawn = kept_.valid;
+  kept_.valid = false;
   if (!cam) return;
   const QualitySettings q = settingsFor(quality_);
 
@@ -879,6 +885,123 @@ void GlRenderer::prepareScene(const Engine& engine, int w, int h) {
     Mesh& m = it != meshes_.end() ? *it->second : fallback;
     appendInstance(m.staging[0], items_[i], m.vertexUv);
   }
+
+  // A picture of its own outlives the frame; one drawn straight into the window does not. The
+  // mirrors and the particles are not worked out instance by instance: a frame with them is drawn whole.
+  bool keep = q.msaa == 0 && (f.scaled || q.fxaa) && engine.liveObjectsOfType<ParticleEmitter>().empty();
+  for (Camera* inset : engine.liveObjectsOfType<Camera>())
+    keep = keep && !(inset->inset && inset->isActiveAndEnabled());
+  if (!keep) {
+    kept_.key.clear();
+    kept_.shadowValid = false;
+    return;
+  }
+  float floorY = 1e30f;
+  for (const DrawItem& d : items_) floorY = std::min(floorY, d.center.y - d.radius);
+  std::vector<float> key;
+  key.reserve(96);
+  for (const glm::mat4* m : {&f.view, &f.proj, &f.lightViewProj})
+    key.insert(key.end(), glm::value_ptr(*m), glm::value_ptr(*m) + 16);
+  for (const Vec3* v : {&f.sunDir, &f.sunColor, &f.zenith, &f.horizon, &f.skyAmbient, &f.groundAmbient})
+    key.insert(key.end(), {v->x, v->y, v->z});
+  key.insert(key.end(), {tint_.r, tint_.g, tint_.b, tint_.a, f.fogDensity, f.drawDistance, f.sky ? 1.0f : 0.0f,
+                         static_cast<float>(quality_), static_cast<float>(w), static_cast<float>(h),
+                         static_cast<float>(windowW), static_cast<float>(windowH)});
+  compareWithKept(std::move(key), keptDrawn, floorY, glm::normalize(light.direction));
+}
+
+namespace {
+
+// The pixels of a w x h picture that points cover, as a growing box; all of it once a point lies
+// behind the eye.
+struct PixelBox {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool all = false;
+  void add(const glm::mat4& viewProj, const Vec3& p, int w, int h) {
+    const glm::vec4 c = viewProj * glm::vec4(p, 1.0f);
+    if (c.w < 1e-3f) {
+      all = true;
+      return;
+    }
+    const float x = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(w),
+                y = (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(h);
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+};
+
+}  // namespace
+
+void GlRenderer::compareWithKept(std::vector<float> key, bool keptDrawn, float floorY, const Vec3& lightDir) {
+  static_assert(std::tuple_size_v<decltype(Instance::data)> == kInstanceFloats);
+  Frame& f = frame_;
+  std::vector<Instance> colour, shadow;
+  auto gather = [&](const Mesh* m, const float* data, std::vector<Instance>& out) {
+    Instance in{m, {}};
+    std::copy_n(data, kInstanceFloats, in.data.begin());
+    out.push_back(in);
+  };
+  for (const auto& [name, m] : meshes_)
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = 0; i + kInstanceFloats <= m->staging[pass].size(); i += kInstanceFloats)
+        gather(m.get(), m->staging[pass].data() + i, pass == 0 ? colour : shadow);
+  std::vector<float> scratch;
+  for (std::size_t i : f.seeThrough) {
+    auto it = meshes_.find(*items_[i].mesh);
+    const Mesh& m = it != meshes_.end() ? *it->second : *meshes_.at("box");
+    scratch.clear();
+    appendInstance(scratch, items_[i], m.vertexUv);
+    gather(&m, scratch.data(), colour);
+  }
+  std::sort(colour.begin(), colour.end());
+  std::sort(shadow.begin(), shadow.end());
+
+  if (keptDrawn && key == kept_.key) {
+    std::vector<Instance> changed, changedShadow;
+    std::set_symmetric_difference(colour.begin(), colour.end(), kept_.colour.begin(), kept_.colour.end(),
+                                  std::back_inserter(changed));
+    std::set_symmetric_difference(shadow.begin(), shadow.end(), kept_.shadow.begin(), kept_.shadow.end(),
+                                  std::back_inserter(changedShadow));
+    // What moved, appeared or went, where it was and where it is, and the shadow it throws on
+    // whatever lies between it and the lowest thing in the scene.
+    PixelBox box;
+    const auto corners = [](const Instance& in, auto&& each) {
+      const glm::mat4 m = glm::make_mat4(in.data.data());
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 s((c & 1) ? 1 : -1, (c & 2) ? 1 : -1, (c & 4) ? 1 : -1);
+        each(Vec3(m * glm::vec4(in.mesh->centre + s * in.mesh->half, 1.0f)));
+      }
+    };
+    for (const Instance& in : changed) corners(in, [&](const Vec3& p) { box.add(f.viewProj, p, f.w, f.h); });
+    for (const Instance& in : changedShadow)
+      corners(in, [&](const Vec3& p) {
+        box.add(f.viewProj, p, f.w, f.h);
+        if (lightDir.y > -0.05f)
+          box.all = true;  // a low sun throws shadows too far to bound
+        else if (p.y > floorY)
+          box.add(f.viewProj, p + lightDir * ((p.y - floorY) / -lightDir.y), f.w, f.h);
+      });
+    f.partial = true;
+    f.shadowsKept = kept_.shadowValid && changedShadow.empty();
+    if (box.all) box = {0, 0, static_cast<float>(f.w), static_cast<float>(f.h)};
+    // A pixel of margin for the rounding of the edges; nothing where nothing changed.
+    const auto pixel = [](float v, int size) {
+      return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(size)));
+    };
+    if (box.x1 >= box.x0) {
+      f.x0 = pixel(std::floor(box.x0) - 1, f.w);
+      f.y0 = pixel(std::floor(box.y0) - 1, f.h);
+      f.x1 = pixel(std::ceil(box.x1) + 1, f.w);
+      f.y1 = pixel(std::ceil(box.y1) + 1, f.h);
+    }
+  } else {
+    kept_.shadowValid = false;
+  }
+  kept_.key = std::move(key);
+  kept_.colour = std::move(colour);
+  kept_.shadow = std::move(shadow);
 }
 
 void GlRenderer::submitScene() {
@@ -917,13 +1040,19 @@ void GlRenderer::submitScene() {
 
   if (q.shadows) {
     targets_->ensureShadow(q.shadowSize);
-    drawShadows(f.lightViewProj, q.shadowSize);
+    if (!f.shadowsKept) drawShadows(f.lightViewProj, q.shadowSize);
   }
+  kept_.shadowValid = q.shadows;
 
   // FXAA reads between texels, so only a plain stretch may double pixels.
   targets_->ensureScene(w, h, q.msaa, q.msaa > 0 || scaled || q.fxaa, q.blockyStretch && !q.fxaa ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, targets_->sceneFbo);
   glViewport(0, 0, w, h);
+  // Only what changed since the last frame is drawn again (nothing, where nothing did).
+  if (f.partial) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(f.x0, f.y0, std::max(f.x1 - f.x0, 0), std::max(f.y1 - f.y0, 0));
+  }
   const Vec3 clear = glm::mix(horizon, Vec3(tint_), tint_.a);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1008,7 +1137,9 @@ void GlRenderer::submitScene() {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, w, h);
   }
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
+  kept_.valid = targets_->own;
 
   if (targets_->own) {
     // A smaller picture is stretched over the window, an edge-smoothed one copied through the

@@ -4,7 +4,10 @@
 // sun shadow map fitted to the view first; the sky last, behind everything, so it only fills what
 // nothing covers; then the particles (gl/particles.hpp), blended over it all; at high the picture
 // goes to the window through an edge-smoothing pass (FXAA). Lighting: sun, hemispheric ambient, distance fog;
-// textures from the project's own generator, in one mipmapped array. Needs a current context.
+// textures from the project's own generator, in one mipmapped array. A view that stays still
+// (the menu's) keeps the last frame's picture and draws again only the part the instances that
+// changed cover, with their shadows. Needs a current context.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,7 +74,27 @@ private:
     Vec3 eye{0}, sunDir{0}, sunColor{0}, zenith{0}, horizon{0}, skyAmbient{0}, groundAmbient{0};
     float drawDistance = 0, fogDensity = 0;
     std::vector<std::size_t> seeThrough;  // indices into items_
+    /// The picture keeps the last frame's pixels outside the rectangle [x0, x1) x [y0, y1) of
+    /// the picture (empty: all of them), and the shadow map is the last one when shadowsKept.
+    bool partial = false, shadowsKept = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
+  /// One instance of a pass as uploaded: its mesh and its instance data (kInstanceFloats).
+  struct Instance {
+    const Mesh* mesh;
+    std::array<float, 24> data;
+    auto operator<=>(const Instance&) const = default;
+  };
+  /// What the last picture was drawn from: the view, light and look (key), and the instances of
+  /// the picture and of the shadow map, each sorted. A frame that differs from it only in some
+  /// instances redraws the part of the picture those cover, before and after, and their shadows.
+  struct Kept {
+    std::vector<float> key;
+    std::vector<Instance> colour, shadow;
+    bool valid = false, shadowValid = false;
+  };
+  /// Works out frame_.partial and its rectangle from the last frame's Kept, then keeps this one's.
+  void compareWithKept(std::vector<float> key, bool keptDrawn, float floorY, const Vec3& lightDir);
   struct Programs;
   struct Targets;
   struct Program;
@@ -108,6 +131,7 @@ private:
   std::vector<DrawItem> items_;
   Frame frame_;
   std::vector<DrawItem> insetItems_;
+  Kept kept_;
 };
 
 /// A plain loading screen: a dark background and a bar filled to fraction (0..1), drawn with
