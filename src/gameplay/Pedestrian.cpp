@@ -11,6 +11,7 @@ constexpr float kThere = 0.6f;  // closer than this to its point, the walker has
 void Pedestrian::start() {
   agent = object().getComponent<bg::NavAgent>();
   anim = object().getComponent<bg::Animator>();
+  walkFlag_ = nullptr;
   target = points.empty() ? 0 : std::clamp(target, 0, static_cast<int>(points.size()) - 1);
 }
 
@@ -40,7 +41,10 @@ void Pedestrian::update() {
   static const std::string kWalk = "walk";
   const bool awake = busNear();
   if (nav->enabled() != awake) nav->setEnabled(awake);
-  if (bg::Animator* a = anim.get()) a->setBool(kWalk, awake && walking_);
+  if (bg::Animator* a = anim.get()) {
+    if (!walkFlag_) walkFlag_ = &a->flag(kWalk);
+    *walkFlag_ = awake && walking_;
+  }
   if (!awake) return;
   const double now = engine().time().time();
   if (!woken_) {

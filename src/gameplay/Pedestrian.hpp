@@ -28,6 +28,7 @@ private:
   void advance();
   bg::Ref<bg::NavAgent> agent;
   bg::Ref<bg::Animator> anim;
+  bool* walkFlag_ = nullptr;  // anim's "walk" flag (anim is found once, at start)
   int step_ = 1;
   double moveAt_ = 0;
   bool walking_ = false;

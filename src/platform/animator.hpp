@@ -15,6 +15,9 @@ public:
   static void describe(ClassBuilder<Animator>& b);
   /// Sets a flag ("walk", "idle", "open"); its clip follows over transitionSeconds.
   void setBool(const std::string& name, bool value) { params_[name].on = value; }
+  /// The flag itself, for a caller that sets it every frame: it stays put for the animator's
+  /// life (flags are never taken out), so no lookup by name is needed after the first.
+  bool& flag(const std::string& name) { return params_[name].on; }
   /// A flag's value (false when never set).
   bool getBool(const std::string& name) const {
     auto it = params_.find(name);

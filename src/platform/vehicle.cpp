@@ -17,6 +17,9 @@ LiveSet<JoystickDrive>& JoystickDrive::live() {
 }
 
 namespace {
+// Bit for bit: a pose worked out from the same bits is the same pose.
+template <class T> bool identical(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
 JoystickDrive* searchJoystick(const Object& self, Object* assigned) {
   if (assigned) return assigned->getComponent<JoystickDrive>();
   for (const Object* p = &self; p; p = p->parent())
@@ -69,8 +72,13 @@ void VehicleAnimation::update() {
   const float speedFactor = vc ? vc->speedKmh() / 60.0f : 1.0f;
   const float dt = engine().time().deltaTime();
   Object& self = object();
+  Posed& m = posed_;
   if (steerDegrees <= 0) {
-    turnTo(glm::normalize(self.localRotation.get() * spinTurn_.about(spinDegreesPerSecond * speedFactor * dt, kRight)));
+    const float turn = spinDegreesPerSecond * speedFactor * dt;
+    const Quat& from = self.localRotation.get();
+    if (!m.known || m.steered || !identical(m.a, turn) || !identical(m.from, from))
+      m = Posed{true, false, turn, 0.0f, from, glm::normalize(from * spinTurn_.about(turn, kRight))};
+    turnTo(m.pose);
     return;
   }
   // Steered wheels follow the steering at a wheel's pace rather than snapping with a key.
@@ -78,7 +86,10 @@ void VehicleAnimation::update() {
   const float step = 150.0f * dt;
   steer_ += std::clamp(target - steer_, -step, step);
   spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
-  turnTo(glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight)));
+  if (!m.known || !m.steered || !identical(m.a, steer_) || !identical(m.b, spin_))
+    m = Posed{true, true, steer_, spin_, Quat(1, 0, 0, 0),
+              glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight))};
+  turnTo(m.pose);
 }
 
 void VehicleAnimation::turnTo(const Quat& q) {

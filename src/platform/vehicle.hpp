@@ -90,6 +90,15 @@ private:
     Quat last_{1, 0, 0, 0};
   };
   Turn spinTurn_, steerTurn_;
+  // The pose last worked out and what it was worked out from (bit for bit): the wheels of a parked
+  // bus, or of one standing at a stop, ask for the same pose every frame.
+  struct Posed {
+    bool known = false, steered = false;
+    float a = 0.0f, b = 0.0f;  // steered: the steer and spin angles; else the spin step
+    Quat from{1, 0, 0, 0};     // not steered: the local rotation it turned from
+    Quat pose{1, 0, 0, 0};
+  };
+  Posed posed_;
   // Sets the local rotation unless it holds that value already: a parked bus's wheels stand still,
   // and their parts' world poses need no working out again.
   void turnTo(const Quat& q);

@@ -3,6 +3,7 @@
 // scene, the real physics, and the bus driven through the controller's trigger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gameplay/Pedestrian.hpp"
 #include "gameplay/Waypoints.hpp"
 #include "menu/MenuManager.hpp"
+#include "platform/animator.hpp"
 #include "platform/input_map.hpp"
 #include "platform/physics.hpp"
 #include "platform/vehicle.hpp"
@@ -174,6 +176,14 @@ std::vector<bg::Vec3> walkerPositions(bg::Object& group) {
   return out;
 }
 
+// How many walkers' animators show the walk now.
+int walkersShownWalking(bg::Object& group) {
+  int n = 0;
+  for (const auto& c : group.children())
+    if (auto* a = c->getComponent<bg::Animator>(); a && c->getComponent<Pedestrian>()) n += a->getBool("walk");
+  return n;
+}
+
 TEST_F(TownTest, PedestriansWalkThePavementWhileABusIsNearAndStandStillOtherwise) {
   bg::Object& group = at("/Scenery/PedestriansNorth");
   const auto start = walkerPositions(group);
@@ -181,12 +191,15 @@ TEST_F(TownTest, PedestriansWalkThePavementWhileABusIsNearAndStandStillOtherwise
   // The bus starts far off on training level 0: nobody walks.
   frames(300, 0.02);
   EXPECT_EQ(walkerPositions(group), start) << "walkers far from every bus stand still";
+  EXPECT_EQ(walkersShownWalking(group), 0);
   // The bus parked in the street: they walk, and keep to their pavement.
   place(3200.0f, kWalkStreet - 2.0f, 90.0f);
   std::vector<float> walked(start.size(), 0.0f);
   auto last = start;
+  int mostShownWalking = 0;
   for (int i = 0; i < 1500; ++i) {
     frames(1, 0.02);
+    mostShownWalking = std::max(mostShownWalking, walkersShownWalking(group));
     const auto now = walkerPositions(group);
     for (std::size_t w = 0; w < now.size(); ++w) {
       walked[w] += glm::distance(now[w], last[w]);
@@ -198,6 +211,7 @@ TEST_F(TownTest, PedestriansWalkThePavementWhileABusIsNearAndStandStillOtherwise
     last = now;
   }
   for (std::size_t w = 0; w < walked.size(); ++w) EXPECT_GT(walked[w], 10.0f) << "walker " << w << " walked";
+  EXPECT_GT(mostShownWalking, 0) << "the animators follow the walk";
 }
 
 TEST_F(TownTest, PedestriansWalkTheSameWayForTheSameSeed) {

@@ -174,6 +174,29 @@ TEST_F(RaycastTest, ABodyMovedByCodeIsMetWhereItStandsNowByEveryRay) {
 }
 
 // More changes between two rays than the collider set remembers: the ray still sees them all.
+// While one static is moved every frame, another moved for the first time (and a third left
+// alone) is still seen where it now stands.
+TEST_F(RaycastTest, AStaticMovedOnceAmongOneMovedEveryFrameIsSeenWhereItNowStands) {
+  loadScene(scene({box("Busy", Vec3(0, 0.5f, 0), false), box("Once", Vec3(10, 0.5f, 0), false), box("Still", Vec3(20, 0.5f, 0), false)}));
+  Object& busy = at("/Busy");
+  for (int i = 0; i < 20; ++i) {
+    busy.setPosition(busy.position() + Vec3(0, 0, 0.1f));
+    if (i == 10) at("/Once").setPosition(Vec3(10, 0.5f, 5));
+    frames(1);
+  }
+  struct Case {
+    float x;
+    const char* name;
+    float nearZ;
+  };
+  for (const Case& c : {Case{0, "/Busy", 1.5f}, Case{10, "/Once", 4.5f}, Case{20, "/Still", -0.5f}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(Vec3(c.x, 0.5f, -20), Vec3(0, 0, 1), 40.0f, hit)) << c.name;
+    EXPECT_EQ(hit.collider, at(c.name).getComponent<Collider>()) << c.name;
+    EXPECT_NEAR(hit.point.z, c.nearZ, 1e-3f) << c.name;
+  }
+}
+
 TEST_F(RaycastTest, ARayAfterManyChangesSeesThemAll) {
   loadScene(scene({groundObject(), box("Far", Vec3(0, 1, 400), false)}));
   std::vector<Object*> posts;

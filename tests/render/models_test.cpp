@@ -246,6 +246,16 @@ TEST_F(ModelSceneTest, FrontWheelsSteerWithTheControllerAndEveryWheelTurns) {
     engine().frame(1.0 / 60);
   }
   EXPECT_NEAR(yaw("Front"), 0.0f, 0.5f);
+  // Parked, both hold their poses frame after frame; rolling again, both turn from them.
+  auto pose = [&](const char* wheel) { return at(std::string("/Bus/") + wheel).localRotation.get(); };
+  const bg::Quat front = pose("Front"), rear = pose("Rear");
+  engine().frame(1.0 / 60);
+  EXPECT_EQ(pose("Front"), front);
+  EXPECT_EQ(pose("Rear"), rear);
+  vc.setReadings(10.0f, 0.0f, 0.0f);
+  engine().frame(1.0 / 60);
+  EXPECT_NE(pose("Front"), front);
+  EXPECT_NE(pose("Rear"), rear);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The half-size picture stretched over the window as it is drawn (SDL's offscreen driver and
-// Mesa's software GPU): low doubles each of its pixels, medium blends across them.
+// Mesa's software GPU): low doubles each of its pixels, medium blends across them, high stretches
+// its smaller picture through the edge pass.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +65,26 @@ TEST(StretchDrawTest, LowDoublesThePixelsOfItsHalfSizePictureAndMediumBlendsThem
   // Along the slanted edge the stretch blends the two colours.
   EXPECT_GT(m.unlikePartners, 0);
   EXPECT_GT(m.between, kH / 2);
+}
+
+TEST(StretchDrawTest, HighStretchesThroughTheEdgePassWithTheWallWhereMediumHasIt) {
+  const Shot medium = draw("medium");
+  if (!medium.opened) GTEST_SKIP() << "no window: " << medium.error;
+  const Shot high = draw("high");
+  ASSERT_TRUE(medium.ok && high.ok) << medium.error << high.error;
+  // The smaller picture covers the whole window, neither shifted nor short of its edges: the wall
+  // takes the same share of it as in medium's.
+  EXPECT_NEAR(count(high).wall, count(medium).wall, kH);
+  // The slants are smoothed: in most rows a pixel between the wall's red and the sky's beside it.
+  const int wallRed = high.red(kW / 4, kH / 2), skyRed = high.red(kW - 2, kH / 2);
+  int blendedRows = 0;
+  for (int y = 0; y < kH; ++y) {
+    bool blended = false;
+    for (int x = 0; x < kW; ++x) blended = blended || (high.red(x, y) > skyRed + 8 && high.red(x, y) < wallRed - 8);
+    blendedRows += blended ? 1 : 0;
+  }
+  EXPECT_GT(wallRed, skyRed + 64);
+  EXPECT_GT(blendedRows, kH * 3 / 4);
 }
 
 }  // namespace

@@ -731,7 +731,43 @@ struct BulletPhysics::Impl {
   }
 
   // Before statics are added or removed.
+  // The statics moved by code at least once, and their objects with the world version each was
+  // last seen at (rebuilt from the statics whenever statics come or go).
+  struct StaticMover {
+    const Object* object;
+    std::uint64_t version;
+  };
+  std::vector<Static*> movedStatics;
+  std::vector<StaticMover> staticMovers;
+  bool movedStaticsStale = true;
+
+  // After every static was looked at.
+  void findStaticMovers() {
+    movedStatics.clear();
+    staticMovers.clear();
+    for (auto& st : statics) {
+      if (!st->moved) continue;
+      movedStatics.push_back(st.get());
+      const Object& o = st->collider->object();
+      if (std::none_of(staticMovers.begin(), staticMovers.end(), [&](const StaticMover& m) { return m.object == &o; }))
+        staticMovers.push_back({&o, poseKey(o)});
+    }
+    movedStaticsStale = false;
+  }
+  // Whether the moves of the known movers' objects since last seen make up all `moves` counted
+  // (their versions are brought up to date either way).
+  bool staticMovesAccounted(std::uint64_t moves) {
+    std::uint64_t seen = 0;
+    for (StaticMover& m : staticMovers) {
+      const auto v = poseKey(*m.object);
+      seen += v - m.version;
+      m.version = v;
+    }
+    return seen == moves;
+  }
+
   void linkStatics() {
+    movedStaticsStale = true;
     if (unlinkedStatics)
       for (auto& s : statics) linkStatic(*s);
     unlinkAll = true;
@@ -1163,22 +1199,31 @@ struct BulletPhysics::Impl {
     // Static colliders are many and almost never moved: they are looked at only after one of them
     // (or a parent) was.
     if (Object::watchedPoseMoves() != seenStaticMoves) {
-      for (auto& s : statics) {
-        const auto k = poseKey(s->collider->object());
-        if (k == s->poseKey) continue;
-        if (!s->moved) {
-          s->moved = true;
-          unfixStatic(*s);
-          relinked.push_back(s.get());
+      auto visit = [&](Static& s) {
+        const auto k = poseKey(s.collider->object());
+        if (k == s.poseKey) return;
+        if (!s.moved) {
+          s.moved = true;
+          unfixStatic(s);
+          relinked.push_back(&s);
         }
-        if (s->unlinked) {
-          linkStatic(*s);
-          relinked.push_back(s.get());
+        if (s.unlinked) {
+          linkStatic(s);
+          relinked.push_back(&s);
         }
-        s->poseKey = k;
-        s->obj->setWorldTransform(colliderPose(*s->collider));
-        world().updateSingleAabb(s->obj.get());
-        worldPtr->movedStill(s->obj.get());
+        s.poseKey = k;
+        s.obj->setWorldTransform(colliderPose(*s.collider));
+        world().updateSingleAabb(s.obj.get());
+        worldPtr->movedStill(s.obj.get());
+      };
+      // Each count is one watched object's world version going up. When the objects of the
+      // statics moved before account for all of them, no other static moved: those few are
+      // looked at, not the town.
+      if (!movedStaticsStale && staticMovesAccounted(Object::watchedPoseMoves() - seenStaticMoves)) {
+        for (Static* st : movedStatics) visit(*st);
+      } else {
+        for (auto& st : statics) visit(*st);
+        findStaticMovers();
       }
       seenStaticMoves = Object::watchedPoseMoves();
     }

@@ -37,9 +37,14 @@ namespace {
 // comparison) costs a quarter of the 1,024 one and looked the same in the level shots: a tenth to a
 // fifth of a medium frame.
 // High smooths its edges in the pass that copies the picture to the window (FXAA) rather than
-// multisampling it: 4x samples at 1920 x 1080 took llvmpipe to a few frames a second, where the
-// edge pass reads nine texels a pixel once. Its shadow map at 1,024 texels with the 4 x 4 filter
-// looks as soft as the 2,048 one did at half the depth pass.
+// multisampling it: 4x samples at 1920 x 1080 took llvmpipe to a few frames a second. Its shadow
+// map at 1,024 texels with the 4 x 4 filter looks as soft as the 2,048 one did at half the depth
+// pass. Measured on llvmpipe (1920 x 1080, 13 threads, the four level benchmarks): the edge pass
+// was a third of a high frame's CPU with nine filtered reads a pixel; four whole-texel reads and
+// two filtered ones took that down by about half. High draws at three quarters of the window in
+// each direction and lets the edge pass stretch it: a fifth to a quarter less CPU a frame, and in
+// the level shots the stretched edges and textures could hardly be told from the full-size ones,
+// where medium's half size shows.
 // Low doubles each pixel of its half-size picture rather than blending four: llvmpipe's bilinear
 // fetch over the whole window cost about a sixth of a low frame's CPU, and at exactly half size the
 // doubled pixels stay even. Medium draws at half size too (0.6 cost a fifth more CPU a frame for
@@ -63,7 +68,7 @@ QualitySettings settingsFor(RenderQuality q) {
   switch (q) {
     case RenderQuality::Low: s = {false, false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f, true}; break;
     case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.5f, false}; break;
-    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 1.0f, false}; break;
+    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 0.75f, false}; break;
   }
   s.vertexSun = q == RenderQuality::Medium;
   return s;
@@ -351,10 +356,11 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
-// The picture to the window with its edges smoothed: where the luma of the four diagonal
-// neighbours says an edge runs, two to four taps along it are blended; a blend that strays outside
-// the neighbourhood's luma range (a detail finer than the edge) keeps the nearer pair. Flat areas
-// pass through after the first five reads.
+// The picture to the window with its edges smoothed (and stretched, where it is smaller): where the
+// luma of the four diagonal neighbours says an edge runs, two taps along it are blended. The
+// neighbours are read as whole texels, one load each where a filtered read takes four, and the
+// blend takes the nearer pair of taps alone: on llvmpipe each filtered read over the window costs
+// about as much as the plain stretch, and the outer pair changed little but the longest edges.
 const char* kFxaaFs = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
@@ -363,10 +369,11 @@ out vec4 fragColor;
 const vec3 kLuma = vec3(0.299, 0.587, 0.114);
 void main() {
   vec3 m = texture(uPicture, vUv).rgb;
-  float lNW = dot(textureOffset(uPicture, vUv, ivec2(-1, 1)).rgb, kLuma);
-  float lNE = dot(textureOffset(uPicture, vUv, ivec2(1, 1)).rgb, kLuma);
-  float lSW = dot(textureOffset(uPicture, vUv, ivec2(-1, -1)).rgb, kLuma);
-  float lSE = dot(textureOffset(uPicture, vUv, ivec2(1, -1)).rgb, kLuma);
+  ivec2 c = clamp(ivec2(vUv / uTexel), ivec2(1), textureSize(uPicture, 0) - 2);
+  float lNW = dot(texelFetch(uPicture, c + ivec2(-1, 1), 0).rgb, kLuma);
+  float lNE = dot(texelFetch(uPicture, c + ivec2(1, 1), 0).rgb, kLuma);
+  float lSW = dot(texelFetch(uPicture, c + ivec2(-1, -1), 0).rgb, kLuma);
+  float lSE = dot(texelFetch(uPicture, c + ivec2(1, -1), 0).rgb, kLuma);
   float lM = dot(m, kLuma);
   float lo = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
   float hi = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
@@ -378,10 +385,7 @@ void main() {
   vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
   float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
-  vec3 a = 0.5 * (texture(uPicture, vUv - dir * (1.0 / 6.0)).rgb + texture(uPicture, vUv + dir * (1.0 / 6.0)).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(uPicture, vUv - dir * 0.5).rgb + texture(uPicture, vUv + dir * 0.5).rgb);
-  float lB = dot(b, kLuma);
-  fragColor = vec4(lB < lo || lB > hi ? a : b, 1.0);
+  fragColor = vec4(0.5 * (texture(uPicture, vUv - dir * (1.0 / 6.0)).rgb + texture(uPicture, vUv + dir * (1.0 / 6.0)).rgb), 1.0);
 }
 )";
 
