@@ -884,12 +884,23 @@ void GlRenderer::prepareScene(const Engine& engine, int w, int h) {
                                            -(cl.z + radius + 250.0f), -(cl.z - radius));
     f.lightViewProj = lightProj * rot;
     const Frustum lf = Frustum::fromMatrix(f.lightViewProj);
+    // The map's square holds a good deal more than the view's slice: a caster counts only if its
+    // shadow, the sphere swept along the light down to the slice's lowest corner, reaches the slice.
+    const Frustum slice = Frustum::fromMatrix(sliceProj * view);
+    float sliceFloor = corners[0].y;
+    for (const Vec3& p : corners) sliceFloor = std::min(sliceFloor, p.y);
     for (const DrawItem& d : all) {
       if (*d.mesh == "plane" || (d.material && d.material->unlit)) continue;  // the ground only receives
       if (const Material* look = d.colorFrom ? d.colorFrom : d.material; look && look->color.a < 0.999f)
         continue;  // a ghost casts no shadow
       if (d.radius > 2 * radius) continue;
       if (!lf.intersectsSphere(d.center, d.radius)) continue;
+      const float reach = L.y < -0.05f ? std::clamp((d.center.y + d.radius - sliceFloor) / -L.y, 0.0f, 250.0f) : 250.0f;
+      const Vec3 end = d.center + L * reach;
+      bool throwsIntoView = true;
+      for (const glm::vec4& pl : slice.planes)
+        throwsIntoView = throwsIntoView && std::max(glm::dot(Vec3(pl), d.center), glm::dot(Vec3(pl), end)) + pl.w >= -d.radius;
+      if (!throwsIntoView) continue;
       auto it = meshes_.find(*d.mesh);
       Mesh& m = it != meshes_.end() ? *it->second : fallback;
       appendInstance(m.staging[1], d, m.vertexUv);
