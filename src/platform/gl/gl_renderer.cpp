@@ -27,8 +27,8 @@ namespace {
 // How each quality draws. Fog thickens toward the draw distance so that culling never shows.
 // Measured on llvmpipe (1280 x 720, 2 threads): a texture fetch over the whole screen costs about
 // as much as the rest of a low frame, and so does a full-screen post pass (FXAA reads 5 to 9
-// texels a pixel and needs the picture in a texture first): low draws plain colours, and the
-// anti-aliasing is high's multisampling alone.
+// texels a pixel and needs the picture in a texture first): low draws plain colours, and only
+// high smooths its edges.
 // The 3D picture is drawn at renderScale of the window in each direction and stretched over it
 // in one pass; the UI is drawn after that at the window's own size, so text stays sharp.
 // Measured on llvmpipe (1280 x 720, 2 threads): half the lines took a third off a low frame and
@@ -445,8 +445,8 @@ struct GlRenderer::Programs {
 };
 
 // Off-screen targets, remade when the size or quality changes: the picture when it is not drawn
-// straight into the window (multisampled at high, smaller than the window where the quality
-// scales it down), and the shadow map.
+// straight into the window (multisampled where a quality asks for samples, smaller than the
+// window where the quality scales it down), and the shadow map.
 struct GlRenderer::Targets {
   int w = 0, h = 0, msaa = 0, shadowSize = 0;
   bool own = false;  // the picture has a target of its own
