@@ -29,3 +29,7 @@ for b in build/bench/bench_*; do
     BUSGAME_CONTENT="$PWD/content" "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
   fi
 done
+# Whose code a headless play frame runs, counted by callgrind (about 10 s): fails when the game's
+# own code costs over half of what Bullet does.
+echo "--- bench/frame_split.sh"
+bash bench/frame_split.sh 7

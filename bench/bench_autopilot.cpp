@@ -62,7 +62,9 @@ BENCHMARK(BM_AutoplayLevel)->Arg(2)->Arg(7)->Arg(12)->Arg(17)->Unit(benchmark::k
 // Every level in one run, as `busgame --autoplay all` plays them (the process, loads included).
 // Counters: play_x is game time over the wall time of the play frames alone (target >= 1000),
 // pilot_x the same with the autopilot's own decisions, run_x the whole run with menus and loads;
-// game_per_physics is the game's own share of a play frame over the physics step's (target <= 0.5).
+// rest_per_physics is everything in a play frame outside the physics step (the engine, the game's
+// code, its ray queries, the autopilot) over the step; bench/frame_split.sh tells the game's own
+// code from the engine's and from Bullet's.
 void BM_AutoplayAll(benchmark::State& state) {
   Rig rig;
   AutoplayFigures f;
@@ -83,7 +85,7 @@ void BM_AutoplayAll(benchmark::State& state) {
   state.counters["run_x"] = f.gameplayGameSeconds / std::max(1e-9, wall);
   state.counters["physics_s"] = f.physicsWallSeconds;
   state.counters["rest_s"] = rest;
-  state.counters["game_per_physics"] = rest / std::max(1e-9, f.physicsWallSeconds);
+  state.counters["rest_per_physics"] = rest / std::max(1e-9, f.physicsWallSeconds);
   state.counters["peak_MB"] = static_cast<double>(peakMemoryKb()) / 1024.0;
 }
 BENCHMARK(BM_AutoplayAll)->Unit(benchmark::kMillisecond)->Iterations(1);

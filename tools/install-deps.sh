@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libcli11-dev libtinygltf-dev
   libtomlplusplus-dev
-  desktop-file-utils appstream help2man imagemagick dpkg-dev file
+  desktop-file-utils appstream help2man imagemagick dpkg-dev file valgrind
   xvfb xauth xdotool x11-utils
 )
 missing=()
