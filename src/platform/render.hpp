@@ -231,7 +231,7 @@ std::size_t cullAndSortFrontToBack(std::vector<DrawItem>& items, const Frustum& 
 
 /// Quality of the 3D picture. Low: plain colours lit per vertex, no shadows; medium: textures,
 /// lighting per pixel and a sun shadow map; high: also smoothed edges (an edge pass over a picture
-/// drawn at three quarters of the window), soft shadows and a longer draw distance.
+/// drawn at 0.7 of the window in each direction), soft shadows and a longer draw distance.
 enum class RenderQuality { Low, Medium, High };
 /// "low", "medium" or "high".
 const char* qualityName(RenderQuality q);

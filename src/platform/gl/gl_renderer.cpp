@@ -41,10 +41,13 @@ namespace {
 // map at 1,024 texels with the 4 x 4 filter looks as soft as the 2,048 one did at half the depth
 // pass. Measured on llvmpipe (1920 x 1080, 13 threads, the four level benchmarks): the edge pass
 // was a third of a high frame's CPU with nine filtered reads a pixel; four whole-texel reads and
-// two filtered ones took that down by about half. High draws at three quarters of the window in
-// each direction and lets the edge pass stretch it: a fifth to a quarter less CPU a frame, and in
-// the level shots the stretched edges and textures could hardly be told from the full-size ones,
-// where medium's half size shows.
+// two filtered ones took that down by about half. High draws at 0.7 of the window in each
+// direction and lets the edge pass stretch it: at three quarters that was a fifth to a quarter
+// less CPU a frame than the full size, and in the level shots the stretched edges and textures
+// could hardly be told from the full-size ones, where medium's half size shows. 0.7 rather than
+// 0.75 gave 5 to 8 % more frames a second at 1920 x 1080 on all of a 15-core machine's threads
+// (interleaved runs), where high sat right at 60, and a 1080p level shot looked the same.
+// Doing the edge pass at the picture's size and stretching after it gained nothing there.
 // Low doubles each pixel of its half-size picture rather than blending four: llvmpipe's bilinear
 // fetch over the whole window cost about a sixth of a low frame's CPU, and at exactly half size the
 // doubled pixels stay even. Medium draws at half size too (0.6 cost a fifth more CPU a frame for
@@ -68,7 +71,7 @@ QualitySettings settingsFor(RenderQuality q) {
   switch (q) {
     case RenderQuality::Low: s = {false, false, false, false, false, 0, 380.0f, 0.0f, 0, 0.5f, true}; break;
     case RenderQuality::Medium: s = {true, true, true, false, false, 0, 480.0f, 70.0f, 512, 0.5f, false}; break;
-    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 0.75f, false}; break;
+    case RenderQuality::High: s = {true, true, true, true, true, 0, 700.0f, 110.0f, 1024, 0.7f, false}; break;
   }
   s.vertexSun = q == RenderQuality::Medium;
   return s;
