@@ -64,8 +64,6 @@ PullInMemo& pullInMemo() {
   return m;
 }
 
-bool same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-
 // Object::lookAt, with the turn kept for the line it was worked out for: the scene's cameras that
 // trail one bus look along the same line in a frame, and a standing bus gives the same line frame
 // after frame. Only a line equal to the bit reuses the turn, so the rotation is the one lookAt sets.
@@ -78,7 +76,7 @@ void lookAlong(Object& self, const Vec3& point, const Vec3& up) {
   static Memo memo;
   const Vec3 d = point - self.position();
   if (glm::length(d) < 1e-6f) return;
-  if (!memo.set || !same(memo.line, d) || !same(memo.up, up)) memo = Memo{d, up, lookRotation(d, up), true};
+  if (!memo.set || !sameBits(memo.line, d) || !sameBits(memo.up, up)) memo = Memo{d, up, lookRotation(d, up), true};
   self.setRotation(memo.turn);
 }
 
@@ -146,7 +144,7 @@ Vec3 FollowCamera::pullInShared(const Object& target, const Vec3& from, const Ve
   const long frame = e.time().frameCount();
   const std::uint64_t moves = Object::watchedPoseMoves();
   if (m.engine == &e && m.frame == frame && m.structure == e.structureVersion() && m.target == &target && m.gap == wallGap && m.moves == moves &&
-      same(m.from, from) && same(m.wanted, wanted))
+      sameBits(m.from, from) && sameBits(m.wanted, wanted))
     return m.place;
   const Vec3 place = pullIn(target, from, wanted);
   m = PullInMemo{&e, frame, e.structureVersion(), &target, from, wanted, wallGap, moves, place};

@@ -1,5 +1,6 @@
 #pragma once
 // The engine's vector types and the angle conventions the game relies on.
+#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -27,6 +28,9 @@ float angleBetween(const Quat& a, const Quat& b);
 Quat slerpClamped(const Quat& a, const Quat& b, float t);
 /// Moves current toward target by at most maxDelta, never past it.
 Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta);
+/// The same bits: what is worked out from the same inputs comes out the same, so a cached result
+/// stands while its inputs compare equal this way (unlike ==, -0 differs from 0 and a NaN equals itself).
+template <class T> bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 /// The world's forward direction (+z).
 inline constexpr Vec3 kForward{0, 0, 1};

@@ -17,9 +17,6 @@ LiveSet<JoystickDrive>& JoystickDrive::live() {
 }
 
 namespace {
-// Bit for bit: a pose worked out from the same bits is the same pose.
-template <class T> bool identical(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
-
 JoystickDrive* searchJoystick(const Object& self, Object* assigned) {
   if (assigned) return assigned->getComponent<JoystickDrive>();
   for (const Object* p = &self; p; p = p->parent())
@@ -76,7 +73,7 @@ void VehicleAnimation::update() {
   if (steerDegrees <= 0) {
     const float turn = spinDegreesPerSecond * speedFactor * dt;
     const Quat& from = self.localRotation.get();
-    if (!m.known || m.steered || !identical(m.a, turn) || !identical(m.from, from))
+    if (!m.known || m.steered || !sameBits(m.a, turn) || !sameBits(m.from, from))
       m = Posed{true, false, turn, 0.0f, from, glm::normalize(from * spinTurn_.about(turn, kRight))};
     turnTo(m.pose);
     return;
@@ -86,7 +83,7 @@ void VehicleAnimation::update() {
   const float step = 150.0f * dt;
   steer_ += std::clamp(target - steer_, -step, step);
   spin_ = std::fmod(spin_ + spinDegreesPerSecond * speedFactor * dt, 360.0f);
-  if (!m.known || !m.steered || !identical(m.a, steer_) || !identical(m.b, spin_))
+  if (!m.known || !m.steered || !sameBits(m.a, steer_) || !sameBits(m.b, spin_))
     m = Posed{true, true, steer_, spin_, Quat(1, 0, 0, 0),
               glm::normalize(rest_ * steerTurn_.about(steer_, kUp) * spinTurn_.about(spin_, kRight))};
   turnTo(m.pose);
@@ -94,7 +91,7 @@ void VehicleAnimation::update() {
 
 void VehicleAnimation::turnTo(const Quat& q) {
   Object& self = object();
-  if (std::memcmp(&self.localRotation.get(), &q, sizeof q) != 0) self.localRotation = q;
+  if (!sameBits(self.localRotation.get(), q)) self.localRotation = q;
 }
 
 void VehicleController::describe(ClassBuilder<VehicleController>& b) {

@@ -173,7 +173,6 @@ TEST_F(RaycastTest, ABodyMovedByCodeIsMetWhereItStandsNowByEveryRay) {
   EXPECT_EQ(nearest(30), "Arm@45");
 }
 
-// More changes between two rays than the collider set remembers: the ray still sees them all.
 // While one static is moved every frame, another moved for the first time (and a third left
 // alone) is still seen where it now stands.
 TEST_F(RaycastTest, AStaticMovedOnceAmongOneMovedEveryFrameIsSeenWhereItNowStands) {
@@ -197,6 +196,7 @@ TEST_F(RaycastTest, AStaticMovedOnceAmongOneMovedEveryFrameIsSeenWhereItNowStand
   }
 }
 
+// More changes between two rays than the collider set remembers: the ray still sees them all.
 TEST_F(RaycastTest, ARayAfterManyChangesSeesThemAll) {
   loadScene(scene({groundObject(), box("Far", Vec3(0, 1, 400), false)}));
   std::vector<Object*> posts;

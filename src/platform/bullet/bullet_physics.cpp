@@ -730,7 +730,6 @@ struct BulletPhysics::Impl {
     fixedSinceBuild = 0;
   }
 
-  // Before statics are added or removed.
   // The statics moved by code at least once, and their objects with the world version each was
   // last seen at (rebuilt from the statics whenever statics come or go).
   struct StaticMover {
@@ -766,6 +765,7 @@ struct BulletPhysics::Impl {
     return seen == moves;
   }
 
+  // Before statics are added or removed.
   void linkStatics() {
     movedStaticsStale = true;
     if (unlinkedStatics)
